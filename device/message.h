@@ -1,0 +1,13 @@
+// The helpers every part of the user dialogue shares: Message, through which every message
+// of the system goes, and the wait cursor.
+#pragma once
+
+#include "platform/windef.h"
+
+// Formats `format` with the arguments (wvsprintf rules) into one static 1024-character
+// buffer, sounds MessageBeep(flags & 0xF0) and shows a message box owned by `wnd` with
+// caption `caption`, or the program name when null. Returns the button pressed.
+int Message(HWND wnd, const char* format, const char* caption, UINT flags, ...);
+
+// On: the hourglass; off: the class cursor of the window under the pointer, or the arrow.
+void WaitCursor(int on);

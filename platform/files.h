@@ -1,0 +1,20 @@
+// The _l file calls on POSIX descriptors. _lcreat writes into a new file beside the target
+// and _lclose renames it over the target only when every write went through, so a failed
+// save never destroys the file that was there; _lclose then returns HFILE_ERROR.
+#pragma once
+
+#include "platform/windef.h"
+
+constexpr HFILE HFILE_ERROR = -1;
+constexpr int OF_READ = 0;
+
+HFILE _lopen(const char* path, int mode);
+UINT _lread(HFILE file, void* buffer, UINT count);  // HFILE_ERROR as UINT on failure
+HFILE _lcreat(const char* path, int attributes);
+UINT _lwrite(HFILE file, const void* buffer, UINT count);  // bytes written
+HFILE _lclose(HFILE file);
+
+// Fault injection for tests: after `bytes` more bytes every write comes up short (-1: off);
+// a read fails after the file was opened while `fail` is set.
+void InjectWriteLimit(long bytes);
+void InjectReadFailure(bool fail);

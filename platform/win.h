@@ -1,0 +1,16 @@
+// Everything the system calls on its platform, in one include.
+#pragma once
+
+#include "platform/clock.h"
+#include "platform/commdlg.h"
+#include "platform/dialog.h"
+#include "platform/files.h"
+#include "platform/format.h"
+#include "platform/io.h"
+#include "platform/localtime.h"
+#include "platform/messagebox.h"
+#include "platform/ports.h"
+#include "platform/profile.h"
+#include "platform/resources.h"
+#include "platform/shell.h"
+#include "platform/windef.h"

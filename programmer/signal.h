@@ -1,0 +1,32 @@
+// The parallel-port signal layer: shadows of the data and control registers, one setter per
+// printer-port line, one function per device signal, paced port access and millisecond waits.
+#pragma once
+
+#include <cstdint>
+
+extern uint8_t port;     // shadow of the data register
+extern uint8_t control;  // shadow of the control register
+extern int16_t lpt;      // selected port, index into lptport
+extern int lptport[3];   // I/O bases of LPT1..LPT3, 0 when absent
+
+void output(int port, uint8_t value);
+uint8_t input(int port);
+void Delay(int msec);
+
+void SetSTROBE(int on);
+void SetFEED(int on);
+void SetINIT(int on);
+void SetSEL(int on);
+void SetRow(int row);
+int GetACK();
+
+void SetVCC(int on);
+void SetVPP(int on);
+void SetSTB(int on);
+void SetPV(int on);
+void SetSDIN(int on);
+void SetSCLK(int on);
+int GetSDOUT();
+
+// Port failures are told once after each power-down; power-down calls this at its end.
+void PortFailureRearm();

@@ -1,0 +1,15 @@
+// The dialog procedures and the main window's functions.
+#pragma once
+
+#include "platform/windef.h"
+
+int16_t GRAYDLGPROC(HWND wnd, UINT msg, WPARAM wParam, LPARAM lParam);
+int16_t ABOUTDLGPROC(HWND wnd, UINT msg, WPARAM wParam, LPARAM lParam);
+int16_t ASSUREDLGPROC(HWND wnd, UINT msg, WPARAM wParam, LPARAM lParam);
+int16_t PROGDLGPROC(HWND wnd, UINT msg, WPARAM wParam, LPARAM lParam);
+int16_t GALDLGPROC(HWND wnd, UINT msg, WPARAM wParam, LPARAM lParam);
+
+extern int16_t useerase;
+int hex(const char* buffer);
+int GetSetup(HWND wnd);
+int WINMAIN(HINSTANCE hInst, HINSTANCE hPrev, const char* lpCmdLine, int nCmdShow);
