@@ -14,7 +14,7 @@ struct OPENFILENAME {
     DWORD lStructSize;
     HWND hwndOwner;
     HINSTANCE hInstance;
-    const char* lpstrFilter;  // pairs of NUL-terminated texts, ending with an empty one
+    const char* lpstrFilter; // pairs of NUL-terminated texts, ending with an empty one
     char* lpstrCustomFilter;
     DWORD nMaxCustFilter;
     DWORD nFilterIndex;
@@ -35,3 +35,7 @@ struct OPENFILENAME {
 
 BOOL GetOpenFileName(OPENFILENAME* ofn);
 BOOL GetSaveFileName(OPENFILENAME* ofn);
+
+// Whether a file name matches a filter pattern such as "*.jed;*.JED" or "*.*": patterns
+// separated by ';', '*' and '?' wildcards, letters compared without regard to case.
+bool FilterMatches(const char* pattern, const char* name);

@@ -24,15 +24,15 @@ struct ControlState {
     int16_t id = 0;
     ControlKind kind = ControlKind::Static;
     DWORD style = 0;
-    std::string text;  // bytes as the system set them; CR LF counts as two characters
+    std::string text; // bytes as the system set them; CR LF counts as two characters
     bool enabled = true;
     bool visible = true;
-    RECT rect{};  // in the dialog's client coordinates, pixels
-    std::vector<std::pair<std::string, LONG>> items;  // combo box: text and item data
-    int selection = -1;                               // combo box
-    int selStart = 0, selEnd = 0;                     // edit
-    bool modified = false;                            // edit
-    LONG limit = 0;                                   // edit: EM_LIMITTEXT, 0 none
+    RECT rect{};                                     // in the dialog's client coordinates, pixels
+    std::vector<std::pair<std::string, LONG>> items; // combo box: text and item data
+    int selection = -1;                              // combo box
+    int selStart = 0, selEnd = 0;                    // edit
+    bool modified = false;                           // edit
+    LONG limit = 0;                                  // edit: EM_LIMITTEXT, 0 none
 };
 
 struct DialogState {
@@ -41,21 +41,21 @@ struct DialogState {
     const DialogTemplate* tpl = nullptr;
     DLGPROC proc = nullptr;
     std::string caption;
-    RECT window{};   // screen coordinates, pixels (the normal rectangle while iconic/zoomed)
-    RECT client{};   // client rectangle, 0,0-based
+    RECT window{}; // screen coordinates, pixels (the normal rectangle while iconic/zoomed)
+    RECT client{}; // client rectangle, 0,0-based
     bool iconic = false, zoomed = false;
     bool ended = false;
     int result = 0;
     HWND focus = 0;
-    std::vector<HWND> controls;  // template order
+    std::vector<HWND> controls; // template order
     LONG msgResult = 0;
 };
 
 const DialogState* Dialog(HWND dlg);
 const ControlState* Control(HWND control);
 const ControlState* Control(HWND dlg, int id);
-std::vector<HWND> OpenDialogs();  // innermost last
-HWND TopDialog();                 // innermost open dialog, 0 when none
+std::vector<HWND> OpenDialogs(); // innermost last
+HWND TopDialog();                // innermost open dialog, 0 when none
 
 // Dialog base units (pixels per 4 horizontal and 8 vertical dialog units); a view sets them
 // from its font before the first dialog. Default 6 x 13.
@@ -68,13 +68,18 @@ RECT DialogUnitsToPixels(int16_t x, int16_t y, int16_t cx, int16_t cy);
 void UserType(HWND dlg, int id, std::string_view text);
 void UserClick(HWND dlg, int id);
 void UserSelect(HWND dlg, int id, int index);
-bool UserSelectData(HWND dlg, int id, LONG data);  // the item with that data; false if none
+bool UserSelectData(HWND dlg, int id, LONG data); // the item with that data; false if none
 void UserSetFocus(HWND dlg, int id);
 void UserMenu(HWND dlg, int command);
-void UserClose(HWND dlg);  // close box, Escape: IDCANCEL
+void UserClose(HWND dlg); // close box, Escape: IDCANCEL
 void UserMoveWindow(HWND dlg, const RECT& window);
 void UserResize(HWND dlg, int clientWidth, int clientHeight, WPARAM sizeType);
 void UserSetSelection(HWND dlg, int id, int start, int end);
+// Actions a person could not have performed (a click on a disabled or hidden control, any
+// action on an ended dialog) do nothing; each is recorded here as a short text.
+const std::vector<std::string>& IgnoredActionLog();
+// Where the mouse pointer stands (GetCursorPos), in screen coordinates; 0,0 at first.
+void SetPointerPosition(POINT where);
 
 // Responders. A dialog responder must end the dialog (directly or through the system's
 // reaction to what it did); a dialog still open when it returns is a loud failure.
@@ -95,11 +100,12 @@ const std::vector<UINT>& BeepLog();
 
 struct FileDialogCall {
     bool save;
-    OPENFILENAME settings;  // as passed (pointers valid only during the call)
+    OPENFILENAME settings; // as passed (pointers valid only during the call)
     std::string title;
-    std::vector<std::pair<std::string, std::string>> filters;  // (name, pattern)
+    std::vector<std::pair<std::string, std::string>> filters; // (name, pattern)
     std::string defaultExtension;
     std::optional<std::string> chosen;
+    std::string refused; // why the dialog would not accept `chosen` ("" when it did)
 };
 // Returns the chosen path, or nothing for Cancel.
 using FileDialogResponder = std::function<std::optional<std::string>(const FileDialogCall& call)>;
@@ -126,9 +132,10 @@ struct PaintRecord {
     bool filledLightGray = false;
     bool transparentText = false;
     bool iconDrawn = false;
+    bool iconErased = false; // DefWindowProc erased the icon background (WM_ICONERASEBKGND)
 };
-PaintRecord PaintDialog(HWND dlg);          // sends WM_ERASEBKGND (or WM_PAINT when iconic)
-PaintRecord ColorControl(HWND control);     // sends WM_CTLCOLOR for it to its dialog
+PaintRecord PaintDialog(HWND dlg);      // sends WM_ERASEBKGND (or WM_PAINT when iconic)
+PaintRecord ColorControl(HWND control); // sends WM_CTLCOLOR for it to its dialog
 
 // The view: real windows mirroring the engine's state. DialogBox with a view creates the
 // dialog, lets the view build its window, sends WM_INITDIALOG and runs the view's modal loop.
@@ -136,15 +143,17 @@ class View {
   public:
     virtual ~View() = default;
     virtual void DialogCreated(HWND dlg) = 0;
-    virtual void RunModal(HWND dlg) = 0;  // returns once Dialog(dlg)->ended
+    virtual void RunModal(HWND dlg) = 0; // returns once Dialog(dlg)->ended
     virtual void DialogDestroyed(HWND dlg) = 0;
-    virtual void ControlChanged(HWND control) = 0;  // text, items, selection, enabled, ...
-    virtual void DialogChanged(HWND dlg) = 0;       // caption, place, size, focus
+    virtual void ControlChanged(HWND control) = 0; // text, items, selection, enabled, ...
+    virtual void DialogChanged(HWND dlg) = 0;      // caption, place, size, focus
     virtual int ShowMessageBox(HWND owner, const char* text, const char* caption, UINT flags) = 0;
     virtual std::optional<std::string> ShowFileDialog(const FileDialogCall& call) = 0;
     virtual void Beep(UINT type) = 0;
     virtual void CursorChanged(int cursorId) = 0;
     virtual int ShellOpen(const std::string& file) = 0;
+    // The dialog under a screen point (WindowFromPoint); 0 for none.
+    virtual HWND WindowAt(POINT /*where*/) { return 0; }
 };
 void SetView(View* view);
 View* CurrentView();
@@ -152,4 +161,4 @@ View* CurrentView();
 // Back to a fresh engine: no dialogs, responders, logs, view or fixed paths.
 void Reset();
 
-}  // namespace engine
+} // namespace engine

@@ -1,4 +1,5 @@
-// The I/O space: inp and outp. Address 0x40 answers like channel 0 of the PC timer; the three
+// The I/O space: inp and outp. Address 0x40 answers like channel 0 of the PC timer (a write
+// to its command register 0x43 makes the next read give the low byte); the three
 // registers of a parallel port (base, base+1, base+2) are served by the port device attached
 // at that base: ppdev, direct or the emulated board. Any other address: a write is dropped
 // and a read gives 0xFF. A device is opened at its first access; when that fails, the

@@ -9,3 +9,11 @@
 // 'M' 'V' 'X' 'V' 'E' 'R' '0' '1', each byte XOR 0x5A, as stored nowhere else.
 constexpr unsigned char kVersionMagicMasked[8] = {0x17, 0x0C, 0x02, 0x0C, 0x1F, 0x08, 0x6A, 0x6B};
 constexpr unsigned char kVersionMagicMask = 0x5A;
+
+#include <string>
+#include <utility>
+#include <vector>
+
+// A complete block holding these (query path, value) pairs, built at run time: for tests
+// and tools that write a file with version information.
+std::string MakeVersionBlock(const std::vector<std::pair<std::string, std::string>>& entries);

@@ -1,0 +1,39 @@
+// The outcome of one run, filled by the responders as the system's dialogs and messages come:
+// whether the system reported a failure, whether a question stopped the command, and the
+// exit status that follows. One run per process, so the state is one global record.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "app/cli/options.h"
+
+namespace cli {
+
+struct Outcome {
+    const Options* options = nullptr;
+    bool failed = false;     // an error message of the system, or one of morvenix-cli's own
+    bool stopped = false;    // a question answered No/Cancel, or refused
+    bool usage = false;      // a usage error found only inside a dialog (--pulse, PES bytes)
+    bool closing = false;    // morvenix-cli is closing the main window
+    bool verifyOk = false;   // "Verify ok." was shown
+    std::string lastError;   // the text of the last error message
+    // The file the next file dialog is answered with; "" answers Cancel.
+    std::string filePath;
+    bool fileSave = false;
+    // write-pes: the bytes to type into the signature editor; read-pes: what it showed.
+    std::vector<std::string> pesBytes;
+    bool pesWrite = false;
+    std::vector<std::string> pesShown, pesLabels;
+    std::string pesSummary;
+    int status = 0;  // computed at the end
+
+    bool Halted() const { return failed || stopped || usage; }
+};
+
+extern Outcome outcome;
+
+// Installs the message-box, file-dialog and dialog responders of templates 2 and 4.
+void InstallResponders();
+
+}  // namespace cli

@@ -1,0 +1,218 @@
+// The responders that stand in for a person at the terminal: message boxes are printed and
+// their questions answered (--yes, --no or the terminal); the file dialogs take the path of
+// the command line; the parameter dialog and the signature editor are filled from the options.
+// The dialogs themselves decide everything: a responder only reads, types, selects and clicks.
+#include <filesystem>
+#include <string>
+
+#include "app/cli/outcome.h"
+#include "app/cli/terminal.h"
+#include "device/device.h"
+#include "device/globals.h"
+#include "platform/commdlg.h"
+#include "platform/engine.h"
+#include "platform/windef.h"
+#include "ui/resources.h"
+
+namespace cli {
+
+Outcome outcome;
+
+namespace {
+
+std::string TextOf(HWND dlg, int id) {
+    const engine::ControlState* control = engine::Control(dlg, id);
+    return control ? control->text : std::string();
+}
+
+bool Ended(HWND dlg) {
+    const engine::DialogState* state = engine::Dialog(dlg);
+    return !state || state->ended;
+}
+
+
+int OnMessageBox(const engine::MessageBoxCall& call) {
+    const std::string line = (call.caption.empty() ? progname : call.caption) + ": " + call.text;
+    const UINT buttons = call.flags & MB_TYPEMASK;
+    if (buttons == MB_OK) {
+        Say(line);
+        if (call.text == "Verify ok.") {
+            outcome.verifyOk = true;
+        } else {
+            outcome.failed = true;
+            outcome.lastError = call.text;
+        }
+        return IDOK;
+    }
+    if (outcome.closing && buttons == MB_YESNOCANCEL) {
+        // The save question at exit: morvenix-cli never edits the text, and it saves only what
+        // the command line names, so closing never saves.
+        Say(line + " [y/n/c] n  (morvenix-cli saves only the file a command names)");
+        return IDNO;
+    }
+    const char* choices = buttons == MB_OKCANCEL ? "oc" : buttons == MB_YESNO ? "yn" : "ync";
+    Reply reply;
+    if (outcome.Halted()) {
+        reply = buttons == MB_YESNO ? Reply::No : Reply::Cancel;
+        Say(line + " -> " + (reply == Reply::No ? "n" : "c") + "  (stopping)");
+    } else {
+        reply = Ask(outcome.options->answer, line, choices);
+    }
+    switch (reply) {
+    case Reply::Yes: return buttons == MB_OKCANCEL ? IDOK : IDYES;
+    case Reply::No:
+        // In a Yes/No/Cancel question No goes on another way; Cancel is the stop.
+        if (buttons != MB_YESNOCANCEL) outcome.stopped = true;
+        return buttons == MB_OKCANCEL ? IDCANCEL : IDNO;
+    case Reply::Refused: outcome.failed = true; [[fallthrough]];
+    case Reply::Cancel:
+        outcome.stopped = true;
+        return buttons == MB_YESNO ? IDNO : IDCANCEL;
+    }
+    return IDCANCEL;
+}
+
+std::optional<std::string> OnFileDialog(const engine::FileDialogCall& call) {
+    namespace fs = std::filesystem;
+    if (outcome.filePath.empty() || call.save != outcome.fileSave) {
+        Note("unexpected file dialog \"" + call.title + "\", cancelled");
+        outcome.failed = true;
+        return std::nullopt;
+    }
+    const std::string path = outcome.filePath;
+    outcome.filePath.clear();
+    std::error_code ec;
+    const fs::path full = fs::absolute(path, ec);
+    if ((call.settings.Flags & OFN_FILEMUSTEXIST) && !fs::is_regular_file(full, ec)) {
+        Note(path + ": no such file");
+        outcome.failed = true;
+        return std::nullopt;
+    }
+    if ((call.settings.Flags & OFN_PATHMUSTEXIST) && !fs::is_directory(full.parent_path(), ec)) {
+        Note(path + ": no such directory " + full.parent_path().string());
+        outcome.failed = true;
+        return std::nullopt;
+    }
+    return full.string();
+}
+
+std::string Offered(const engine::ControlState* list) {
+    std::string offered;
+    for (const auto& item : list->items) offered += " " + item.first;
+    return offered;
+}
+
+// Template 4: its three lines, the pulse chosen by --pulse or preselected, then the question
+// whether to go ahead (the OK button carries the operation's name).
+void OnProgramDialog(HWND dlg) {
+    const std::string title = engine::Dialog(dlg)->caption;
+    Say(std::string(progname) + ": " + title);
+    for (int id : {100, 103, 104}) Say("  " + TextOf(dlg, id));
+    const std::string label = TextOf(dlg, 99);
+    const engine::ControlState* list = engine::Control(dlg, 102);
+    if (outcome.Halted()) {
+        Say("  Cancel  (stopping)");
+        engine::UserClick(dlg, IDCANCEL);
+        return;
+    }
+    if (outcome.options->pulse) {
+        const int pulse = *outcome.options->pulse;
+        if (!engine::UserSelectData(dlg, 102, pulse)) {
+            Note("--pulse " + std::to_string(pulse) + ": not offered by " + title + "; " + label +
+                 " offers" + Offered(list) + " (ms)");
+            outcome.usage = true;
+            engine::UserClick(dlg, IDCANCEL);
+            return;
+        }
+    }
+    if (list->selection < 0) {
+        // OK would only answer "Select ... first" again and again.
+        Note("no " + label + " is preselected (the signature's value is not in the list); " +
+             "choose one with --pulse:" + Offered(list) + " (ms)");
+        outcome.failed = true;
+        engine::UserClick(dlg, IDCANCEL);
+        return;
+    }
+    const std::string value = std::to_string(list->items[list->selection].second);
+    Say("  " + label + ": " + value + " ms");
+    const Reply reply =
+        Ask(outcome.options->answer, std::string(progname) + ": " + title + " with " + label + " " +
+                                         value + " ms?", "yn");
+    if (reply == Reply::Yes) {
+        engine::UserClick(dlg, IDOK);
+        if (Ended(dlg)) return;
+        Note(title + " did not take the pulse");
+        outcome.failed = true;
+    } else {
+        outcome.stopped = true;
+        if (reply == Reply::Refused) outcome.failed = true;
+    }
+    engine::UserClick(dlg, IDCANCEL);
+}
+
+// Template 2: read-pes reads what the editor shows and cancels; write-pes types the bytes
+// field by field. Ok is enabled only while every field is usable, so a field that leaves it
+// disabled is the one the editor refuses.
+void OnSignatureDialog(HWND dlg) {
+    std::vector<int> fields;
+    for (int i = 0; i < 12; ++i) {
+        const engine::ControlState* edit = engine::Control(dlg, 110 + i);
+        if (edit && edit->visible) fields.push_back(i);
+    }
+    outcome.pesLabels.clear();
+    for (int i : fields) outcome.pesLabels.push_back(TextOf(dlg, 200 + i));
+    auto shown = [&] {
+        outcome.pesShown.clear();
+        for (int i : fields) outcome.pesShown.push_back(TextOf(dlg, 110 + i));
+        outcome.pesSummary = TextOf(dlg, 100);
+    };
+    if (!outcome.pesWrite || outcome.Halted()) {
+        shown();
+        engine::UserClick(dlg, IDCANCEL);
+        return;
+    }
+    std::string labels;
+    for (const std::string& l : outcome.pesLabels) labels += " " + l;
+    if (outcome.pesBytes.size() != fields.size()) {
+        Note(std::string("the signature of ") + galinfo[gal].name + " has " +
+             std::to_string(fields.size()) + " bytes (" + labels.substr(1) + "); " +
+             std::to_string(outcome.pesBytes.size()) + " given");
+        outcome.usage = true;
+        engine::UserClick(dlg, IDCANCEL);
+        return;
+    }
+    for (std::size_t k = 0; k < fields.size(); ++k) {
+        engine::UserType(dlg, 110 + fields[k], outcome.pesBytes[k]);
+        const engine::ControlState* ok = engine::Control(dlg, IDOK);
+        if (ok && !ok->enabled) {
+            Note("signature byte " + outcome.pesLabels[k] + " \"" + outcome.pesBytes[k] +
+                 "\" is not usable: the signature editor keeps Ok disabled");
+            outcome.failed = true;
+            engine::UserClick(dlg, IDCANCEL);
+            return;
+        }
+    }
+    shown();
+    Say(std::string(progname) + ": " + engine::Dialog(dlg)->caption);
+    std::string bytes;
+    for (const std::string& b : outcome.pesShown) bytes += " " + b;
+    Say(" " + labels);
+    Say(" " + bytes);
+    Say("  " + outcome.pesSummary);
+    engine::UserClick(dlg, IDOK);
+}
+
+}  // namespace
+
+void InstallResponders() {
+    engine::SetMessageBoxResponder(OnMessageBox);
+    engine::SetFileDialogResponder(OnFileDialog);
+    engine::SetDialogResponder(kProgramDialog, OnProgramDialog);
+    engine::SetDialogResponder(kSignatureDialog, OnSignatureDialog);
+    engine::SetUnansweredHandler([](const std::string& what) {
+        Note("nothing answers " + what);
+        outcome.failed = true;
+    });
+}
+
+}  // namespace cli

@@ -1,0 +1,52 @@
+// The emulated board behind the port interface, chosen by --virtual like any port device.
+// The board lives until the program ends, so that its records can be read after the port
+// devices are closed.
+#include "app/common/board_attach.h"
+
+#include <memory>
+
+#include "board/emulated_board.h"
+
+namespace startup {
+namespace {
+
+std::unique_ptr<board::EmulatedBoard> emulated;
+
+}  // namespace
+
+bool AttachEmulatedBoard(uint16_t base, const std::string& typeName, const std::string& chipFile,
+                         std::string* error) {
+    const std::optional<board::ChipType> type = board::ParseChipType(typeName);
+    if (!type) {
+        *error = "the emulated board has no chip type " + typeName + " (known: " +
+                 std::string(board::ChipTypeNameList()) + ")";
+        return false;
+    }
+    auto created = std::make_unique<board::EmulatedBoard>(*type);
+    if (!chipFile.empty()) {
+        if (!created->UseChipFile(chipFile, error)) return false;
+        if (created->Type() != *type) {
+            *error = chipFile + " holds a " + board::ChipTypeName(created->Type()) +
+                     " chip, not a " + typeName + " (remove the file for a new blank chip)";
+            return false;
+        }
+    }
+    emulated = std::move(created);
+    emulated->Attach(base);
+    return true;
+}
+
+bool EmulatedBoardAttached() { return emulated != nullptr; }
+
+std::vector<std::string> EmulatedBoardRulesBroken() {
+    std::vector<std::string> lines;
+    if (!emulated) return lines;
+    for (const board::BrokenRule& rule : emulated->Rules())
+        lines.push_back(std::string(board::RuleName(rule.rule)) + " at " +
+                        std::to_string(rule.micros) + " us: " + rule.detail);
+    return lines;
+}
+
+std::string EmulatedBoardSaveError() { return emulated ? emulated->SaveError() : std::string(); }
+
+}  // namespace startup

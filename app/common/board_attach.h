@@ -1,0 +1,24 @@
+// The emulated programmer board as a port device: a chip of a type in its socket, optionally
+// kept in a chip file between runs (the board saves the file after every change it makes, so
+// the file always holds the chip as the last completed step left it).
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace startup {
+
+// Attaches the emulated board at `base` with a chip of `typeName`, loaded from `chipFile`
+// when that file exists and created there blank when it does not ("": the chip lives only
+// in memory). A chip file that holds another type is refused.
+bool AttachEmulatedBoard(uint16_t base, const std::string& typeName, const std::string& chipFile,
+                         std::string* error);
+
+bool EmulatedBoardAttached();
+// The electrical rules the board saw broken, one sentence each, and the last chip-file save
+// that failed ("" when none). Empty when no emulated board is attached.
+std::vector<std::string> EmulatedBoardRulesBroken();
+std::string EmulatedBoardSaveError();
+
+}  // namespace startup

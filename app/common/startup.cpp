@@ -1,0 +1,160 @@
+// Start-up shared by both programs: options, clock, port devices, resources and the signal
+// handling. A signal only sets a flag (RequestInterrupt); the clock and port calls of the
+// running operation poll it and run the hook below in normal context, so the board is powered
+// down (VPP off before VCC) by the system's own TurnOff before the program ends.
+#include "app/common/startup.h"
+
+#include <csignal>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <strings.h>
+
+#include "app/common/board_attach.h"
+#include "device/device.h"
+#include "platform/clock.h"
+#include "platform/interrupt.h"
+#include "platform/io.h"
+#include "platform/ports.h"
+#include "platform/trace.h"
+#include "programmer/protocol.h"
+#include "ui/resources.h"
+
+namespace startup {
+namespace {
+
+volatile std::sig_atomic_t lastSignal = 0;
+void (*interruptCleanup)(int) = nullptr;
+
+void OnSignal(int signal) {
+    lastSignal = signal;
+    RequestInterrupt();
+}
+
+// Runs once, from the first clock or port call after the signal (or from a program's own
+// PollInterrupt while it waits for input).
+void OnInterrupt() {
+    const int signal = lastSignal ? static_cast<int>(lastSignal) : SIGINT;
+    TurnOff();
+    ClosePortTrace();
+    ioctl::DetachAllPorts();
+    if (interruptCleanup) interruptCleanup(signal);
+    std::fflush(stdout);
+    std::fflush(stderr);
+    std::exit(128 + signal);
+}
+
+void InstallSignalHandlers() {
+    struct sigaction action {};
+    action.sa_handler = OnSignal;
+    sigemptyset(&action.sa_mask);
+    // No SA_RESTART: a program waiting for a line of input sees EINTR and polls at once.
+    action.sa_flags = 0;
+    sigaction(SIGINT, &action, nullptr);
+    sigaction(SIGTERM, &action, nullptr);
+    SetInterruptHook(OnInterrupt);
+}
+
+bool NeedsValue(int argc, int index, const char* option, std::string* error) {
+    if (index + 1 < argc) return true;
+    *error = std::string(option) + " needs a value";
+    return false;
+}
+
+}  // namespace
+
+OptionResult TakeStartOption(int argc, char** argv, int* index, StartOptions* options,
+                             std::string* error) {
+    const char* arg = argv[*index];
+    std::string* target = nullptr;
+    if (std::strcmp(arg, "--virtual") == 0) target = &options->virtualType;
+    else if (std::strcmp(arg, "--chip") == 0) target = &options->chipFile;
+    else if (std::strcmp(arg, "--trace") == 0) target = &options->traceFile;
+    else if (std::strcmp(arg, "--real-time") == 0) {
+        options->realTime = true;
+        return OptionResult::Taken;
+    } else {
+        return OptionResult::NotMine;
+    }
+    if (!NeedsValue(argc, *index, arg, error)) return OptionResult::Error;
+    *target = argv[++*index];
+    return OptionResult::Taken;
+}
+
+std::string TypeNames() {
+    std::string names;
+    for (int t = 1; t < 7; ++t) {
+        if (!names.empty()) names += ' ';
+        names += galinfo[t].name;
+    }
+    return names;
+}
+
+int TypeOfName(std::string_view name) {
+    for (int t = 1; t < 7; ++t) {
+        const char* known = galinfo[t].name;
+        if (std::strlen(known) == name.size() &&
+            strncasecmp(known, name.data(), name.size()) == 0)
+            return t;
+    }
+    return 0;
+}
+
+bool CheckStartOptions(const StartOptions& options, std::string* error) {
+    if (!options.virtualType.empty() && TypeOfName(options.virtualType) == 0) {
+        *error = "--virtual " + options.virtualType + ": unknown type (known: " + TypeNames() + ")";
+        return false;
+    }
+    if (!options.chipFile.empty() && options.virtualType.empty()) {
+        *error = "--chip needs --virtual TYPE";
+        return false;
+    }
+    if (options.realTime && options.virtualType.empty()) {
+        *error = "--real-time needs --virtual TYPE";
+        return false;
+    }
+    return true;
+}
+
+bool Start(const StartOptions& options, std::string* error) {
+    if (!CheckStartOptions(options, error)) return false;
+    const bool emulated = !options.virtualType.empty();
+
+    if (emulated && !options.realTime) clockctl::UseVirtualClock();
+    else clockctl::UseRealClock();
+
+    static const uint16_t kNoPorts[3] = {0, 0, 0};
+    if (options.noPorts) {
+        SetPrinterPortTable(kNoPorts);
+        ioctl::AllowDirectPorts(false);
+    } else if (emulated) {
+        // The emulated board alone, at LPT1 0x378; nothing real is touched.
+        const uint16_t table[3] = {0x378, 0, 0};
+        const GALTYPE type = static_cast<GALTYPE>(TypeOfName(options.virtualType));
+        if (!AttachEmulatedBoard(0x378, galinfo[type].name, options.chipFile, error))
+            return false;
+        SetPrinterPortTable(table);
+        ioctl::AllowDirectPorts(false);
+    } else {
+        UseKernelPorts();
+        ioctl::AllowDirectPorts(true);
+    }
+
+    if (!options.traceFile.empty() && !OpenPortTrace(options.traceFile)) {
+        *error = "Cannot create the trace file " + options.traceFile;
+        return false;
+    }
+
+    RegisterResources();
+    InstallSignalHandlers();
+    return true;
+}
+
+void SetInterruptCleanup(void (*cleanup)(int signal)) { interruptCleanup = cleanup; }
+
+void Stop() {
+    ClosePortTrace();
+    ioctl::DetachAllPorts();
+}
+
+}  // namespace startup

@@ -1,0 +1,49 @@
+// Start-up shared by both programs: the options that choose the hardware (--virtual, --chip,
+// --trace), the clock, the port devices, the resources and the Ctrl-C/SIGTERM handling. The
+// emulated board runs on the virtual clock, so long pulses cost no time; --real-time keeps it
+// on the real clock, so that a person (or a test) can watch or interrupt an operation.
+// Nothing here talks to a terminal: the programs print what they want through the callbacks.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+namespace startup {
+
+struct StartOptions {
+    std::string virtualType;  // --virtual TYPE: the emulated board with that chip; "" hardware
+    std::string chipFile;     // --chip FILE: keeps the virtual chip between runs
+    std::string traceFile;    // --trace FILE: the port trace
+    bool realTime = false;    // --real-time: the emulated board on the real clock
+    bool noPorts = false;     // attach no port device at all (a program that touches no chip)
+};
+
+enum class OptionResult { NotMine, Taken, Error };
+
+// Takes one start-up option from argv[*index] (and its value from argv[*index + 1]); on
+// Taken, *index points at the last argument used. `error` gets a sentence on Error.
+OptionResult TakeStartOption(int argc, char** argv, int* index, StartOptions* options,
+                             std::string* error);
+
+// Checks the combination (a chip file needs --virtual, a known type name).
+bool CheckStartOptions(const StartOptions& options, std::string* error);
+
+// The device type names the emulated board and the type list know, "GAL16V8 ... ATF22V10C".
+std::string TypeNames();
+// The GALTYPE of a name (case-insensitive), 0 when unknown.
+int TypeOfName(std::string_view name);
+
+// Chooses the clock, attaches the port devices and fills the printer-port table, opens the
+// trace, registers the resources and installs the signal handling. On failure `error` says
+// what to check.
+bool Start(const StartOptions& options, std::string* error);
+
+// Called by the interrupt hook after the board is powered down and the trace closed, just
+// before the program exits with 128 + the signal's number; the programs use it to tell the
+// user and to remove their temporary files.
+void SetInterruptCleanup(void (*cleanup)(int signal));
+
+// Closes the trace and the port devices (the emulated board writes its chip file then).
+void Stop();
+
+}  // namespace startup

@@ -1,0 +1,110 @@
+// morvenix: the main window on the desktop. It takes only --virtual TYPE and --chip FILE
+// (the emulated board in place of a parallel port), sets up the ports like morvenix-cli, puts
+// the Qt view under the dialog engine and runs the system's entry point; the program ends
+// when the main window does. Qt's own command-line options are not taken.
+#include <QApplication>
+#include <QTimer>
+#include <cstdio>
+#include <cstring>
+#include <string>
+
+#include "app/common/board_attach.h"
+#include "app/common/startup.h"
+#include "platform/interrupt.h"
+#include "platform/qt/icon_image.h"
+#include "platform/qt/qt_view.h"
+#include "ui/dialogs.h"
+
+namespace {
+
+constexpr const char* kUsage =
+    "usage: morvenix [--virtual TYPE [--chip FILE]]\n"
+    "  --virtual TYPE  the emulated programmer board with a TYPE chip in its socket\n"
+    "                  (%s) in place of a parallel port\n"
+    "  --chip FILE     keeps the emulated chip in FILE between runs\n";
+
+void Usage(FILE* out) { std::fprintf(out, kUsage, startup::TypeNames().c_str()); }
+
+bool ParseCommandLine(int argc, char** argv, startup::StartOptions* options, std::string* error) {
+    for (int i = 1; i < argc; ++i) {
+        if (std::strcmp(argv[i], "--virtual") != 0 && std::strcmp(argv[i], "--chip") != 0) {
+            *error = std::string("unknown option ") + argv[i];
+            return false;
+        }
+        if (startup::TakeStartOption(argc, argv, &i, options, error) !=
+            startup::OptionResult::Taken)
+            return false;
+    }
+    return startup::CheckStartOptions(*options, error);
+}
+
+// The emulated board watches the lines; what it saw broken is a fault worth telling.
+int ReportBoard() {
+    int faults = 0;
+    for (const std::string& rule : startup::EmulatedBoardRulesBroken()) {
+        std::fprintf(stderr, "morvenix: the emulated board saw an electrical rule broken: %s\n",
+                     rule.c_str());
+        ++faults;
+    }
+    const std::string saveError = startup::EmulatedBoardSaveError();
+    if (!saveError.empty()) {
+        std::fprintf(stderr, "morvenix: %s\n", saveError.c_str());
+        ++faults;
+    }
+    return faults;
+}
+
+void OnInterrupted(int signal) {
+    ReportBoard();
+    std::fprintf(stderr, "morvenix: %s; the board is powered down\n",
+                 signal == 15 ? "terminated" : "interrupted");
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    startup::StartOptions options;
+    std::string error;
+    if (argc == 2 && (std::strcmp(argv[1], "--help") == 0 || std::strcmp(argv[1], "-h") == 0)) {
+        Usage(stdout);
+        return 0;
+    }
+    if (!ParseCommandLine(argc, argv, &options, &error)) {
+        std::fprintf(stderr, "morvenix: %s\n", error.c_str());
+        Usage(stderr);
+        return 2;
+    }
+
+    // Qt sees only the program name, so no option of its own is taken from the command line.
+    int qtArgc = 1;
+    char* qtArgv[] = {argv[0], nullptr};
+    QApplication app(qtArgc, qtArgv);
+    QApplication::setApplicationName(QStringLiteral("morvenix"));
+    QApplication::setDesktopFileName(QStringLiteral("morvenix"));
+
+    startup::SetInterruptCleanup(OnInterrupted);
+    if (!startup::Start(options, &error)) {
+        std::fprintf(stderr, "morvenix: %s\n", error.c_str());
+        return 1;
+    }
+    if (!options.virtualType.empty())
+        std::fprintf(stderr, "morvenix: the emulated board with a %s is on LPT1 (0378)%s\n",
+                     options.virtualType.c_str(),
+                     options.chipFile.empty() ? "" : (", chip file " + options.chipFile).c_str());
+    QApplication::setWindowIcon(qtview::ProgramIcon());
+
+    qtview::QtView view;
+    view.Install();
+    // Ctrl-C and SIGTERM only set a flag; while the window waits for a person nothing else
+    // polls it, so the event loop does.
+    QTimer poll;
+    QObject::connect(&poll, &QTimer::timeout, [] { PollInterrupt(); });
+    poll.start(200);
+
+    int status = WINMAIN(1, 0, "", 1);
+    poll.stop();
+    PollInterrupt();
+    startup::Stop();
+    if (ReportBoard() && status == 0) status = 1;
+    return status;
+}

@@ -1,0 +1,340 @@
+// The board's reaction to register writes: levels from bytes, edges from levels, the chip's
+// action at the end of each STB pulse, and the rule checks. Everything the chip does is
+// sampled when the edge arrives; a write that changes SDIN and raises SCLK at once shifts the
+// level SDIN had before it, because data must stand before its clock edge.
+#include "board/emulated_board.h"
+
+#include <cstdio>
+#include <filesystem>
+
+#include "platform/clock.h"
+
+namespace board {
+
+namespace {
+
+constexpr size_t kMaxShifted = 4096;  // far more than any row; a runaway clock stays bounded
+
+Lines LinesOf(uint8_t data, uint8_t control) {
+    Lines l;
+    l.vcc = (control & 0x04) == 0;  // INIT low
+    l.vpp = (control & 0x02) == 0;  // AUTOFEED high (inverted by the port)
+    l.pv = (control & 0x08) == 0;   // SELECT IN high (inverted)
+    l.stb = (control & 0x01) == 0;  // STROBE high (inverted)
+    l.sdin = (data & 0x01) != 0;
+    l.sclk = (data & 0x80) != 0;
+    l.row = (data >> 1) & 0x3F;
+    return l;
+}
+
+uint64_t Now() { return clockctl::PeekMicros(); }
+
+bool OpenBoard(void*, std::string*) { return true; }
+void CloseBoard(void*) {}
+void WriteDataTo(void* context, uint8_t value) {
+    static_cast<EmulatedBoard*>(context)->WriteData(value);
+}
+void WriteControlTo(void* context, uint8_t value) {
+    static_cast<EmulatedBoard*>(context)->WriteControl(value);
+}
+uint8_t ReadStatusFrom(void* context) {
+    return static_cast<EmulatedBoard*>(context)->ReadStatus();
+}
+
+const PortDevice kBoardDevice = {"virtual", OpenBoard, CloseBoard, WriteDataTo, WriteControlTo,
+                                 ReadStatusFrom};
+
+}  // namespace
+
+const char* RuleName(Rule rule) {
+    switch (rule) {
+    case Rule::VppWithoutVcc: return "VPP on while VCC is off";
+    case Rule::VccOffUnderVpp: return "VCC switched off while VPP is on";
+    case Rule::ProgramWithoutVpp: return "programming pulse with VPP off";
+    case Rule::ClockWhileUnpowered: return "clocking while unpowered";
+    }
+    return "?";
+}
+
+EmulatedBoard::EmulatedBoard(ChipType type) : chip_(BlankChip(type)) {}
+
+const PortDevice* EmulatedBoard::Device() { return &kBoardDevice; }
+
+void EmulatedBoard::Attach(uint16_t base) { ioctl::AttachPort(base, Device(), this); }
+
+Lines EmulatedBoard::CurrentLines() const {
+    Lines l = LinesOf(data_, control_);
+    l.sdout = Sdout();
+    return l;
+}
+
+bool EmulatedBoard::Sdout() const {
+    const Lines l = LinesOf(data_, control_);
+    return l.vcc && outIndex_ < out_.size() && out_[outIndex_] != 0;
+}
+
+uint8_t EmulatedBoard::ReadStatus() const { return static_cast<uint8_t>(0x3F | (Sdout() ? 0x40 : 0)); }
+
+void EmulatedBoard::SetRegisters(uint8_t data, uint8_t control) {
+    data_ = data;
+    control_ = control;
+}
+
+void EmulatedBoard::Break(Rule rule, std::string detail) {
+    rules_.push_back({rule, Now(), std::move(detail)});
+}
+
+void EmulatedBoard::Note(std::string what) { anomalies_.push_back(std::move(what)); }
+
+std::string EmulatedBoard::RulesText() const {
+    std::string text;
+    for (const BrokenRule& r : rules_)
+        text += std::to_string(r.micros) + " us: " + RuleName(r.rule) + ": " + r.detail + "\n";
+    return text;
+}
+
+void EmulatedBoard::ResetRecords() {
+    pulses_.clear();
+    rules_.clear();
+    anomalies_.clear();
+}
+
+void EmulatedBoard::PowerOn() {
+    shifted_.clear();
+    out_.clear();
+    outIndex_ = 0;
+}
+
+void EmulatedBoard::PowerOff() {
+    shifted_.clear();
+    out_.clear();
+    outIndex_ = 0;
+    pulsePowered_ = false;
+}
+
+void EmulatedBoard::WriteData(uint8_t value) {
+    const Lines before = LinesOf(data_, control_);
+    data_ = value;
+    const Lines now = LinesOf(data_, control_);
+    if (!before.sclk && now.sclk && now.vcc) {
+        shifted_.push_back(before.sdin ? 1 : 0);
+        if (shifted_.size() > kMaxShifted) shifted_.erase(shifted_.begin());
+        if (outIndex_ < out_.size()) ++outIndex_;
+    }
+    if (before.sclk && !now.sclk && !now.vcc)
+        Break(Rule::ClockWhileUnpowered, "SCLK pulse ended (SCLK fell) while VCC is off");
+}
+
+void EmulatedBoard::WriteControl(uint8_t value) {
+    const Lines before = LinesOf(data_, control_);
+    control_ = value;
+    const Lines now = LinesOf(data_, control_);
+
+    if (now.vpp && !before.vpp && !before.vcc)
+        Break(Rule::VppWithoutVcc, now.vcc ? "VPP switched on together with VCC"
+                                           : "VPP switched on while VCC is off");
+    if (now.vcc && !before.vcc && before.vpp)
+        Break(Rule::VppWithoutVcc, "VCC switched on while VPP was already on");
+    if (before.vcc && !now.vcc && before.vpp)
+        Break(Rule::VccOffUnderVpp, now.vpp ? "VCC switched off while VPP is on"
+                                            : "VCC switched off in the same write as VPP");
+
+    if (!before.vcc && now.vcc) PowerOn();
+    if (before.vcc && !now.vcc) PowerOff();
+
+    if (before.stb && !now.stb) {
+        pulseOpen_ = true;
+        pulseStart_ = Now();
+        pulsePowered_ = now.vcc;
+        pulsePvHigh_ = now.pv;
+        pulseVppOff_ = !now.vpp;
+    } else if (pulseOpen_ && !now.stb) {
+        pulsePvHigh_ = pulsePvHigh_ || now.pv;
+        pulseVppOff_ = pulseVppOff_ || !now.vpp;
+    }
+    if (!before.stb && now.stb) {
+        if (pulseOpen_) {
+            pulsePvHigh_ = pulsePvHigh_ || now.pv;
+            pulseVppOff_ = pulseVppOff_ || !now.vpp;
+        }
+        EndPulse(now);
+    }
+}
+
+void EmulatedBoard::EndPulse(const Lines& now) {
+    Pulse p;
+    p.pv = now.pv;
+    p.vpp = now.vpp;
+    p.startMicros = pulseOpen_ ? pulseStart_ : Now();
+    p.widthMicros = Now() - p.startMicros;
+    p.powered = pulseOpen_ && pulsePowered_ && now.vcc;
+    p.row = now.row;
+    const bool opened = pulseOpen_;
+    pulseOpen_ = false;
+
+    if (!now.vcc) {
+        Break(Rule::ClockWhileUnpowered, "STB pulse ended while VCC is off");
+        pulses_.push_back(p);
+        return;
+    }
+    if (!p.powered) {
+        Note(opened ? "STB pulse began before VCC came on; the chip ignored it"
+                    : "STB rose without having fallen");
+        pulses_.push_back(p);
+        return;
+    }
+    if (pulsePvHigh_ && pulseVppOff_)
+        Break(Rule::ProgramWithoutVpp,
+              "STB pulse at row " + std::to_string(now.row) + " with P/V high and VPP off");
+
+    // The address: the row lines, or on the 22V10 chips with the row lines at 0 the address
+    // shifted in behind the data.
+    const ChipGeometry& g = Geo();
+    Bits data = shifted_;
+    if (IsSerial(g) && now.row == 0) {
+        p.serial = true;
+        const size_t clocked = g.addressing == Addressing::SerialLsbFirst ? 6 : 5;
+        if (data.size() < clocked) {
+            p.row = -1;
+            Note("STB pulse with the row lines at 0 and only " + std::to_string(data.size()) +
+                 " bits shifted: no serial address");
+        } else {
+            const size_t first = data.size() - clocked;
+            int address = 0;
+            if (g.addressing == Addressing::SerialLsbFirst) {
+                for (size_t k = 0; k < 6; ++k) address |= data[first + k] << k;
+            } else {
+                for (size_t k = 0; k < 5; ++k) address |= data[first + k] << (5 - k);
+                address |= now.sdin ? 1 : 0;
+            }
+            data.resize(first);
+            p.row = address;
+        }
+    }
+    p.dataBits = static_cast<int>(data.size());
+    shifted_.clear();
+    out_.clear();
+    outIndex_ = 0;
+    pulses_.push_back(p);
+
+    if (p.row < 0) return;
+    if (!now.pv)
+        Read(p.row, p.serial);
+    else if (now.vpp && !pulseVppOff_)
+        Program(p.row, p.serial, std::move(data), now.sdin);
+}
+
+void EmulatedBoard::Read(int row, bool serial) {
+    const ChipGeometry& g = Geo();
+    const Bits* source = nullptr;
+    bool guarded = true;  // hidden by the security fuse
+    const bool dataRow = !IsSerial(g) || serial;  // where array, UES and signature rows come
+    if (dataRow && row < g.arrayRows) {
+        source = &chip_.array[static_cast<size_t>(row)];
+    } else if (dataRow && row == g.uesRow) {
+        source = &chip_.ues;
+    } else if (dataRow && row == g.pesRow) {
+        source = &chip_.pes;
+        guarded = false;
+    } else if (!serial && row == g.cfgRow) {
+        source = &chip_.cfg;
+    }
+    if (!source) {
+        Note(std::string("read pulse at ") + (serial ? "serial address " : "row ") +
+             std::to_string(row) + ": no row of the " + ChipTypeName(chip_.type));
+        return;
+    }
+    out_ = *source;
+    if (guarded && chip_.security) std::fill(out_.begin(), out_.end(), 0);
+}
+
+void EmulatedBoard::Store(Bits& target, const char* what, int row, const Bits& data) {
+    // A row takes exactly its width. More bits: the shift register keeps the last ones; fewer:
+    // the cells not reached keep what they held.
+    const size_t width = target.size();
+    if (data.size() != width)
+        Note(std::string(what) + " " + std::to_string(row) + " programmed with " +
+             std::to_string(data.size()) + " bits; it takes " + std::to_string(width));
+    const size_t skip = data.size() > width ? data.size() - width : 0;
+    for (size_t i = 0; i + skip < data.size(); ++i) target[i] = data[i + skip];
+    Changed();
+}
+
+void EmulatedBoard::Program(int row, bool serial, Bits data, bool sdin) {
+    const ChipGeometry& g = Geo();
+    const bool dataRow = !IsSerial(g) || serial;
+    if (dataRow && row < g.arrayRows) return Store(chip_.array[static_cast<size_t>(row)], "row", row, data);
+    if (dataRow && row == g.uesRow) return Store(chip_.ues, "UES row", row, data);
+    if (dataRow && row == g.pesRow) return Store(chip_.pes, "signature row", row, data);
+    if (!serial && row == g.cfgRow) {
+        if (g.cfgLastBitOnSdin) data.push_back(sdin ? 1 : 0);
+        return Store(chip_.cfg, "configuration row", row, data);
+    }
+    if (!serial && row == g.eraseRow) {
+        EraseArray(chip_);
+        return Changed();
+    }
+    if (!serial && row == g.eraseAllRow) {
+        EraseAll(chip_);
+        return Changed();
+    }
+    // The security fuse: on the row lines for the 16V8/20V8 chips; serially behind a row of
+    // zeros for the 22V10 chips. The ATF22V10C takes only address bits 5..1 for it: its
+    // sequence drives SDIN low for the pulse, so the address reads 60 there.
+    const bool security =
+        IsSerial(g) ? serial && (g.addressing == Addressing::SerialMsbFirstBit0OnSdin
+                                     ? (row >> 1) == (g.securityRow >> 1)
+                                     : row == g.securityRow)
+                    : row == g.securityRow;
+    if (security) {
+        if (IsSerial(g) && static_cast<int>(data.size()) != g.arrayBits)
+            Note("security fuse programmed after " + std::to_string(data.size()) +
+                 " data bits; the row takes " + std::to_string(g.arrayBits));
+        chip_.security = true;
+        return Changed();
+    }
+    if (serial && row == g.extraRow && data.empty()) return;  // ATF22V10C closing pulse
+    Note(std::string("programming pulse at ") + (serial ? "serial address " : "row ") +
+         std::to_string(row) + " with " + std::to_string(data.size()) + " bits: nothing of the " +
+         ChipTypeName(chip_.type) + " is there");
+}
+
+void EmulatedBoard::Changed() {
+    if (chipFile_.empty()) return;
+    std::string error;
+    if (WriteChipFile(chipFile_, chip_, &error)) {
+        saveError_.clear();
+    } else if (error != saveError_) {
+        saveError_ = error;
+        std::fprintf(stderr, "%s\n", error.c_str());
+    }
+}
+
+void EmulatedBoard::SetChip(const Chip& chip) {
+    chip_ = chip;
+    Changed();
+}
+
+void EmulatedBoard::NewChip(ChipType type) { SetChip(BlankChip(type)); }
+
+bool EmulatedBoard::LoadChipFile(const std::string& path, std::string* error) {
+    Chip chip;
+    if (!ReadChipFile(path, &chip, error)) return false;
+    chip_ = std::move(chip);
+    chipFile_ = path;
+    return true;
+}
+
+bool EmulatedBoard::SaveChipFile(const std::string& path, std::string* error) const {
+    return WriteChipFile(path, chip_, error);
+}
+
+bool EmulatedBoard::UseChipFile(const std::string& path, std::string* error) {
+    std::error_code ec;
+    if (std::filesystem::exists(path, ec)) return LoadChipFile(path, error);
+    if (!SaveChipFile(path, error)) return false;
+    chipFile_ = path;
+    return true;
+}
+
+}  // namespace board

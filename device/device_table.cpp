@@ -1,0 +1,147 @@
+// The device table and the configuration-bit orders of every supported type. Everything
+// here is constant data; the region sizes and the rules between the order tables are
+// checked at compile time, so a wrong number fails the build instead of a device.
+#include <cstdint>
+
+#include "device/device.h"
+
+// Configuration-bit orders: entry i is the fuse shifted as configuration bit i (entry 0
+// first) and the fuse that the i-th bit clocked out of the device is stored in. Each table
+// lists every configuration fuse of its type exactly once.
+
+// 2128-2159, 2048-2051, 2193, 2120-2127, 2192, 2052-2055, 2160-2191
+constexpr int16_t cfg16V8[82] = {
+    2128, 2129, 2130, 2131, 2132, 2133, 2134, 2135, 2136, 2137, 2138, 2139, 2140, 2141,
+    2142, 2143, 2144, 2145, 2146, 2147, 2148, 2149, 2150, 2151, 2152, 2153, 2154, 2155,
+    2156, 2157, 2158, 2159, 2048, 2049, 2050, 2051, 2193, 2120, 2121, 2122, 2123, 2124,
+    2125, 2126, 2127, 2192, 2052, 2053, 2054, 2055, 2160, 2161, 2162, 2163, 2164, 2165,
+    2166, 2167, 2168, 2169, 2170, 2171, 2172, 2173, 2174, 2175, 2176, 2177, 2178, 2179,
+    2180, 2181, 2182, 2183, 2184, 2185, 2186, 2187, 2188, 2189, 2190, 2191,
+};
+
+// 2048-2051, 2193, 2120-2123, 2128-2191, 2124-2127, 2192, 2052-2055
+constexpr int16_t cfg16V8AB[82] = {
+    2048, 2049, 2050, 2051, 2193, 2120, 2121, 2122, 2123, 2128, 2129, 2130, 2131, 2132,
+    2133, 2134, 2135, 2136, 2137, 2138, 2139, 2140, 2141, 2142, 2143, 2144, 2145, 2146,
+    2147, 2148, 2149, 2150, 2151, 2152, 2153, 2154, 2155, 2156, 2157, 2158, 2159, 2160,
+    2161, 2162, 2163, 2164, 2165, 2166, 2167, 2168, 2169, 2170, 2171, 2172, 2173, 2174,
+    2175, 2176, 2177, 2178, 2179, 2180, 2181, 2182, 2183, 2184, 2185, 2186, 2187, 2188,
+    2189, 2190, 2191, 2124, 2125, 2126, 2127, 2192, 2052, 2053, 2054, 2055,
+};
+
+// cfg16V8 + 512
+constexpr int16_t cfg20V8[82] = {
+    2640, 2641, 2642, 2643, 2644, 2645, 2646, 2647, 2648, 2649, 2650, 2651, 2652, 2653,
+    2654, 2655, 2656, 2657, 2658, 2659, 2660, 2661, 2662, 2663, 2664, 2665, 2666, 2667,
+    2668, 2669, 2670, 2671, 2560, 2561, 2562, 2563, 2705, 2632, 2633, 2634, 2635, 2636,
+    2637, 2638, 2639, 2704, 2564, 2565, 2566, 2567, 2672, 2673, 2674, 2675, 2676, 2677,
+    2678, 2679, 2680, 2681, 2682, 2683, 2684, 2685, 2686, 2687, 2688, 2689, 2690, 2691,
+    2692, 2693, 2694, 2695, 2696, 2697, 2698, 2699, 2700, 2701, 2702, 2703,
+};
+
+// cfg16V8AB + 512
+constexpr int16_t cfg20V8AB[82] = {
+    2560, 2561, 2562, 2563, 2705, 2632, 2633, 2634, 2635, 2640, 2641, 2642, 2643, 2644,
+    2645, 2646, 2647, 2648, 2649, 2650, 2651, 2652, 2653, 2654, 2655, 2656, 2657, 2658,
+    2659, 2660, 2661, 2662, 2663, 2664, 2665, 2666, 2667, 2668, 2669, 2670, 2671, 2672,
+    2673, 2674, 2675, 2676, 2677, 2678, 2679, 2680, 2681, 2682, 2683, 2684, 2685, 2686,
+    2687, 2688, 2689, 2690, 2691, 2692, 2693, 2694, 2695, 2696, 2697, 2698, 2699, 2700,
+    2701, 2702, 2703, 2636, 2637, 2638, 2639, 2704, 2564, 2565, 2566, 2567,
+};
+
+// 5808 + (i XOR 1): each pair of neighbours higher number first
+constexpr int16_t cfg22V10[20] = {
+    5809, 5808, 5811, 5810, 5813, 5812, 5815, 5814, 5817, 5816,
+    5819, 5818, 5821, 5820, 5823, 5822, 5825, 5824, 5827, 5826,
+};
+
+// Columns: type; id0, id1: values of pes[2] that name the type (0x00 never does: the ATF
+// types are named by their signature text); name; fuse, pin: JEDEC QF and QP; row, bit:
+// array rows and bits shifted per row; ues, uesf, ub: user signature row address, first fuse,
+// bytes; er, all: row addresses that erase the array and everything, signature included; pes,
+// pb: electronic signature row address and bytes (8 for UNKNOWN too: a signature read with no
+// type still takes 8 bytes); cfg, cfg, n: configuration row address, bit order and bits. For
+// the GAL16V8 and GAL20V8 the order actually used is chosen from the signature. Row addresses
+// are what the board puts on its row lines or, for the 22V10 family, shifts in behind the data.
+// clang-format off
+constexpr GALINFO galinfo[7] = {
+    // type     id0   id1   name         fuse  pin row bit  ues uesf  ub er  all pes pb  cfg cfg        n
+    {UNKNOWN,   0x00, 0x00, "unknown",   0,    0,  0,  0,   0,  0,    0, 0,  0,  0,  8,  0,  nullptr,   0},
+    {GAL16V8,   0x00, 0x1A, "GAL16V8",   2194, 20, 32, 64,  32, 2056, 8, 63, 54, 58, 8,  60, cfg16V8AB, 82},
+    {GAL20V8,   0x20, 0x3A, "GAL20V8",   2706, 24, 40, 64,  40, 2568, 8, 63, 59, 58, 8,  60, cfg20V8AB, 82},
+    {GAL22V10,  0x48, 0x49, "GAL22V10",  5892, 24, 44, 132, 44, 5828, 8, 61, 60, 58, 10, 16, cfg22V10,  20},
+    {ATF16V8B,  0x00, 0x00, "ATF16V8B",  2194, 20, 32, 64,  32, 2056, 8, 63, 54, 58, 8,  60, cfg16V8AB, 82},
+    {ATF22V10B, 0x00, 0x00, "ATF22V10B", 5892, 24, 44, 132, 44, 5828, 8, 61, 60, 58, 10, 16, cfg22V10,  20},
+    {ATF22V10C, 0x00, 0x00, "ATF22V10C", 5892, 24, 44, 132, 44, 5828, 8, 61, 60, 58, 10, 16, cfg22V10,  20},
+};
+// clang-format on
+
+namespace {
+
+// The three regions of a type (array, UES, configuration) are disjoint and cover
+// 0 .. fuses-1 exactly.
+constexpr bool RegionsCover(const GALINFO& t) {
+    if (t.fuses > kFuseMapSize) return false;
+    int seen[kFuseMapSize] = {};
+    const int array = t.rows * t.bits;
+    for (int f = 0; f < array; ++f)
+        ++seen[f];
+    for (int f = t.uesfuse; f < t.uesfuse + 8 * t.uesbytes; ++f)
+        ++seen[f];
+    for (int i = 0; i < t.cfgbits; ++i)
+        ++seen[t.cfg[i]];
+    if (array + 8 * t.uesbytes + t.cfgbits != t.fuses) return false;
+    for (int f = 0; f < t.fuses; ++f)
+        if (seen[f] != 1) return false;
+    return true;
+}
+
+constexpr bool Twins(const int16_t* a, const int16_t* b, int n, int offset) {
+    for (int i = 0; i < n; ++i)
+        if (b[i] != a[i] + offset) return false;
+    return true;
+}
+
+constexpr bool SameCover(const int16_t* a, const int16_t* b, int n) {
+    for (int i = 0; i < n; ++i) {
+        bool found = false;
+        for (int j = 0; j < n; ++j)
+            found = found || a[i] == b[j];
+        if (!found) return false;
+    }
+    return true;
+}
+
+} // namespace
+
+static_assert(2048 + 64 + 82 == 2194 && 2560 + 64 + 82 == 2706 && 5808 + 64 + 20 == 5892);
+static_assert(RegionsCover(galinfo[GAL16V8]));
+static_assert(RegionsCover(galinfo[GAL20V8]));
+static_assert(RegionsCover(galinfo[GAL22V10]));
+static_assert(RegionsCover(galinfo[ATF16V8B]));
+static_assert(RegionsCover(galinfo[ATF22V10B]));
+static_assert(RegionsCover(galinfo[ATF22V10C]));
+static_assert(Twins(cfg16V8, cfg20V8, 82, 512) && Twins(cfg16V8AB, cfg20V8AB, 82, 512));
+// Both 16V8 orders name the same configuration fuses, so either one completes the regions.
+static_assert(SameCover(cfg16V8, cfg16V8AB, 82) && SameCover(cfg20V8, cfg20V8AB, 82));
+static_assert(galinfo[GAL16V8].type == GAL16V8 && galinfo[ATF22V10C].type == ATF22V10C);
+
+// Pulse widths in ms: the first 14 are the dialog's choices; the 4-bit pulse code of
+// signature algorithm 5 reaches all 16, so codes 14 and 15 give 0.
+const int duration[16] = {1, 2, 5, 10, 20, 30, 40, 50, 60, 70, 80, 90, 100, 200, 0, 0};
+
+bool Is16V8Family(int type) {
+    return type == GAL16V8 || type == GAL20V8 || type == ATF16V8B;
+}
+bool Is22V10Family(int type) {
+    return type == GAL22V10 || type == ATF22V10B || type == ATF22V10C;
+}
+bool IsATF(int type) {
+    return type == ATF16V8B || type == ATF22V10B || type == ATF22V10C;
+}
+
+// The working data every device operation and both JEDEC directions share.
+char fusemap[kFuseMapSize];
+char backup[kFuseMapSize];
+unsigned char pes[12];
+GALTYPE gal = UNKNOWN;

@@ -1,0 +1,21 @@
+// Message: every message of the system goes through it, formatted with the platform's
+// wvsprintf into one static buffer. The buffer holds 1024 characters, as the formatter
+// assumes; the texts the system formats are far shorter, so it is never outgrown.
+#include <cstdarg>
+
+#include "device/globals.h"
+#include "device/message.h"
+#include "platform/format.h"
+#include "platform/messagebox.h"
+
+int Message(HWND wnd, const char* format, const char* caption, UINT flags, ...) {
+    static char text[1024];
+    va_list args;
+    va_start(args, flags);
+    wvsprintf(text, format, args);
+    va_end(args);
+    if (caption == nullptr) caption = progname;
+    // The icon bits choose the sound; flags without an icon give the default beep.
+    MessageBeep(flags & 0xF0);
+    return MessageBox(wnd, text, caption, flags);
+}

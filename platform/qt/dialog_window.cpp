@@ -1,0 +1,323 @@
+// The dialog window. Geometry flows both ways: the engine's rectangle is applied under
+// `applying_`, and Qt's move, resize and state events report what the person or the window
+// manager did. A maximised or minimised window reports its normal rectangle, so the engine
+// keeps the place the window returns to.
+#include "platform/qt/dialog_window.h"
+
+#include <QApplication>
+#include <QCloseEvent>
+#include <QMenu>
+#include <QWindow>
+#include <map>
+
+#include "platform/dialog.h"
+#include "platform/qt/icon_image.h"
+#include "platform/qt/look.h"
+
+namespace qtview {
+
+namespace {
+
+std::map<HWND, DialogWindow*>& Windows() {
+    static std::map<HWND, DialogWindow*> windows;
+    return windows;
+}
+
+RECT RectOf(const QRect& r) {
+    return RECT{static_cast<int16_t>(r.x()), static_cast<int16_t>(r.y()),
+                static_cast<int16_t>(r.x() + r.width()), static_cast<int16_t>(r.y() + r.height())};
+}
+bool Same(const RECT& a, const RECT& b) {
+    return a.left == b.left && a.top == b.top && a.right == b.right && a.bottom == b.bottom;
+}
+
+Qt::WindowFlags FlagsOf(DWORD style, bool owned) {
+    Qt::WindowFlags flags = owned ? Qt::Dialog : Qt::Window;
+    flags |= Qt::CustomizeWindowHint;
+    if (style & WS_CAPTION) flags |= Qt::WindowTitleHint;
+    if (style & WS_SYSMENU) flags |= Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint;
+    if (style & WS_MINIMIZEBOX) flags |= Qt::WindowMinimizeButtonHint;
+    if (style & WS_MAXIMIZEBOX) flags |= Qt::WindowMaximizeButtonHint;
+    if (!(style & WS_THICKFRAME)) flags |= Qt::MSWindowsFixedSizeDialogHint;
+    return flags;
+}
+
+}  // namespace
+
+DialogWindow* WindowOf(HWND dlg) {
+    auto it = Windows().find(dlg);
+    return it == Windows().end() ? nullptr : it->second;
+}
+
+DialogWindow* TopWindow() {
+    std::vector<HWND> open = engine::OpenDialogs();
+    for (auto it = open.rbegin(); it != open.rend(); ++it)
+        if (DialogWindow* w = WindowOf(*it)) return w;
+    return nullptr;
+}
+
+DialogWindow::DialogWindow(HWND dlg, QWidget* owner, const QFont& font)
+    : QDialog(owner), dlg_(dlg) {
+    const engine::DialogState* d = engine::Dialog(dlg);
+    Windows()[dlg] = this;
+    setObjectName(QStringLiteral("dialog-%1").arg(d->tpl->id));
+    setProperty("dialogHandle", static_cast<int>(dlg));
+    setProperty("templateId", d->tpl->id);
+    setFont(font);
+    setWindowFlags(FlagsOf(d->tpl->style, owner != nullptr));
+    setSizeGripEnabled(false);
+    setModal(true);
+    resizable_ = (d->tpl->style & WS_THICKFRAME) != 0;
+
+    if (d->tpl->menu) BuildMenu(d->tpl->menu);
+    client_ = new QWidget(this);
+    client_->setObjectName(QStringLiteral("client"));
+    for (HWND h : d->controls)
+        if (const engine::ControlState* c = engine::Control(h))
+            controls_.push_back(CreateControlView(*c, client_));
+
+    connect(qApp, &QApplication::focusChanged, this,
+            [this](QWidget*, QWidget* now) { FocusChanged(now); });
+    SyncDialog();
+}
+
+DialogWindow::~DialogWindow() {
+    auto it = Windows().find(dlg_);
+    if (it != Windows().end() && it->second == this) Windows().erase(it);
+}
+
+void DialogWindow::BuildMenu(int menuId) {
+    const MenuTemplate* tpl = FindMenu(menuId);
+    if (!tpl) return;
+    menu_ = new QMenuBar(this);
+    menu_->setObjectName(QStringLiteral("menubar"));
+    menu_->setNativeMenuBar(false);  // the menu belongs to the window, above its client area
+    std::map<std::string, QMenu*> popups;
+    for (const MenuItemTemplate& item : tpl->items) {
+        std::string name = item.popup ? item.popup : "";
+        QMenu*& popup = popups[name];
+        if (!popup) {
+            popup = menu_->addMenu(QString::fromLatin1(name.c_str()));
+            popup->setObjectName(QStringLiteral("menu-") + QString::fromLatin1(name.c_str()));
+        }
+        if (!item.text) {
+            popup->addSeparator();
+            continue;
+        }
+        QAction* action = popup->addAction(QString::fromLatin1(item.text));
+        const int command = item.command;
+        action->setProperty("command", command);
+        connect(action, &QAction::triggered, this, [this, command] {
+            engine::UserMenu(dlg_, command);
+            CheckEnded();
+        });
+    }
+}
+
+int DialogWindow::MenuHeight() const { return menu_ ? menu_->sizeHint().height() : 0; }
+
+void DialogWindow::LayOut() {
+    const int m = MenuHeight();
+    if (menu_) menu_->setGeometry(0, 0, width(), m);
+    client_->setGeometry(0, m, width(), std::max(0, height() - m));
+}
+
+QRect DialogWindow::ClientOnScreen(const QRect& windowGeometry) const {
+    const int m = MenuHeight();
+    return QRect(windowGeometry.x(), windowGeometry.y() + m, windowGeometry.width(),
+                 std::max(0, windowGeometry.height() - m));
+}
+
+ControlView* DialogWindow::control(HWND control) const {
+    for (ControlView* v : controls_)
+        if (v->control() == control) return v;
+    return nullptr;
+}
+
+ControlView* DialogWindow::controlById(int id) const {
+    for (ControlView* v : controls_)
+        if (v->id() == id) return v;
+    return nullptr;
+}
+
+void DialogWindow::SyncControl(HWND control) {
+    const engine::ControlState* state = engine::Control(control);
+    ControlView* view = this->control(control);
+    if (state && view) view->Sync(*state);
+}
+
+bool DialogWindow::Ended() const {
+    const engine::DialogState* d = engine::Dialog(dlg_);
+    return !d || d->ended;
+}
+
+void DialogWindow::CheckEnded() {
+    if (loop_ && Ended()) loop_->quit();
+}
+
+void DialogWindow::ApplyPlace() {
+    const engine::DialogState* d = engine::Dialog(dlg_);
+    if (!d) return;
+    applying_ = true;
+    const int m = MenuHeight();
+    if (d->iconic || d->zoomed) {
+        // The engine's rectangle is the normal one; Qt keeps its own until the restore.
+        if (shown_ && d->iconic && !isMinimized()) showMinimized();
+        if (shown_ && d->zoomed && !isMaximized()) showMaximized();
+    } else {
+        if (shown_ && (isMinimized() || isMaximized())) showNormal();
+        QRect want(d->window.left, d->window.top - m, d->client.right, d->client.bottom + m);
+        if (geometry() != want) {
+            if (!resizable_) setFixedSize(want.size());
+            setGeometry(want);
+        }
+    }
+    LayOut();
+    applying_ = false;
+}
+
+void DialogWindow::SyncDialog() {
+    const engine::DialogState* d = engine::Dialog(dlg_);
+    if (!d || destroyed_) return;
+    QString caption = QString::fromLatin1(d->caption.c_str());
+    if (windowTitle() != caption) setWindowTitle(caption);
+    ApplyPlace();
+    if (ControlView* focus = control(d->focus)) {
+        if (QApplication::focusWidget() != focus->widget() && focus->widget()->isEnabled())
+            focus->widget()->setFocus(Qt::OtherFocusReason);
+    }
+    CheckEnded();
+}
+
+void DialogWindow::ReportPlace() {
+    const engine::DialogState* d = engine::Dialog(dlg_);
+    if (!d || d->ended || applying_ || !shown_ || isMinimized() || isMaximized()) return;
+    RECT now = RectOf(ClientOnScreen(geometry()));
+    if (!Same(now, d->window) || d->iconic || d->zoomed) engine::UserMoveWindow(dlg_, now);
+}
+
+void DialogWindow::ReportNormalPlace() {
+    const engine::DialogState* d = engine::Dialog(dlg_);
+    QRect normal = normalGeometry();
+    if (!d || d->ended || !normal.isValid()) return;
+    RECT place = RectOf(ClientOnScreen(normal));
+    if (!Same(place, d->window)) engine::UserMoveWindow(dlg_, place);
+}
+
+void DialogWindow::RunModal() {
+    const engine::DialogState* d = engine::Dialog(dlg_);
+    if (!d) return;
+    // A dialog with an owner stands at its template place inside the owner's client area.
+    if (const engine::DialogState* owner = engine::Dialog(d->owner)) {
+        RECT tpl = engine::DialogUnitsToPixels(d->tpl->x, d->tpl->y, d->tpl->cx, d->tpl->cy);
+        if (d->window.left == tpl.left && d->window.top == tpl.top) {
+            RECT place = d->window;
+            const int16_t dx = owner->window.left, dy = owner->window.top;
+            place.left = static_cast<int16_t>(place.left + dx);
+            place.right = static_cast<int16_t>(place.right + dx);
+            place.top = static_cast<int16_t>(place.top + dy);
+            place.bottom = static_cast<int16_t>(place.bottom + dy);
+            engine::UserMoveWindow(dlg_, place);
+        }
+    }
+    ApplyLook(dlg_, client_, controls_);
+    QIcon icon = IconOf(static_cast<HICON>(::SendMessage(dlg_, WM_QUERYDRAGICON, 0, 0)));
+    setWindowIcon(icon.isNull() ? ProgramIcon() : icon);
+
+    SyncDialog();
+    if (Ended()) return;
+    if (d->tpl->style & WS_VISIBLE) {
+        applying_ = true;
+        show();
+        applying_ = false;
+        shown_ = true;
+        raise();
+        activateWindow();
+        SyncDialog();
+        ReportPlace();  // the window manager may have placed it elsewhere
+    }
+    QEventLoop loop;
+    loop_ = &loop;
+    if (!Ended()) loop.exec();
+    loop_ = nullptr;
+}
+
+void DialogWindow::Destroyed() {
+    destroyed_ = true;
+    Windows().erase(dlg_);
+    hide();
+    deleteLater();
+}
+
+void DialogWindow::closeEvent(QCloseEvent* event) {
+    event->ignore();
+    if (destroyed_) {
+        event->accept();
+        return;
+    }
+    // The close box is the close command: the dialog procedure decides.
+    engine::UserClose(dlg_);
+    CheckEnded();
+}
+
+void DialogWindow::reject() {
+    if (destroyed_) return;
+    engine::UserClose(dlg_);
+    CheckEnded();
+}
+
+void DialogWindow::resizeEvent(QResizeEvent* event) {
+    QDialog::resizeEvent(event);
+    LayOut();
+    const engine::DialogState* d = engine::Dialog(dlg_);
+    if (!d || d->ended || applying_ || !shown_ || destroyed_ || isMinimized()) return;
+    const int w = client_->width(), h = client_->height();
+    const bool maximised = isMaximized();
+    if (w != d->client.right || h != d->client.bottom || d->zoomed != maximised || d->iconic)
+        engine::UserResize(dlg_, w, h, maximised ? SIZE_MAXIMIZED : SIZE_RESTORED);
+    if (maximised)
+        ReportNormalPlace();
+    else
+        ReportPlace();
+    CheckEnded();
+}
+
+void DialogWindow::moveEvent(QMoveEvent* event) {
+    QDialog::moveEvent(event);
+    ReportPlace();
+}
+
+void DialogWindow::changeEvent(QEvent* event) {
+    QDialog::changeEvent(event);
+    if (event->type() != QEvent::WindowStateChange) return;
+    const engine::DialogState* d = engine::Dialog(dlg_);
+    if (!d || d->ended || applying_ || !shown_ || destroyed_) return;
+    if (isMinimized()) {
+        if (!d->iconic) engine::UserResize(dlg_, 0, 0, SIZE_MINIMIZED);
+        // What the procedure paints for the minimised window: the program icon.
+        engine::PaintRecord painted = engine::PaintDialog(dlg_);
+        if (painted.iconDrawn) setWindowIcon(ProgramIcon());
+        ReportNormalPlace();
+    } else if (isMaximized()) {
+        if (!d->zoomed) engine::UserResize(dlg_, client_->width(), client_->height(), SIZE_MAXIMIZED);
+        ReportNormalPlace();
+    } else {
+        if (d->iconic || d->zoomed)
+            engine::UserResize(dlg_, client_->width(), client_->height(), SIZE_RESTORED);
+        ReportPlace();
+        ApplyLook(dlg_, client_, controls_);
+    }
+    CheckEnded();
+}
+
+void DialogWindow::FocusChanged(QWidget* now) {
+    if (!now || destroyed_ || applying_ || now->window() != this) return;
+    ControlView* view = nullptr;
+    for (QWidget* w = now; w && w != client_ && !view; w = w->parentWidget()) view = ControlViewOf(w);
+    const engine::DialogState* d = engine::Dialog(dlg_);
+    if (!view || !d || d->ended || d->focus == view->control()) return;
+    engine::UserSetFocus(dlg_, view->id());
+    CheckEnded();
+}
+
+}  // namespace qtview

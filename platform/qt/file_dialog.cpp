@@ -1,0 +1,77 @@
+// Qt's widget-based file dialog is used rather than the desktop's native one, so that the
+// case-free patterns below work everywhere and the dialog behaves the same on every desktop
+// and under the tests' offscreen platform.
+#include "platform/qt/file_dialog.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QStringList>
+
+namespace qtview {
+
+QString CaseFreePattern(const std::string& pattern) {
+    QString out;
+    for (char ch : pattern) {
+        QChar c = QChar::fromLatin1(ch);
+        if (c.isLetter() && c.toLower() != c.toUpper())
+            out += QLatin1Char('[') + c.toLower() + c.toUpper() + QLatin1Char(']');
+        else
+            out += c;
+    }
+    return out;
+}
+
+std::optional<std::string> RunFileDialog(QWidget* owner, const engine::FileDialogCall& call) {
+    QFileDialog dialog(owner, QString::fromLatin1(call.title.c_str()));
+    dialog.setObjectName(call.save ? QStringLiteral("savefiledialog")
+                                   : QStringLiteral("openfiledialog"));
+    dialog.setOption(QFileDialog::DontUseNativeDialog, true);
+    const DWORD flags = call.settings.Flags;
+    if (call.save) {
+        dialog.setAcceptMode(QFileDialog::AcceptSave);
+        dialog.setFileMode(QFileDialog::AnyFile);
+        dialog.setOption(QFileDialog::DontConfirmOverwrite, (flags & OFN_OVERWRITEPROMPT) == 0);
+    } else {
+        dialog.setAcceptMode(QFileDialog::AcceptOpen);
+        dialog.setFileMode((flags & OFN_FILEMUSTEXIST) ? QFileDialog::ExistingFile
+                                                       : QFileDialog::AnyFile);
+    }
+    if (!call.defaultExtension.empty())
+        dialog.setDefaultSuffix(QString::fromLatin1(call.defaultExtension.c_str()));
+
+    // Each filter shows its own name; the patterns (";"-separated) go in as case-free globs.
+    QStringList filters;
+    for (const auto& [name, pattern] : call.filters) {
+        QStringList globs;
+        for (const QString& one : QString::fromLatin1(pattern.c_str()).split(QLatin1Char(';'),
+                                                                           Qt::SkipEmptyParts))
+            globs << CaseFreePattern(one.trimmed().toStdString());
+        filters << QString::fromLatin1(name.c_str()) + QStringLiteral(" (") +
+                       globs.join(QLatin1Char(' ')) + QLatin1Char(')');
+    }
+    if (!filters.isEmpty()) {
+        dialog.setNameFilters(filters);
+        DWORD index = call.settings.nFilterIndex;
+        if (index >= 1 && index <= static_cast<DWORD>(filters.size()))
+            dialog.selectNameFilter(filters[static_cast<qsizetype>(index - 1)]);
+    }
+
+    QString folder = call.settings.lpstrInitialDir && *call.settings.lpstrInitialDir
+                         ? QFile::decodeName(call.settings.lpstrInitialDir)
+                         : QDir::currentPath();
+    dialog.setDirectory(folder);
+    if (call.settings.lpstrFile && *call.settings.lpstrFile) {
+        QFileInfo start(QFile::decodeName(call.settings.lpstrFile));
+        if (start.isAbsolute()) dialog.setDirectory(start.absolutePath());
+        dialog.selectFile(start.fileName());
+    }
+
+    if (dialog.exec() != QDialog::Accepted) return std::nullopt;
+    QStringList chosen = dialog.selectedFiles();
+    if (chosen.isEmpty()) return std::nullopt;
+    return QFile::encodeName(chosen.front()).toStdString();
+}
+
+}  // namespace qtview

@@ -1,0 +1,20 @@
+// The open and save file dialogs as Qt's own file dialog, with the title, filters, default
+// extension, start folder and name, and the overwrite and must-exist settings the system
+// passes. Filter patterns match without regard to case, as on the original platform.
+#pragma once
+
+#include <QString>
+#include <QWidget>
+#include <optional>
+#include <string>
+
+#include "platform/engine.h"
+
+namespace qtview {
+
+// "*.jed" -> "*.[jJ][eE][dD]": Qt's wildcards are case-sensitive on Linux.
+QString CaseFreePattern(const std::string& pattern);
+
+std::optional<std::string> RunFileDialog(QWidget* owner, const engine::FileDialogCall& call);
+
+}  // namespace qtview

@@ -1,0 +1,14 @@
+// Message boxes as Qt windows: caption, text, the icon and the buttons of the flags, and the
+// button pressed as IDOK, IDCANCEL, IDYES or IDNO (IDABORT, IDRETRY, IDIGNORE for the other
+// button sets). Texts are the system's 8-bit bytes, shown as Latin-1.
+#pragma once
+
+#include <QWidget>
+
+#include "platform/windef.h"
+
+namespace qtview {
+
+int RunMessageBox(QWidget* owner, const char* text, const char* caption, UINT flags);
+
+}  // namespace qtview

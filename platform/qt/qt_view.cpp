@@ -1,0 +1,92 @@
+// The view's entry points, called by the engine. Each finds the dialog's window and lets it
+// mirror the change; boxes and file dialogs open over the window of their owner, or of the
+// innermost open dialog when the owner has none.
+#include "platform/qt/qt_view.h"
+
+#include <QApplication>
+#include <QDesktopServices>
+#include <QFile>
+#include <QFileInfo>
+#include <QFont>
+#include <QUrl>
+
+#include "platform/qt/cursor.h"
+#include "platform/qt/dialog_font.h"
+#include "platform/qt/dialog_window.h"
+#include "platform/qt/file_dialog.h"
+#include "platform/qt/message_box.h"
+
+namespace qtview {
+
+struct QtView::Fonts {
+    QFont dialog;
+};
+
+QtView::QtView() : fonts_(std::make_unique<Fonts>()) {}
+
+QtView::~QtView() {
+    if (engine::CurrentView() == this) engine::SetView(nullptr);
+}
+
+void QtView::Install() {
+    // Every template of the program asks for the same face and size.
+    fonts_->dialog = UseDialogFont("MS Sans Serif", 8);
+    engine::SetView(this);
+}
+
+void QtView::DialogCreated(HWND dlg) {
+    const engine::DialogState* d = engine::Dialog(dlg);
+    if (!d) return;
+    new DialogWindow(dlg, WindowOf(d->owner), fonts_->dialog);
+}
+
+void QtView::RunModal(HWND dlg) {
+    if (DialogWindow* w = WindowOf(dlg)) w->RunModal();
+}
+
+void QtView::DialogDestroyed(HWND dlg) {
+    if (DialogWindow* w = WindowOf(dlg)) w->Destroyed();
+}
+
+void QtView::ControlChanged(HWND control) {
+    const engine::ControlState* c = engine::Control(control);
+    if (!c) return;
+    if (DialogWindow* w = WindowOf(c->dialog)) w->SyncControl(control);
+}
+
+void QtView::DialogChanged(HWND dlg) {
+    if (DialogWindow* w = WindowOf(dlg)) w->SyncDialog();
+}
+
+int QtView::ShowMessageBox(HWND owner, const char* text, const char* caption, UINT flags) {
+    QWidget* parent = WindowOf(owner);
+    if (!parent) parent = TopWindow();
+    return RunMessageBox(parent, text, caption, flags);
+}
+
+std::optional<std::string> QtView::ShowFileDialog(const engine::FileDialogCall& call) {
+    QWidget* parent = WindowOf(call.settings.hwndOwner);
+    if (!parent) parent = TopWindow();
+    return RunFileDialog(parent, call);
+}
+
+void QtView::Beep(UINT) { QApplication::beep(); }
+
+void QtView::CursorChanged(int cursorId) { ShowCursor(cursorId); }
+
+int QtView::ShellOpen(const std::string& file) {
+    constexpr int kFileNotFound = 2, kNoAssociation = 31, kStarted = 42;
+    QString path = QFile::decodeName(file.c_str());
+    if (path.isEmpty() || !QFileInfo(path).isFile()) return kFileNotFound;
+    return QDesktopServices::openUrl(QUrl::fromLocalFile(QFileInfo(path).absoluteFilePath()))
+               ? kStarted
+               : kNoAssociation;
+}
+
+HWND QtView::WindowAt(POINT where) {
+    QWidget* top = QApplication::topLevelAt(QPoint(where.x, where.y));
+    auto* window = dynamic_cast<DialogWindow*>(top);
+    return window ? window->handle() : 0;
+}
+
+}  // namespace qtview

@@ -1,0 +1,123 @@
+// Power sequencing and the serial bit protocol of the programmer board, built only from the
+// device-signal functions and Delay. No primitive waits on its own: the high and low times of
+// SCLK are the spacing of the paced port accesses, three accesses per bit.
+#include "programmer/protocol.h"
+
+#include "device/device.h"
+#include "device/globals.h"
+#include "device/message.h"
+#include "platform/dialog.h"
+#include "programmer/signal.h"
+#include "ui/dialogs.h"
+#include "ui/resources.h"
+
+const char* const caption[10] = {
+    "Read GAL", "", "Read PES", "", "Write GAL", "Erase GAL", "Erase All", "Burn Security",
+    "Write PES", "",
+};
+
+int writeorerase;
+
+int TurnOn(HWND wnd, int mode) {
+    if (mode >= 4 && mode <= 9) {
+        // Every mode that raises VPP first has the user confirm the pulse width; anything but
+        // a confirmed dialog (Cancel, or a dialog that could not be shown) drives nothing.
+        if (DialogBoxParam(hInstance, kProgramDialog, wnd, ASSUREDLGPROC, mode) != 1) return 0;
+        writeorerase = 1;
+    } else {
+        writeorerase = 0;
+    }
+    WaitCursor(1);
+    SetVPP(0);
+    SetPV(0);
+    SetRow(63);
+    SetSDIN(1);
+    SetSCLK(1);
+    SetSTB(1);
+    SetVCC(1);
+    // The device powers up with SCLK high and settles before its first clock edge.
+    Delay(100);
+    SetSCLK(0);
+    SetVPP(writeorerase == 1);
+    // VPP settles before the first programming pulse.
+    Delay(20);
+    return 1;
+}
+
+void TurnOff() {
+    // Lets the last programming pulse's effects settle before the lines move.
+    Delay(100);
+    SetPV(0);
+    SetRow(63);
+    SetSDIN(1);
+    SetVPP(0);
+    SetPV(1);
+    // VPP is off at least 2 ms before VCC goes: the device must never see VPP unpowered.
+    Delay(2);
+    SetVCC(0);
+    WaitCursor(0);
+    PortFailureRearm();
+}
+
+void SendBit(int bit) {
+    SetSDIN(bit);
+    SetSCLK(1);
+    SetSCLK(0);
+}
+
+int ReceiveBit() {
+    // The device presents each bit before its clock: the first one right after the row is
+    // selected, the next after each falling edge. Sampling before the pulse reads the first
+    // bit without a clock and still gives the pulse after the last wanted bit.
+    const int bit = GetSDOUT();
+    SetSCLK(1);
+    SetSCLK(0);
+    return bit;
+}
+
+void SendBits(int n, int bit) {
+    for (int i = 0; i < n; i++) SendBit(bit);
+}
+
+void DiscardBits(int n) {
+    for (int i = 0; i < n; i++) ReceiveBit();
+}
+
+void SendAddress(int n, int row) {
+    if (gal == ATF22V10C) {
+        // Most significant bit first; the last bit stays on SDIN without a clock, the chip
+        // takes it with the strobe that follows.
+        for (int i = 0; i < n - 1; i++) {
+            SendBit(row & 0x20);
+            row <<= 1;
+        }
+        SetSDIN(row & 0x20);
+    } else {
+        for (int i = 0; i < n; i++) {
+            SendBit(row & 1);
+            row >>= 1;
+        }
+        SetSDIN(0);
+    }
+}
+
+void Strobe(int msec) {
+    SetSTB(0);
+    Delay(msec);
+    SetSTB(1);
+}
+
+void StrobeRow(int row) {
+    if (Is16V8Family(gal)) {
+        SetRow(row);
+        // The 16V8/20V8 family loads a row for reading during a 2 ms STB pulse.
+        Strobe(2);
+    } else if (Is22V10Family(gal)) {
+        SetRow(0);
+        SendAddress(6, row);
+        // The 22V10 family needs no more than the width of two paced writes.
+        SetSTB(0);
+        SetSTB(1);
+        SetSDIN(0);
+    }
+}

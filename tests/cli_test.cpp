@@ -1,0 +1,529 @@
+// morvenix-cli end to end, as a user runs it: the built program as a subprocess on the
+// emulated board, with its chip kept in a chip file between runs, a private HOME and config
+// directory, and standard input that is not a terminal. Every run also checks that the
+// program left the user's profile untouched and its temporary directory empty.
+#include <fcntl.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cstdio>
+#include <filesystem>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "board/chip.h"
+#include "board/chip_types.h"
+#include "board/emulated_board.h"
+#include "platform/clock.h"
+#include "support/engine_support.h"
+
+extern char** environ;
+
+namespace {
+
+const std::string kProgram = MORVENIX_BINARY_DIR "/app/morvenix-cli";
+const std::string kReal = MORVENIX_SHARED_DIR "/fixtures/jedec/real/";
+
+struct Result {
+    int status = -1;
+    std::string out, err;
+};
+
+bool Contains(const std::string& text, const std::string& part) {
+    return text.find(part) != std::string::npos;
+}
+
+// One line of the port trace: "<micros> <W|R> <address> <value>".
+struct Access {
+    uint64_t micros;
+    char kind;
+    unsigned address, value;
+};
+
+std::vector<Access> ParseTrace(const std::string& text) {
+    std::vector<Access> accesses;
+    std::istringstream in(text);
+    std::string line;
+    while (std::getline(in, line)) {
+        Access a{};
+        char kind = 0;
+        if (std::sscanf(line.c_str(), "%lu %c %x %x", &a.micros, &kind, &a.address, &a.value) == 4) {
+            a.kind = kind;
+            accesses.push_back(a);
+        }
+    }
+    return accesses;
+}
+
+// Control register bits at the board: VCC on while bit 2 is clear, VPP on while bit 1 is
+// clear, STB low while bit 0 is set, P/V high while bit 3 is clear.
+bool VccOn(unsigned control) { return !(control & 4); }
+bool VppOn(unsigned control) { return !(control & 2); }
+
+bool EverProgrammingPowered(const std::vector<Access>& trace) {
+    for (const Access& a : trace)
+        if (a.kind == 'W' && a.address == 0x37A && VccOn(a.value) && VppOn(a.value)) return true;
+    return false;
+}
+
+// The trace's writes replayed into a fresh board of the type: the rules it saw broken.
+std::string ReplayRules(const std::vector<Access>& trace, board::ChipType type) {
+    clockctl::UseVirtualClock();
+    board::EmulatedBoard replay(type);
+    for (const Access& a : trace) {
+        if (a.kind != 'W') continue;
+        const uint64_t now = clockctl::PeekMicros();
+        if (a.micros > now) clockctl::AdvanceMicros(a.micros - now);
+        if (a.address == 0x378) replay.WriteData(static_cast<uint8_t>(a.value));
+        if (a.address == 0x37A) replay.WriteControl(static_cast<uint8_t>(a.value));
+    }
+    return replay.RulesText();
+}
+
+std::string Hex(const std::vector<uint8_t>& bytes) {
+    std::string text;
+    char two[4];
+    for (uint8_t b : bytes) {
+        std::snprintf(two, sizeof two, "%02X", b);
+        text += (text.empty() ? "" : " ") + std::string(two);
+    }
+    return text;
+}
+
+class CliTest : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        for (const char* sub : {"home", "config", "tmp"})
+            std::filesystem::create_directories(dir_.File(sub));
+    }
+
+    std::string File(const std::string& name) const { return dir_.File(name); }
+    std::string Chip() const { return dir_.File("chip.txt"); }
+    std::vector<std::string> Board(const std::string& type) const {
+        return {"--virtual", type, "--chip", Chip(), "--type", type};
+    }
+
+    pid_t Spawn(const std::vector<std::string>& args) {
+        std::vector<std::string> env;
+        for (char** e = environ; *e; ++e) {
+            const std::string entry = *e;
+            if (entry.rfind("HOME=", 0) && entry.rfind("XDG_CONFIG_HOME=", 0) &&
+                entry.rfind("TMPDIR=", 0))
+                env.push_back(entry);
+        }
+        env.push_back("HOME=" + dir_.File("home"));
+        env.push_back("XDG_CONFIG_HOME=" + dir_.File("config"));
+        env.push_back("TMPDIR=" + dir_.File("tmp"));
+        std::vector<char*> argv{const_cast<char*>(kProgram.c_str())};
+        for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
+        argv.push_back(nullptr);
+        std::vector<char*> envp;
+        for (std::string& e : env) envp.push_back(e.data());
+        envp.push_back(nullptr);
+
+        posix_spawn_file_actions_t actions;
+        posix_spawn_file_actions_init(&actions);
+        posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
+        posix_spawn_file_actions_addopen(&actions, 1, dir_.File("stdout").c_str(),
+                                         O_WRONLY | O_CREAT | O_TRUNC, 0600);
+        posix_spawn_file_actions_addopen(&actions, 2, dir_.File("stderr").c_str(),
+                                         O_WRONLY | O_CREAT | O_TRUNC, 0600);
+        pid_t pid = -1;
+        const int failed = posix_spawn(&pid, kProgram.c_str(), &actions, nullptr, argv.data(),
+                                       envp.data());
+        posix_spawn_file_actions_destroy(&actions);
+        EXPECT_EQ(failed, 0) << "cannot start " << kProgram;
+        return failed ? -1 : pid;
+    }
+
+    Result Wait(pid_t pid) {
+        Result r;
+        int status = 0;
+        if (pid > 0 && waitpid(pid, &status, 0) == pid)
+            r.status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+        r.out = ReadFileBytes(dir_.File("stdout"));
+        r.err = ReadFileBytes(dir_.File("stderr"));
+        // morvenix-cli writes nothing to the user's profile and leaves no temporary files.
+        EXPECT_TRUE(std::filesystem::is_empty(dir_.File("config"))) << "profile written";
+        EXPECT_TRUE(std::filesystem::is_empty(dir_.File("tmp"))) << "temporary files left";
+        return r;
+    }
+
+    Result Cli(const std::vector<std::string>& args) { return Wait(Spawn(args)); }
+
+    Result Cli(std::vector<std::string> first, const std::vector<std::string>& rest) {
+        first.insert(first.end(), rest.begin(), rest.end());
+        return Cli(first);
+    }
+
+  private:
+    TempDir dir_;
+};
+
+// ---------------------------------------------------------------------------------------
+// Every command on a chip of each family, each run a new process that finds the chip where
+// the previous run left it.
+
+struct FamilyCase {
+    const char* type;
+    const char* fixture;
+    const char* fuseChecksum;  // the C field of the fixture, as the writer prints it
+};
+
+class CliFamilyTest : public CliTest, public ::testing::WithParamInterface<FamilyCase> {};
+
+TEST_P(CliFamilyTest, EveryCommandRunsEndToEndWithTheChipCarriedAcrossRuns) {
+    const FamilyCase& c = GetParam();
+    const auto board = Board(c.type);
+    const std::string jed = kReal + c.fixture;
+    const std::string blank =
+        Hex(board::BlankSignature(*board::ParseChipType(c.type)));
+
+    Result r = Cli(board, {"--yes", "write", jed});
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_TRUE(Contains(r.err, "Morvenix: Write GAL\n  ")) << r.err;
+    EXPECT_TRUE(Contains(r.err, "\n  PES: " + blank + "\n  VPP=")) << r.err;
+    EXPECT_TRUE(Contains(r.err, "  Prog-Pulse: 10 ms\n")) << r.err;
+    EXPECT_TRUE(Contains(r.err, "[y/n] y")) << r.err;
+
+    // A run that asks nothing: verify against the chip the first run wrote.
+    r = Cli(board, {"verify", jed});
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.err, "Morvenix: Verify ok.\n");
+
+    // read OUT.jed: the framed file as Save JEDEC writes it, with the fixture's fuse checksum.
+    const std::string out = File("read.jed");
+    r = Cli(board, {"read", out});
+    EXPECT_EQ(r.status, 0) << r.err;
+    const std::string saved = ReadFileBytes(out);
+    ASSERT_GE(saved.size(), 6u);
+    EXPECT_EQ(saved[0], '\x02');
+    ASSERT_EQ(saved[saved.size() - 5], '\x03');
+    int sum = 0;
+    for (std::size_t i = 0; i + 4 < saved.size(); ++i) sum += static_cast<signed char>(saved[i]);
+    char digits[8];
+    std::snprintf(digits, sizeof digits, "%04X", sum & 0xFFFF);
+    EXPECT_EQ(saved.substr(saved.size() - 4), digits);
+    const std::string text = saved.substr(1, saved.size() - 6);
+    EXPECT_TRUE(Contains(text, std::string("\r\n") + c.fuseChecksum + "\r\n")) << text;
+
+    // The map read back is the chip's, and so the one written.
+    r = Cli(board, {"verify", out});
+    EXPECT_EQ(r.status, 0) << r.err;
+
+    // read without a file: the same text on standard output (its first line holds the time).
+    r = Cli(board, {"read"});
+    EXPECT_EQ(r.status, 0) << r.err;
+    const auto body = [](const std::string& t) { return t.substr(t.find("\r\n")); };
+    EXPECT_EQ(body(r.out), body(text) + "\r\n");
+
+    r = Cli(board, {"read-pes"});
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.out.rfind("PES: " + blank + "\n", 0), 0u) << r.out;
+    EXPECT_TRUE(Contains(r.out, std::string(c.type) + " VPP=")) << r.out;
+
+    // write-pes with the first byte changed (it carries no meaning), then read it back.
+    std::vector<std::string> pes{"write-pes", "--yes", "5a"};
+    std::istringstream bytes(blank.substr(3));
+    for (std::string b; bytes >> b;) pes.push_back(b);
+    r = Cli(board, pes);
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_TRUE(Contains(r.err, "Morvenix: Write PES\n")) << r.err;
+    r = Cli(board, {"read-pes"});
+    EXPECT_EQ(r.out.rfind("PES: 5A " + blank.substr(3) + "\n", 0), 0u) << r.out;
+
+    r = Cli(board, {"--yes", "erase"});
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_TRUE(Contains(r.err, "  Erase-Pulse: 100 ms\n")) << r.err;
+    r = Cli(board, {"verify", jed});
+    EXPECT_EQ(r.status, 1);
+    EXPECT_TRUE(Contains(r.err, "Morvenix: Verify failed!\n")) << r.err;
+
+    // The security fuse hides the map: the same file no longer verifies.
+    EXPECT_EQ(Cli(board, {"--yes", "write", jed}).status, 0);
+    r = Cli(board, {"--yes", "security"});
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_TRUE(Contains(r.err, "Programming the security fuse will prohibit")) << r.err;
+    EXPECT_TRUE(Contains(r.err, "Morvenix: Burn Security\n")) << r.err;
+    EXPECT_EQ(Cli(board, {"verify", jed}).status, 1);
+
+    // ERASE ALL takes the signature too: the next signature check finds nothing it knows.
+    r = Cli(board, {"--yes", "erase-all"});
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_TRUE(Contains(r.err, "Erase the whole GAL will also erase the PES")) << r.err;
+    r = Cli(board, {"--no", "read-pes"});
+    EXPECT_EQ(r.status, 1);
+    EXPECT_TRUE(Contains(r.err, "Morvenix: Unknown or illegal PES, continue? [y/n] n")) << r.err;
+    EXPECT_EQ(r.out, "");
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Families, CliFamilyTest,
+    ::testing::Values(FamilyCase{"GAL16V8", "gal16v8-gatter-galasm20.jed", "C215E"},
+                      FamilyCase{"GAL22V10", "gal22v10-6502-decoder-galasm-crlf.jed", "C66A2"},
+                      FamilyCase{"ATF22V10C", "atf22v10c-type103a-counter-galette.jed", "C7597"}),
+    [](const auto& info) { return std::string(info.param.type); });
+
+// ---------------------------------------------------------------------------------------
+
+TEST_F(CliTest, VerifyFailsOnAChangedMap) {
+    const auto board = Board("GAL16V8");
+    const std::string read = File("read.jed");
+    ASSERT_EQ(Cli(board, {"--yes", "write", kReal + "gal16v8-gatter-galasm20.jed"}).status, 0);
+    ASSERT_EQ(Cli(board, {"read", read}).status, 0);
+    // One fuse flipped; C0000 asks for no checksum, so only the device can tell.
+    std::string text = ReadFileBytes(read);
+    const std::size_t row = text.find("\r\nL0256 0");
+    ASSERT_NE(row, std::string::npos);
+    text[row + 8] = '1';
+    text.replace(text.find("\r\nC215E"), 7, "\r\nC0000");
+    const std::string changed = File("changed.jed");
+    WriteFileBytes(changed, text);
+
+    const Result r = Cli(board, {"verify", changed});
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.err, "Morvenix: Verify failed!\n");
+}
+
+TEST_F(CliTest, CheckReportsTheLineColumnAndCaretOfTheError) {
+    struct Case {
+        const char* name;
+        std::string text;
+        std::vector<std::string> options;
+        int status;
+        std::string report;  // after "FILE"
+    };
+    const Case cases[] = {
+        {"framed CR LF", "\x02Hdr*\r\nQF2194*\r\nL0000 01x1*\r\n\x03" "0000", {}, 1,
+         ":3:9: Error in JEDEC\n  L0000 01x1*\n          ^\n"},
+        {"LF only, error at a line start", "Hdr*\nQF2194*F0*L0000\n0110\n#*\n", {}, 1,
+         ":4:1: Error in JEDEC\n  #*\n  ^\n"},
+        {"checksum refused: caret at its C", "Hdr*\r\nQF2194*\r\nF0*\r\nC1234*\r\n", {"--no"}, 1,
+         ":4:1: Error in JEDEC\n  C1234*\n  ^\n"},
+        {"checksum accepted with --yes", "Hdr*\r\nQF2194*\r\nF0*\r\nC1234*\r\n", {"--yes"}, 0,
+         ": accepted for GAL16V8\n"},
+        {"checksum question refused without a terminal", "Hdr*\r\nQF2194*\r\nF0*\r\nC1234*\r\n",
+         {}, 1, ":4:1: Error in JEDEC\n  C1234*\n  ^\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string file = File("t.jed");
+        WriteFileBytes(file, c.text);
+        std::vector<std::string> args{"--type", "GAL16V8"};
+        args.insert(args.end(), c.options.begin(), c.options.end());
+        args.insert(args.end(), {"check", file});
+        const Result r = Cli(args);
+        EXPECT_EQ(r.status, c.status) << r.err;
+        EXPECT_EQ(r.out, file + c.report);
+    }
+    const Result real = Cli({"--type", "GAL22V10", "check", kReal + "gal22v10-pc65816-decode-digital.jed"});
+    EXPECT_EQ(real.status, 0) << real.err;
+    const Result missing = Cli({"--type", "GAL16V8", "check", File("none.jed")});
+    EXPECT_EQ(missing.status, 1);
+    EXPECT_TRUE(Contains(missing.err, "none.jed: no such file")) << missing.err;
+}
+
+TEST_F(CliTest, UsageErrorsExitWithStatus2) {
+    struct Case {
+        std::vector<std::string> args;
+        const char* says;
+    };
+    const Case cases[] = {
+        {{}, "no command given"},
+        {{"--type", "GAL16V8", "frobnicate"}, "unknown command frobnicate"},
+        {{"--type", "GAL16V8", "--bogus", "erase"}, "unknown option --bogus"},
+        {{"erase"}, "erase needs --type NAME"},
+        {{"--type", "GAL99", "erase"}, "--type GAL99: unknown type"},
+        {{"--type", "GAL16V8", "write"}, "write: missing IN.jed"},
+        {{"--type", "GAL16V8", "check"}, "check: missing IN.jed"},
+        {{"--type", "GAL16V8", "erase", "extra"}, "erase: too many arguments"},
+        {{"--type", "GAL16V8", "--port", "4", "erase"}, "--port 4"},
+        {{"--type", "GAL16V8", "--pulse", "fast", "erase"}, "--pulse fast"},
+        {{"--type", "GAL16V8", "--chip", "c.txt", "erase"}, "--chip needs --virtual"},
+        {{"--type", "GAL16V8", "--yes", "--no", "erase"}, "exclude each other"},
+        {{"--type", "GAL16V8", "--virtual", "PAL16L8", "erase"}, "--virtual PAL16L8"},
+        {{"--type"}, "--type needs a value"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.says);
+        const Result r = Cli(c.args);
+        EXPECT_EQ(r.status, 2);
+        EXPECT_TRUE(Contains(r.err, c.says)) << r.err;
+        EXPECT_EQ(r.out, "");
+    }
+    const Result help = Cli({"--help"});
+    EXPECT_EQ(help.status, 0);
+    EXPECT_TRUE(Contains(help.out, "usage: morvenix-cli")) << help.out;
+}
+
+// Usage errors that only a dialog can tell: the pulse list and the signature fields.
+TEST_F(CliTest, APulseOrSignatureTheDialogDoesNotOfferIsAUsageErrorAndTouchesNothing) {
+    const auto board = Board("GAL16V8");
+    const std::string jed = kReal + "gal16v8-gatter-galasm20.jed";
+    const std::string trace = File("trace.txt");
+    ASSERT_EQ(Cli(board, {"read-pes"}).status, 0);  // creates the blank chip file
+    const std::string before = ReadFileBytes(Chip());
+
+    Result r = Cli(board, {"--yes", "--pulse", "15", "--trace", trace, "write", jed});
+    EXPECT_EQ(r.status, 2);
+    EXPECT_TRUE(Contains(r.err, "--pulse 15: not offered by Write GAL; Prog-Pulse offers 1 2 5 10 "
+                                "20 30 40 50 60 70 80 90 100 200 (ms)"))
+        << r.err;
+    EXPECT_FALSE(EverProgrammingPowered(ParseTrace(ReadFileBytes(trace))));
+
+    r = Cli(board, {"--yes", "--pulse", "10", "erase"});  // 10 is a programming pulse only
+    EXPECT_EQ(r.status, 2);
+    EXPECT_TRUE(Contains(r.err, "Erase-Pulse offers 12 25 50 100 200 400 (ms)")) << r.err;
+
+    r = Cli(board, {"--yes", "write-pes", "00", "02", "1A"});
+    EXPECT_EQ(r.status, 2);
+    EXPECT_TRUE(Contains(r.err, "has 8 bytes (B1 B2 B3 B4 D1 D2 D3 D4); 3 given")) << r.err;
+
+    r = Cli(board, {"--yes", "write-pes", "00", "02", "1A", "A1", "100", "00", "00", "00"});
+    EXPECT_EQ(r.status, 1);
+    EXPECT_TRUE(Contains(r.err, "signature byte D1 \"100\" is not usable")) << r.err;
+
+    EXPECT_EQ(ReadFileBytes(Chip()), before);
+}
+
+TEST_F(CliTest, PulseOptionSetsTheWidthOfEveryProgrammingPulse) {
+    const std::string trace = File("trace.txt");
+    const Result r = Cli(Board("GAL16V8"), {"--yes", "--pulse", "20", "--trace", trace, "write",
+                                            kReal + "gal16v8-gatter-galasm20.jed"});
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_TRUE(Contains(r.err, "  Prog-Pulse: 20 ms\n")) << r.err;
+    // STB pulses while powered for programming with P/V high: the row writes.
+    int pulses = 0;
+    uint64_t start = 0;
+    unsigned last = 0x04;
+    for (const Access& a : ParseTrace(ReadFileBytes(trace))) {
+        if (a.kind != 'W' || a.address != 0x37A) continue;
+        const bool programming = VccOn(a.value) && VppOn(a.value) && !(a.value & 8);
+        if (programming && (a.value & 1) && !(last & 1)) start = a.micros;
+        if (programming && !(a.value & 1) && (last & 1)) {
+            ++pulses;
+            EXPECT_GE(a.micros - start, 20000u);
+            EXPECT_LT(a.micros - start, 20100u);
+        }
+        last = a.value;
+    }
+    EXPECT_EQ(pulses, 32 + 1 + 1);  // array rows, UES row, configuration row
+}
+
+TEST_F(CliTest, NoOrNoTerminalStopsWriteGALAtTheParameterDialogWithTheChipUntouched) {
+    const auto board = Board("GAL16V8");
+    const std::string jed = kReal + "gal16v8-gatter-galasm20.jed";
+    const std::string trace = File("trace.txt");
+    ASSERT_EQ(Cli(board, {"read-pes"}).status, 0);
+    const std::string before = ReadFileBytes(Chip());
+
+    Result r = Cli(board, {"--no", "--trace", trace, "write", jed});
+    EXPECT_EQ(r.status, 1);
+    EXPECT_TRUE(Contains(r.err, "  Prog-Pulse: 10 ms\nMorvenix: Write GAL with Prog-Pulse 10 ms? "
+                                "[y/n] n"))
+        << r.err;
+    EXPECT_FALSE(EverProgrammingPowered(ParseTrace(ReadFileBytes(trace))));
+    EXPECT_EQ(ReadFileBytes(Chip()), before);
+
+    r = Cli(board, {"write", jed});
+    EXPECT_EQ(r.status, 1);
+    EXPECT_TRUE(Contains(r.err, "no terminal to answer this question; give --yes or --no")) << r.err;
+    EXPECT_EQ(ReadFileBytes(Chip()), before);
+
+    // A map that asks for the security fuse: the question follows the cancelled write, and
+    // --no answers it too.
+    std::string text = ReadFileBytes(jed);
+    text.replace(text.find("*G0"), 3, "*G1");
+    const std::string secured = File("secured.jed");
+    WriteFileBytes(secured, text);
+    r = Cli(board, {"--no", "write", secured});
+    EXPECT_EQ(r.status, 1);
+    EXPECT_TRUE(Contains(r.err, "Do you want to continue ? [y/n] n")) << r.err;
+    EXPECT_EQ(ReadFileBytes(Chip()), before);
+}
+
+TEST_F(CliTest, ASignatureOfAnotherTypeIsOfferedAndTakenWithYes) {
+    const auto board = std::vector<std::string>{"--virtual", "GAL22V10", "--chip", Chip(),
+                                                "--type", "GAL16V8"};
+    const Result r = Cli(board, {"--yes", "read"});
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_TRUE(Contains(r.err, "Morvenix: PES indicates a different GAL type than selected. "
+                                "Change to detected GAL type? [y/n/c] y"))
+        << r.err;
+    EXPECT_EQ(r.out.rfind("JEDEC file for GAL22V10 created on", 0), 0u) << r.out;
+}
+
+TEST_F(CliTest, APortThatIsNotPresentIsAFailure) {
+    const Result r = Cli(Board("GAL16V8"), {"--port", "2", "read-pes"});
+    EXPECT_EQ(r.status, 1);
+    EXPECT_TRUE(Contains(r.err, "LPT2 is not present (ports: LPT1: 0378)")) << r.err;
+}
+
+// Ctrl-C or SIGTERM in the middle of a write: the board is powered down through the normal
+// power-down (VPP off at least 2 ms before VCC), and the chip file holds a readable chip.
+TEST_F(CliTest, ASignalDuringWriteGALPowersTheBoardDownFirst) {
+    for (const int signal : {SIGINT, SIGTERM}) {
+        SCOPED_TRACE(signal);
+        std::filesystem::remove(Chip());
+        const std::string trace = File("trace.txt");
+        WriteFileBytes(trace, "");
+        // On the real clock with 100 ms pulses the array takes seconds: ample time to be
+        // caught in the middle.
+        const pid_t pid = Spawn({"--virtual", "GAL16V8", "--chip", Chip(), "--type", "GAL16V8",
+                                 "--real-time", "--yes", "--pulse", "100", "--trace", trace,
+                                 "write", kReal + "gal16v8-gatter-galasm20.jed"});
+        ASSERT_GT(pid, 0);
+        bool programming = false;
+        for (int i = 0; i < 20000 && !programming; ++i) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+            const std::vector<Access> so_far = ParseTrace(ReadFileBytes(trace));
+            int strobes = 0;
+            for (const Access& a : so_far)
+                if (a.kind == 'W' && a.address == 0x37A && VccOn(a.value) && VppOn(a.value) &&
+                    (a.value & 1))
+                    ++strobes;
+            programming = strobes >= 3;  // a few rows are written
+        }
+        ASSERT_TRUE(programming) << "the write never started";
+        kill(pid, signal);
+        const Result r = Wait(pid);
+        EXPECT_EQ(r.status, 128 + signal) << r.err;
+        EXPECT_TRUE(Contains(r.err, signal == SIGINT ? "interrupted; the board is powered down"
+                                                     : "terminated; the board is powered down"))
+            << r.err;
+
+        const std::vector<Access> accesses = ParseTrace(ReadFileBytes(trace));
+        ASSERT_FALSE(accesses.empty());
+        // The last writes are the power-down: it ends with VCC off and VPP off, VPP going off
+        // first, and no access follows it.
+        const Access& last = accesses.back();
+        EXPECT_EQ(last.kind, 'W');
+        EXPECT_EQ(last.address, 0x37Au);
+        EXPECT_FALSE(VccOn(last.value));
+        EXPECT_FALSE(VppOn(last.value));
+        uint64_t vppOff = 0, vccOff = 0;
+        unsigned before = 0x04;
+        for (const Access& a : accesses) {
+            if (a.kind != 'W' || a.address != 0x37A) continue;
+            if (VppOn(before) && !VppOn(a.value)) vppOff = a.micros;
+            if (VccOn(before) && !VccOn(a.value)) vccOff = a.micros;
+            before = a.value;
+        }
+        EXPECT_GE(vccOff, vppOff + 2000);
+        EXPECT_EQ(vccOff, last.micros);
+        EXPECT_EQ(ReplayRules(accesses, board::ChipType::GAL16V8), "");
+
+        board::Chip chip;
+        std::string error;
+        EXPECT_TRUE(board::ReadChipFile(Chip(), &chip, &error)) << error;
+    }
+}
+
+}  // namespace

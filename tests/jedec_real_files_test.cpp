@@ -1,0 +1,198 @@
+// Real-world .jed files from many fuse-map generators, each loaded as a person would load
+// it: the framing removed, the text accepted without a checksum question, the fuses equal to
+// what a plain reading of the L fields gives, and the map written and read back unchanged.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cctype>
+#include <cstring>
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "device/device.h"
+#include "device/globals.h"
+#include "jedec/jedec_file.h"
+#include "jedec/jedec_reader.h"
+#include "jedec/jedec_writer.h"
+#include "jedec_test_window.h"
+#include "platform/engine.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+const fs::path kFolder = fs::path(MORVENIX_SHARED_DIR) / "fixtures" / "jedec" / "real";
+
+std::string ReadFile(const fs::path& path) {
+    return ReadFileBytes(path.string());
+}
+
+// The device type is the first word of the file name.
+GALTYPE TypeOfName(const std::string& name) {
+    struct Prefix {
+        const char* prefix;
+        GALTYPE type;
+    };
+    const Prefix prefixes[] = {{"gal16v8-", GAL16V8},     {"gal20v8-", GAL20V8},
+                               {"gal22v10-", GAL22V10},   {"atf16v8b-", ATF16V8B},
+                               {"atf22v10b-", ATF22V10B}, {"atf22v10c-", ATF22V10C}};
+    for (const Prefix& p : prefixes)
+        if (name.rfind(p.prefix, 0) == 0) return p.type;
+    return UNKNOWN;
+}
+
+// A plain reading, independent of the reader's state machine: the text between the first
+// STX and the ETX after it (or all of it), split at '*'; F fields set the default, L fields
+// give a number and then 0/1 digits among white space. A C field's value is returned too.
+struct Reading {
+    std::vector<char> fuses = std::vector<char>(kFuseMapSize, 0);
+    int fuseCount = 0; // QF
+    long checksum = -1;
+    bool ok = true;
+};
+
+Reading ReadPlainly(const std::string& text) {
+    Reading r;
+    std::vector<std::string> fields;
+    size_t start = text.find('*');
+    while (start != std::string::npos) {
+        const size_t end = text.find('*', start + 1);
+        fields.push_back(text.substr(start + 1, end == std::string::npos ? end : end - start - 1));
+        start = end;
+    }
+    for (std::string f : fields) {
+        f.erase(0, f.find_first_not_of(" \t\r\n\v\f"));
+        if (f.empty()) continue;
+        if (f[0] == 'F') {
+            const size_t d = f.find_first_of("01");
+            std::fill(r.fuses.begin(), r.fuses.end(), static_cast<char>(f[d] - '0'));
+        } else if (f[0] == 'L') {
+            size_t i = 1;
+            int address = 0;
+            while (i < f.size() && isdigit(static_cast<unsigned char>(f[i])))
+                address = address * 10 + (f[i++] - '0');
+            for (; i < f.size(); ++i) {
+                if (f[i] == '0' || f[i] == '1')
+                    r.fuses.at(address++) = static_cast<char>(f[i] - '0');
+                else if (!isspace(static_cast<unsigned char>(f[i])))
+                    r.ok = false;
+            }
+        } else if (f.rfind("QF", 0) == 0) {
+            r.fuseCount = std::stoi(f.substr(2));
+        } else if (f[0] == 'C') {
+            r.checksum = std::stol(f.substr(1), nullptr, 16);
+        }
+    }
+    return r;
+}
+
+unsigned PlainChecksum(const Reading& r) {
+    unsigned sum = 0;
+    for (int i = 0; i < r.fuseCount; ++i)
+        sum += r.fuses[i] ? 1u << (i % 8) : 0;
+    return sum & 0xFFFF;
+}
+
+class RealFilesTest : public EngineTest {};
+
+TEST_F(RealFilesTest, EveryFileLoadsReadsAndWritesBack) {
+    std::vector<fs::path> files;
+    for (const auto& entry : fs::directory_iterator(kFolder))
+        if (entry.path().extension() == ".jed") files.push_back(entry.path());
+    std::sort(files.begin(), files.end());
+    ASSERT_EQ(files.size(), 32u) << kFolder;
+
+    for (const fs::path& file : files) {
+        const std::string name = file.filename().string();
+        SCOPED_TRACE(name);
+        const GALTYPE type = TypeOfName(name);
+        ASSERT_NE(type, UNKNOWN);
+
+        std::string text = ReadFile(file).substr(0, 16384);
+        text = text.substr(0, text.find('\0'));
+        if (const size_t stx = text.find('\x02'); stx != std::string::npos) {
+            text.erase(0, stx + 1);
+            text = text.substr(0, text.find('\x03'));
+        }
+
+        jedec_test::ResetEngine();
+        engine::SetMessageBoxResponder([](const engine::MessageBoxCall&) { return IDCANCEL; });
+        engine::SetFileDialogResponder(
+            [&](const engine::FileDialogCall&) -> std::optional<std::string> {
+                return file.string();
+            });
+        memset(fusemap, 0, sizeof fusemap);
+        jedec_test::WithWindow(type, [&](HWND dlg) {
+            LoadJEDEC(dlg);
+            EXPECT_EQ(jedec_test::Editor(dlg).text, text);
+        });
+        for (const auto& call : engine::MessageBoxLog())
+            ADD_FAILURE() << call.text;
+        EXPECT_EQ(gal, type);
+        EXPECT_EQ(security, 0);
+
+        const Reading plain = ReadPlainly(text);
+        EXPECT_TRUE(plain.ok);
+        EXPECT_TRUE(std::equal(plain.fuses.begin(), plain.fuses.end(), fusemap));
+        EXPECT_TRUE(plain.fuseCount == galinfo[type].fuses ||
+                    (Is22V10Family(type) && plain.fuseCount == 5828)); // p22v10: no UES
+        if (plain.checksum > 0) {
+            EXPECT_EQ(PlainChecksum(plain), plain.checksum);
+        }
+
+        char want[kFuseMapSize];
+        memcpy(want, fusemap, sizeof want);
+        FormatJEDEC(type, fusemap, galbuffer);
+        memset(fusemap, 1, sizeof fusemap);
+        EXPECT_EQ(ParseFuseMap(0, galbuffer), static_cast<int>(strlen(galbuffer)));
+        EXPECT_EQ(memcmp(fusemap, want, galinfo[type].fuses), 0);
+        EXPECT_TRUE(engine::MessageBoxLog().empty());
+    }
+}
+
+TEST_F(RealFilesTest, FusesReadByHand) {
+    struct Case {
+        const char* file;
+        int fuse;
+        int value;
+    };
+    const Case cases[] = {
+        // "L0000 11111111111110111...", "L2048 00010000", "L2192 1", "L2193 0"
+        {"gal16v8-z80comp2-glue-galasm-handedited.jed", 12, 1},
+        {"gal16v8-z80comp2-glue-galasm-handedited.jed", 13, 0},
+        {"gal16v8-z80comp2-glue-galasm-handedited.jed", 2051, 1},
+        {"gal16v8-z80comp2-glue-galasm-handedited.jed", 2192, 1},
+        {"gal16v8-z80comp2-glue-galasm-handedited.jed", 2193, 0},
+        // F1, "L0    1011 1111 ...", "L32   ... 1101", "L2192 01"
+        {"gal16v8-decade-counter-handmade.jed", 0, 1},
+        {"gal16v8-decade-counter-handmade.jed", 1, 0},
+        {"gal16v8-decade-counter-handmade.jed", 62, 0},
+        {"gal16v8-decade-counter-handmade.jed", 100, 1},
+        {"gal16v8-decade-counter-handmade.jed", 2192, 0},
+        {"gal16v8-decade-counter-handmade.jed", 2193, 1},
+        // F0, "L00320 11010111..."
+        {"gal20v8-mame-simple-mode-cupl.jed", 0, 0},
+        {"gal20v8-mame-simple-mode-cupl.jed", 320, 1},
+        {"gal20v8-mame-simple-mode-cupl.jed", 322, 0},
+        {"gal20v8-mame-simple-mode-cupl.jed", 323, 1},
+        // Fields out of address order: "L05826 10", "L05368 1111111111111111011..."
+        {"gal22v10-dff2-icarus-verilog.jed", 5826, 1},
+        {"gal22v10-dff2-icarus-verilog.jed", 5827, 0},
+        {"gal22v10-dff2-icarus-verilog.jed", 5383, 1},
+        {"gal22v10-dff2-icarus-verilog.jed", 5384, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.file) + " fuse " + std::to_string(c.fuse));
+        std::string text = ReadFile(kFolder / c.file);
+        text.erase(0, text.find('\x02') + 1);
+        text = text.substr(0, text.find('\x03'));
+        memset(fusemap, 7, sizeof fusemap);
+        engine::SetMessageBoxResponder([](const engine::MessageBoxCall&) { return IDCANCEL; });
+        EXPECT_EQ(ParseFuseMap(0, text.c_str()), static_cast<int>(text.size()));
+        EXPECT_EQ(fusemap[c.fuse], c.value);
+    }
+}
+
+} // namespace

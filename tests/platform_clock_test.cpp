@@ -1,0 +1,81 @@
+// The platform's clocks: the virtual clock moving only with readings, the 32-bit millisecond
+// and microsecond counts and their wrap, and the PC timer at I/O address 0x40 counting down
+// from either clock with its bytes on alternate reads.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <thread>
+
+#include "platform/clock.h"
+#include "platform/io.h"
+
+namespace {
+
+constexpr uint64_t kMsWrap = uint64_t{1} << 32;
+
+class ClockTest : public ::testing::Test {
+  protected:
+    void TearDown() override { clockctl::UseVirtualClock(); }
+};
+
+// The running count, low byte first: a command word resets the timer's read flip-flop.
+uint16_t ReadCount() {
+    outp(0x43, 0x00);
+    const int low = inp(0x40);
+    const int high = inp(0x40);
+    return static_cast<uint16_t>(low | high << 8);
+}
+
+TEST_F(ClockTest, VirtualClockMovesOnlyWithReadings) {
+    clockctl::UseVirtualClock(5000);
+    EXPECT_TRUE(clockctl::IsVirtual());
+    EXPECT_EQ(clockctl::PeekMicros(), 5000u);
+    EXPECT_EQ(clockctl::PeekMicros(), 5000u);
+    EXPECT_EQ(timeGetTime(), 5u);
+    const uint64_t a = clockctl::NowMicros();
+    const uint64_t b = clockctl::NowMicros();
+    EXPECT_GT(b, a);
+    EXPECT_LE(b - a, 2u);
+    clockctl::AdvanceMicros(1000000);
+    EXPECT_EQ(clockctl::PeekMicros(), b + 1000000);
+}
+
+TEST_F(ClockTest, CountsWrapAtTwoToThe32) {
+    clockctl::UseVirtualClock((kMsWrap - 1) * 1000 + 500);
+    EXPECT_EQ(timeGetTime(), 0xFFFFFFFFu);
+    const uint32_t micros = timeGetMicros();
+    clockctl::AdvanceMicros(1000);
+    EXPECT_EQ(timeGetTime(), 0u);       // the millisecond count wrapped
+    EXPECT_LT(timeGetMicros(), micros); // and the microsecond count with it
+    EXPECT_EQ(static_cast<uint32_t>(timeGetMicros() - micros), 1002u);
+}
+
+TEST_F(ClockTest, TimerCountsDownAtItsRateOnTheVirtualClock) {
+    clockctl::UseVirtualClock(1000);
+    const uint16_t first = ReadCount();
+    clockctl::AdvanceMicros(100);
+    const uint16_t second = ReadCount();
+    // 100 us are 119.3 counts; the reads themselves add a fraction of one.
+    EXPECT_NEAR(static_cast<uint16_t>(first - second), 119, 2);
+    // The count runs down through 0 and on from 65535.
+    clockctl::AdvanceMicros(30000);
+    const uint16_t third = ReadCount();
+    clockctl::AdvanceMicros(30000);
+    EXPECT_NEAR(static_cast<uint16_t>(third - ReadCount()), 35795, 2);
+}
+
+TEST_F(ClockTest, RealClockIsMonotonicAndDrivesTheTimer) {
+    clockctl::UseRealClock();
+    EXPECT_FALSE(clockctl::IsVirtual());
+    const uint32_t ms = timeGetTime();
+    const uint64_t us = clockctl::NowMicros();
+    const uint16_t count = ReadCount();
+    std::this_thread::sleep_for(std::chrono::milliseconds(3));
+    EXPECT_GE(timeGetTime() - ms, 3u);
+    EXPECT_GE(clockctl::NowMicros() - us, 3000u);
+    EXPECT_NE(ReadCount(), count);
+    clockctl::AdvanceMicros(5000000); // ignored by the real clock
+    EXPECT_LT(clockctl::NowMicros() - us, 2000000u);
+}
+
+} // namespace

@@ -1,0 +1,16 @@
+// The main window's settings in the [Morvenix] section of the profile: the window's place,
+// the chosen port and the port addresses. Kept apart from the dialog procedure because their
+// parsing rules are many and each is binding.
+#pragma once
+
+#include "platform/windef.h"
+
+// Moves the window to the place stored under "Window", when a full place is stored.
+void RestoreWindowPlace(HWND wnd);
+// Writes the window's normal (restored) rectangle to "Window".
+void SaveWindowPlace(HWND wnd);
+// Reads "Port" into lpt and fills the port list (control `list`) from "LPT1".."LPT3" or the
+// BIOS printer-port table, selecting the stored port when it is listed.
+void ReadPortSettings(HWND wnd, int list);
+// Writes lpt to "Port".
+void SavePortSetting();

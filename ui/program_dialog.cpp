@@ -1,0 +1,139 @@
+// The programming-parameter dialog, template 4: device, signature and the voltage and pulse
+// widths the signature calls for, and the choice of the pulse width for this one operation.
+// The list carries its widths in the item data; the caption and OK button name the operation.
+// Nothing is stored until OK finds a selection, so Cancel leaves every parameter as it was.
+#include <array>
+#include <cstring>
+
+#include "device/device.h"
+#include "device/globals.h"
+#include "device/message.h"
+#include "platform/win.h"
+#include "programmer/protocol.h"
+#include "ui/dialogs.h"
+#include "ui/resources.h"
+
+int16_t useerase;  // the open list holds erase pulses (1) or programming pulses (0)
+
+namespace {
+
+constexpr DWORD kStatic = SS_LEFT | WS_VISIBLE;
+
+constexpr std::array<ControlTemplate, 8> kProgramControls{{
+    // id  kind                    text      x    y   cx   cy  style
+    {100, ControlKind::Static,   "",         4,   4, 187,   8, kStatic},
+    {103, ControlKind::Static,   "",         4,  16, 187,   8, kStatic},
+    {104, ControlKind::Static,   "",         4,  28, 187,   8, kStatic},
+    {99,  ControlKind::Static,   "Pulse:",  43,  43,  44,   8, kStatic},
+    {102, ControlKind::ComboBox, "",        80,  40,  36, 108, CBS_DROPDOWNLIST | CBS_DISABLENOSCROLL | WS_VSCROLL | WS_TABSTOP | WS_VISIBLE},
+    {-1,  ControlKind::Static,   "ms",     117,  43,  10,   8, kStatic},
+    {1,   ControlKind::Button,   "OK",      21,  58,  50,  14, BS_DEFPUSHBUTTON | WS_TABSTOP | WS_VISIBLE},
+    {2,   ControlKind::Button,   "Cancel", 124,  58,  50,  14, BS_PUSHBUTTON | WS_TABSTOP | WS_VISIBLE},
+}};
+
+constexpr int kListCount = 14;  // programming widths offered: duration[0..13]
+constexpr int kEraseCount = 6;  // erase widths offered: 12, 25, 50, 100, 200, 400
+
+char buffer[128];  // work buffer for the texts
+
+const char* MakerName(unsigned char maker) {
+    switch (maker) {
+    case 0x20: return " ST ";
+    case 0x8F: return " National ";
+    case 0xA1: return " Lattice ";
+    default: return " Unknown ";
+    }
+}
+
+void ShowDeviceLine(HWND wnd) {
+    // The Atmel parts keep no supply voltage or maker in their signature.
+    if (IsATF(gal)) {
+        std::strcpy(buffer, "  Atmel ");
+    } else {
+        std::strcpy(buffer, (pes[1] & 0x10) ? "3.3V" : "5V");
+        std::strcat(buffer, MakerName(pes[3]));
+    }
+    std::strcat(buffer, galinfo[gal].name);
+    SetDlgItemText(wnd, 100, buffer);
+}
+
+void ShowSignatureLine(HWND wnd) {
+    std::strcpy(buffer, "PES:");
+    const int count = galinfo[gal].pesbytes;
+    for (int i = 0; i < count && i < static_cast<int>(sizeof pes); i++)
+        wsprintf(buffer + std::strlen(buffer), " %02X", pes[i]);
+    SetDlgItemText(wnd, 103, buffer);
+}
+
+void AddPulse(HWND wnd, int width, int current, int* selected) {
+    wsprintf(buffer, "%d", width);
+    const LRESULT index = SendDlgItemMessage(wnd, 102, CB_ADDSTRING, 0, PointerParam(buffer));
+    SendDlgItemMessage(wnd, 102, CB_SETITEMDATA, static_cast<WPARAM>(index), width);
+    if (width == current) *selected = static_cast<int>(index);
+}
+
+void InitDialog(HWND wnd, LPARAM mode) {
+    const WORD index = LOWORD(mode);
+    const char* text = index < 10 ? caption[index] : "";
+    SetWindowText(wnd, text);
+    SetDlgItemText(wnd, 1, text);
+
+    ShowDeviceLine(wnd);
+    ShowSignatureLine(wnd);
+    wsprintf(buffer, "VPP=%d.%02dV Prog-Pulse=%dms Erase-Pulse=%dms", vpp / 4, (vpp % 4) * 25,
+             progtime, erasetime);
+    SetDlgItemText(wnd, 104, buffer);
+
+    int selected = -1;
+    if (mode == 5 || mode == 6) {
+        useerase = 1;
+        SetDlgItemText(wnd, 99, "Erase-Pulse");
+        for (int k = 0; k < kEraseCount; k++) AddPulse(wnd, (25 << k) / 2, erasetime, &selected);
+    } else {
+        useerase = 0;
+        SetDlgItemText(wnd, 99, "Prog-Pulse");
+        for (int k = 0; k < kListCount; k++) AddPulse(wnd, duration[k], progtime, &selected);
+    }
+    // -1 travels as 0xFFFF in the 16-bit wParam and clears the selection.
+    SendDlgItemMessage(wnd, 102, CB_SETCURSEL, static_cast<WPARAM>(selected), 0);
+}
+
+void Confirm(HWND wnd) {
+    const LRESULT index = SendDlgItemMessage(wnd, 102, CB_GETCURSEL, 0, 0);
+    if (index == CB_ERR) {
+        GetDlgItemText(wnd, 99, buffer, sizeof buffer);
+        Message(wnd, "Select %s first", nullptr, MB_ICONEXCLAMATION | MB_OK, buffer);
+        SetFocus(GetDlgItem(wnd, 102));
+        return;
+    }
+    const auto width = static_cast<int16_t>(
+        SendDlgItemMessage(wnd, 102, CB_GETITEMDATA, static_cast<WPARAM>(index), 0));
+    if (useerase)
+        erasetime = width;
+    else
+        progtime = width;
+    EndDialog(wnd, 1);
+}
+
+}  // namespace
+
+const DialogTemplate kProgramTemplate{
+    kProgramDialog, "Program", 60, 60, 194, 78,
+    DS_MODALFRAME | WS_POPUP | WS_VISIBLE | WS_CAPTION | WS_SYSMENU,
+    "MS Sans Serif", 8, 0, kProgramControls};
+
+int16_t ASSUREDLGPROC(HWND wnd, UINT msg, WPARAM wParam, LPARAM lParam) {
+    if (msg == WM_INITDIALOG) {
+        InitDialog(wnd, lParam);
+        return 1;
+    }
+    if (msg == WM_COMMAND && wParam == IDOK) {
+        Confirm(wnd);
+        return 1;
+    }
+    if (msg == WM_COMMAND && wParam == IDCANCEL) {
+        EndDialog(wnd, 0);
+        return 1;
+    }
+    return GRAYDLGPROC(wnd, msg, wParam, lParam);
+}

@@ -1,0 +1,14 @@
+// Hands every template, the menu and the icon to the dialog engine. Each template lives beside
+// its dialog procedure; this file only gathers them, so that every face of the program (the
+// windows, the terminal, the tests) registers exactly the same resources.
+#include "ui/resources.h"
+
+void RegisterResources() {
+    RegisterDialogTemplate(&kMainTemplate);
+    RegisterDialogTemplate(&kSignatureTemplate);
+    RegisterDialogTemplate(&kAboutTemplate);
+    RegisterDialogTemplate(&kProgramTemplate);
+    RegisterMenu(&kMainMenuTemplate);
+    RegisterIcon(&kAppIconTemplate);
+    KeepVersionBlock();
+}

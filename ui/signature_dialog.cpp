@@ -1,0 +1,178 @@
+// The signature editor, template 2: one two-digit hex field per signature byte, checked as
+// the user types. Whenever every field in use is usable the bytes go straight into pes and the
+// programming parameters are derived from them, before Ok; so Cancel keeps the last usable
+// bytes typed, and the next opening starts from them. The device is written only by the
+// caller, after Ok.
+#include <array>
+#include <cstdint>
+#include <cstring>
+
+#include "device/device.h"
+#include "device/globals.h"
+#include "ops/signature.h"
+#include "platform/win.h"
+#include "ui/dialogs.h"
+#include "ui/resources.h"
+
+namespace {
+
+constexpr int kFields = 12;
+constexpr int kFirstEdit = 110;
+constexpr int kFirstLabel = 200;
+constexpr int kSummary = 100;
+
+constexpr DWORD kLabel = SS_CENTER | WS_VISIBLE;
+constexpr DWORD kField = ES_LEFT | ES_AUTOHSCROLL | ES_UPPERCASE | WS_BORDER | WS_TABSTOP | WS_VISIBLE;
+
+constexpr std::array<ControlTemplate, 2 * kFields + 3> kSignatureControls{{
+    // id  kind                  text   x    y   cx  cy  style
+    {200, ControlKind::Static, "B1",    4,   4, 12,  8, kLabel},
+    {110, ControlKind::Edit,   "",      4,  14, 14, 12, kField},
+    {201, ControlKind::Static, "B2",   19,   4, 12,  8, kLabel},
+    {111, ControlKind::Edit,   "",     19,  14, 14, 12, kField},
+    {202, ControlKind::Static, "B3",   34,   4, 12,  8, kLabel},
+    {112, ControlKind::Edit,   "",     34,  14, 14, 12, kField},
+    {203, ControlKind::Static, "B4",   49,   4, 12,  8, kLabel},
+    {113, ControlKind::Edit,   "",     49,  14, 14, 12, kField},
+    {204, ControlKind::Static, "D1",   64,   4, 12,  8, kLabel},
+    {114, ControlKind::Edit,   "",     64,  14, 14, 12, kField},
+    {205, ControlKind::Static, "D2",   79,   4, 12,  8, kLabel},
+    {115, ControlKind::Edit,   "",     79,  14, 14, 12, kField},
+    {206, ControlKind::Static, "D3",   94,   4, 12,  8, kLabel},
+    {116, ControlKind::Edit,   "",     94,  14, 14, 12, kField},
+    {207, ControlKind::Static, "D4",  109,   4, 12,  8, kLabel},
+    {117, ControlKind::Edit,   "",    109,  14, 14, 12, kField},
+    {208, ControlKind::Static, "D5",  124,   4, 12,  8, kLabel},
+    {118, ControlKind::Edit,   "",    124,  14, 14, 12, kField},
+    {209, ControlKind::Static, "D6",  138,   4, 14,  8, kLabel},
+    {119, ControlKind::Edit,   "",    139,  14, 14, 12, kField},
+    {210, ControlKind::Static, "D7",  154,   4, 12,  8, kLabel},
+    {120, ControlKind::Edit,   "",    154,  14, 14, 12, kField},
+    {211, ControlKind::Static, "D8",  168,   4, 14,  8, kLabel},
+    {121, ControlKind::Edit,   "",    169,  14, 14, 12, kField},
+    {100, ControlKind::Static, "",      5,  30, 177, 8, SS_LEFT | WS_VISIBLE},
+    {1,   ControlKind::Button, "Ok",   78,  42, 50, 14, BS_DEFPUSHBUTTON | WS_TABSTOP | WS_VISIBLE},
+    {2,   ControlKind::Button, "Cancel", 132, 42, 50, 14, BS_PUSHBUTTON | WS_TABSTOP | WS_VISIBLE},
+}};
+
+bool IsHexDigit(char c) {
+    return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F');
+}
+int HexValue(char c) {
+    if (c <= '9') return c - '0';
+    if (c >= 'a') return c - 'a' + 10;
+    return c - 'A' + 10;
+}
+bool IsBlank(char c) { return c == ' ' || (c >= '\t' && c <= '\r'); }
+
+// Builds the summary line of the current pes into `out`: supply voltage, maker, device,
+// then the parameters ParsePES derives. The maker byte alone decides the Atmel text.
+void Summarise(char* out) {
+    out[0] = '\0';
+    if (pes[3] == 0x56 || pes[3] == 0x33)
+        std::strcpy(out, "  ");
+    else
+        std::strcpy(out, (pes[1] & 0x10) ? "3.3V" : "5V");
+    switch (pes[3]) {
+        case 0x20: std::strcat(out, " ST Microsystems "); break;
+        case 0x33:
+        case 0x56: std::strcat(out, "Atmel "); break;
+        case 0x8F: std::strcat(out, " National "); break;
+        case 0xA1: std::strcat(out, " Lattice "); break;
+        default: std::strcpy(out, " Unknown "); break;  // the voltage goes with it
+    }
+    std::strcat(out, galinfo[gal].name);
+    ParsePES();
+    const size_t n = std::strlen(out);
+    wsprintf(out + n, " VPP=%d.%02dV Prog=%dms Erase=%dms", vpp / 4, (vpp % 4) * 25, progtime,
+             erasetime);
+}
+
+// Checks every field in use; when all are usable, takes them into pes and shows what they
+// mean. The first unusable field disables Ok and leaves everything else as it was.
+void FieldsChanged(HWND wnd) {
+    char text[128];
+    const int count = galinfo[gal].pesbytes;
+    for (int i = 0; i < count; ++i) {
+        const int n = GetDlgItemText(wnd, kFirstEdit + i, text, sizeof text);
+        // A length that is a multiple of 3 is refused outright, so "0A1" and "100" never pass.
+        if (n % 3 == 0 || hex(text) < 0) {
+            EnableWindow(GetDlgItem(wnd, IDOK), FALSE);
+            return;
+        }
+    }
+    EnableWindow(GetDlgItem(wnd, IDOK), TRUE);
+    for (int i = 0; i < count; ++i) {
+        GetDlgItemText(wnd, kFirstEdit + i, text, sizeof text);
+        pes[i] = static_cast<unsigned char>(hex(text));
+    }
+    Summarise(text);
+    SetDlgItemText(wnd, kSummary, text);
+}
+
+}  // namespace
+
+const DialogTemplate kSignatureTemplate{
+    kSignatureDialog, "Write PES", 66, 65, 187, 62,
+    DS_MODALFRAME | WS_POPUP | WS_VISIBLE | WS_CAPTION | WS_SYSMENU,
+    "MS Sans Serif", 8, 0, kSignatureControls};
+
+// Converts like the C library's strtoul in base 16 on a 32-bit machine: blanks, a sign and a
+// "0x" prefix are taken, the digits end at the first other character, and an overflow gives
+// 0xFFFFFFFF. Usable only when that value is at most 255 and nothing is left over.
+int hex(const char* buffer) {
+    const char* p = buffer;
+    while (IsBlank(*p)) ++p;
+    bool negative = false;
+    if (*p == '+' || *p == '-') negative = (*p++ == '-');
+    if (p[0] == '0' && (p[1] == 'x' || p[1] == 'X') && IsHexDigit(p[2])) p += 2;
+    const char* end = buffer;  // no digits: nothing was converted
+    uint64_t magnitude = 0;
+    bool overflow = false;
+    if (IsHexDigit(*p)) {
+        for (; IsHexDigit(*p); ++p) {
+            magnitude = magnitude * 16 + static_cast<uint64_t>(HexValue(*p));
+            if (magnitude > 0xFFFFFFFFu) {
+                overflow = true;
+                magnitude = 0xFFFFFFFFu;
+            }
+        }
+        end = p;
+    }
+    uint32_t value = static_cast<uint32_t>(magnitude);
+    if (overflow)
+        value = 0xFFFFFFFFu;
+    else if (negative)
+        value = 0u - value;
+    if (*end != '\0' || value > 255) return -1;
+    return static_cast<int>(value);
+}
+
+int16_t PROGDLGPROC(HWND wnd, UINT msg, WPARAM wParam, LPARAM lParam) {
+    switch (msg) {
+        case WM_INITDIALOG: {
+            const int count = galinfo[gal].pesbytes;
+            char text[8];
+            for (int i = 0; i < count; ++i) {
+                wsprintf(text, "%02X", pes[i]);
+                SetDlgItemText(wnd, kFirstEdit + i, text);
+            }
+            for (int i = count; i < kFields; ++i) {
+                ShowWindow(GetDlgItem(wnd, kFirstLabel + i), SW_HIDE);
+                ShowWindow(GetDlgItem(wnd, kFirstEdit + i), SW_HIDE);
+            }
+            SendMessage(wnd, WM_COMMAND, 101, 0);
+            return 1;
+        }
+        case WM_COMMAND:
+            if (wParam == IDOK)
+                EndDialog(wnd, 1);
+            else if (wParam == IDCANCEL)
+                EndDialog(wnd, 0);
+            else
+                FieldsChanged(wnd);
+            return 1;
+        default:
+            return GRAYDLGPROC(wnd, msg, wParam, lParam);
+    }
+}
