@@ -15,12 +15,15 @@ namespace board {
 
 namespace {
 
-Bits Ones(int n) { return Bits(static_cast<size_t>(n), 1); }
+Bits Ones(int n) {
+    return Bits(static_cast<size_t>(n), 1);
+}
 
 std::string BitText(const Bits& bits) {
     std::string s;
     s.reserve(bits.size());
-    for (uint8_t b : bits) s += b ? '1' : '0';
+    for (uint8_t b : bits)
+        s += b ? '1' : '0';
     return s;
 }
 
@@ -28,7 +31,8 @@ std::vector<std::string> Words(const std::string& line) {
     std::istringstream in(line);
     std::vector<std::string> words;
     std::string w;
-    while (in >> w) words.push_back(w);
+    while (in >> w)
+        words.push_back(w);
     return words;
 }
 
@@ -43,7 +47,7 @@ bool ParseInt(const std::string& s, int* out) {
     return true;
 }
 
-}  // namespace
+} // namespace
 
 Chip BlankChip(ChipType type) {
     const ChipGeometry& g = Geometry(type);
@@ -59,7 +63,8 @@ Chip BlankChip(ChipType type) {
 }
 
 void EraseArray(Chip& chip) {
-    for (Bits& row : chip.array) std::fill(row.begin(), row.end(), 1);
+    for (Bits& row : chip.array)
+        std::fill(row.begin(), row.end(), 1);
     std::fill(chip.ues.begin(), chip.ues.end(), 1);
     std::fill(chip.cfg.begin(), chip.cfg.end(), 1);
     chip.security = false;
@@ -82,7 +87,8 @@ void SetSignatureBytes(Chip& chip, const std::vector<uint8_t>& bytes) {
     const size_t n = static_cast<size_t>(Geometry(chip.type).pesBytes);
     for (size_t k = 0; k < n; ++k) {
         const uint8_t byte = k < bytes.size() ? bytes[k] : 0;
-        for (int b = 0; b < 8; ++b) chip.pes[k * 8 + static_cast<size_t>(b)] = (byte >> b) & 1;
+        for (int b = 0; b < 8; ++b)
+            chip.pes[k * 8 + static_cast<size_t>(b)] = (byte >> b) & 1;
     }
 }
 
@@ -90,7 +96,8 @@ std::string ChipFileText(const Chip& chip) {
     const ChipGeometry& g = Geometry(chip.type);
     std::string out = std::string("type ") + ChipTypeName(chip.type) + "\n";
     for (int r = 0; r < g.arrayRows; ++r)
-        out += "row " + std::to_string(r) + " " + BitText(chip.array[static_cast<size_t>(r)]) + "\n";
+        out +=
+            "row " + std::to_string(r) + " " + BitText(chip.array[static_cast<size_t>(r)]) + "\n";
     out += "row " + std::to_string(g.uesRow) + " " + BitText(chip.ues) + "\n";
     out += "row " + std::to_string(g.pesRow) + " " + BitText(chip.pes) + "\n";
     out += "config " + BitText(chip.cfg) + "\n";
@@ -105,13 +112,12 @@ bool ParseChipFile(const std::string& text, const std::string& name, Chip* chip,
     int lineNo = 0;
     bool haveType = false, haveSecurity = false, haveCfg = false;
     Chip result;
-    std::vector<bool> seen;  // by row address 0..63
+    std::vector<bool> seen; // by row address 0..63
     auto fail = [&](const std::string& what) {
         if (error) *error = name + ":" + std::to_string(lineNo) + ": " + what;
         return false;
     };
-    auto parseBits = [&](const std::string& word, int width, const std::string& what,
-                         Bits* bits) {
+    auto parseBits = [&](const std::string& word, int width, const std::string& what, Bits* bits) {
         if (static_cast<int>(word.size()) != width)
             return fail(what + " has " + std::to_string(word.size()) + " bits; the " +
                         ChipTypeName(result.type) + " holds " + std::to_string(width));
@@ -135,8 +141,8 @@ bool ParseChipFile(const std::string& text, const std::string& name, Chip* chip,
                 return fail("expected \"type NAME\" first, found \"" + line + "\"");
             std::optional<ChipType> type = ParseChipType(w[1]);
             if (!type)
-                return fail("unknown chip type \"" + w[1] + "\" (known: " +
-                            std::string(ChipTypeNameList()) + ")");
+                return fail("unknown chip type \"" + w[1] +
+                            "\" (known: " + std::string(ChipTypeNameList()) + ")");
             result = BlankChip(*type);
             seen.assign(64, false);
             haveType = true;
@@ -160,11 +166,10 @@ bool ParseChipFile(const std::string& text, const std::string& name, Chip* chip,
                 target = &result.pes;
                 width = g.pesBits;
             } else {
-                return fail("row " + w[1] + " is not a row of the " +
-                            ChipTypeName(result.type) + " (array 0-" +
-                            std::to_string(g.arrayRows - 1) + ", UES " +
-                            std::to_string(g.uesRow) + ", signature " +
-                            std::to_string(g.pesRow) + ")");
+                return fail("row " + w[1] + " is not a row of the " + ChipTypeName(result.type) +
+                            " (array 0-" + std::to_string(g.arrayRows - 1) + ", UES " +
+                            std::to_string(g.uesRow) + ", signature " + std::to_string(g.pesRow) +
+                            ")");
             }
             if (seen[static_cast<size_t>(n)]) return fail("row " + w[1] + " appears twice");
             seen[static_cast<size_t>(n)] = true;
@@ -219,8 +224,7 @@ bool WriteChipFile(const std::string& path, const Chip& chip, std::string* error
     {
         std::ofstream out(temp, std::ios::binary | std::ios::trunc);
         if (!out) {
-            if (error)
-                *error = "Cannot write the chip file " + temp + ": " + std::strerror(errno);
+            if (error) *error = "Cannot write the chip file " + temp + ": " + std::strerror(errno);
             return false;
         }
         out << ChipFileText(chip);
@@ -240,4 +244,4 @@ bool WriteChipFile(const std::string& path, const Chip& chip, std::string* error
     return true;
 }
 
-}  // namespace board
+} // namespace board

@@ -12,26 +12,26 @@
 
 namespace board {
 
-using Bits = std::vector<uint8_t>;  // one byte per cell, 0 or 1, in shift order
+using Bits = std::vector<uint8_t>; // one byte per cell, 0 or 1, in shift order
 
 struct Chip {
     ChipType type = ChipType::GAL16V8;
-    std::vector<Bits> array;  // arrayRows rows of arrayBits
-    Bits ues;                 // uesBits
-    Bits cfg;                 // cfgBits
-    Bits pes;                 // pesBits; the first 8 * pesBytes are the signature
+    std::vector<Bits> array; // arrayRows rows of arrayBits
+    Bits ues;                // uesBits
+    Bits cfg;                // cfgBits
+    Bits pes;                // pesBits; the first 8 * pesBytes are the signature
     bool security = false;
 };
 
 // A new chip: every cell 1, the type's blank signature, security clear.
 Chip BlankChip(ChipType type);
 
-void EraseArray(Chip& chip);  // array, UES, configuration and the security fuse
-void EraseAll(Chip& chip);    // all of that and the signature
+void EraseArray(Chip& chip); // array, UES, configuration and the security fuse
+void EraseAll(Chip& chip);   // all of that and the signature
 
 // Signature bytes: byte k holds bits 8k .. 8k+7 of the signature row, bit 0 shifted first.
 std::vector<uint8_t> SignatureBytes(const Chip& chip);
-void SetSignatureBytes(Chip& chip, const std::vector<uint8_t>& bytes);  // pesBytes of them
+void SetSignatureBytes(Chip& chip, const std::vector<uint8_t>& bytes); // pesBytes of them
 
 // Chip file:
 //   type NAME
@@ -47,4 +47,4 @@ bool ParseChipFile(const std::string& text, const std::string& name, Chip* chip,
 bool ReadChipFile(const std::string& path, Chip* chip, std::string* error);
 bool WriteChipFile(const std::string& path, const Chip& chip, std::string* error);
 
-}  // namespace board
+} // namespace board

@@ -21,9 +21,11 @@ static_assert(kGeometry[2].pesBytes * 8 <= kGeometry[2].pesBits);
 
 constexpr uint8_t kLattice = 0xA1;
 
-}  // namespace
+} // namespace
 
-const char* ChipTypeName(ChipType type) { return kNames[static_cast<size_t>(type)]; }
+const char* ChipTypeName(ChipType type) {
+    return kNames[static_cast<size_t>(type)];
+}
 
 std::optional<ChipType> ParseChipType(std::string_view name) {
     for (ChipType type : kChipTypes)
@@ -35,7 +37,9 @@ std::string_view ChipTypeNameList() {
     return "GAL16V8, GAL20V8, GAL22V10, ATF16V8B, ATF22V10B, ATF22V10C";
 }
 
-const ChipGeometry& Geometry(ChipType type) { return kGeometry[static_cast<size_t>(type)]; }
+const ChipGeometry& Geometry(ChipType type) {
+    return kGeometry[static_cast<size_t>(type)];
+}
 
 std::vector<uint8_t> BlankSignature(ChipType type) {
     std::vector<uint8_t> pes(static_cast<size_t>(Geometry(type).pesBytes), 0);
@@ -84,4 +88,4 @@ std::vector<uint8_t> BlankSignature(ChipType type) {
     return pes;
 }
 
-}  // namespace board
+} // namespace board

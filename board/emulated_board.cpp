@@ -13,23 +13,27 @@ namespace board {
 
 namespace {
 
-constexpr size_t kMaxShifted = 4096;  // far more than any row; a runaway clock stays bounded
+constexpr size_t kMaxShifted = 4096; // far more than any row; a runaway clock stays bounded
 
 Lines LinesOf(uint8_t data, uint8_t control) {
     Lines l;
-    l.vcc = (control & 0x04) == 0;  // INIT low
-    l.vpp = (control & 0x02) == 0;  // AUTOFEED high (inverted by the port)
-    l.pv = (control & 0x08) == 0;   // SELECT IN high (inverted)
-    l.stb = (control & 0x01) == 0;  // STROBE high (inverted)
+    l.vcc = (control & 0x04) == 0; // INIT low
+    l.vpp = (control & 0x02) == 0; // AUTOFEED high (inverted by the port)
+    l.pv = (control & 0x08) == 0;  // SELECT IN high (inverted)
+    l.stb = (control & 0x01) == 0; // STROBE high (inverted)
     l.sdin = (data & 0x01) != 0;
     l.sclk = (data & 0x80) != 0;
     l.row = (data >> 1) & 0x3F;
     return l;
 }
 
-uint64_t Now() { return clockctl::PeekMicros(); }
+uint64_t Now() {
+    return clockctl::PeekMicros();
+}
 
-bool OpenBoard(void*, std::string*) { return true; }
+bool OpenBoard(void*, std::string*) {
+    return true;
+}
 void CloseBoard(void*) {}
 void WriteDataTo(void* context, uint8_t value) {
     static_cast<EmulatedBoard*>(context)->WriteData(value);
@@ -41,26 +45,34 @@ uint8_t ReadStatusFrom(void* context) {
     return static_cast<EmulatedBoard*>(context)->ReadStatus();
 }
 
-const PortDevice kBoardDevice = {"virtual", OpenBoard, CloseBoard, WriteDataTo, WriteControlTo,
-                                 ReadStatusFrom};
+const PortDevice kBoardDevice = {"virtual",   OpenBoard,      CloseBoard,
+                                 WriteDataTo, WriteControlTo, ReadStatusFrom};
 
-}  // namespace
+} // namespace
 
 const char* RuleName(Rule rule) {
     switch (rule) {
-    case Rule::VppWithoutVcc: return "VPP on while VCC is off";
-    case Rule::VccOffUnderVpp: return "VCC switched off while VPP is on";
-    case Rule::ProgramWithoutVpp: return "programming pulse with VPP off";
-    case Rule::ClockWhileUnpowered: return "clocking while unpowered";
+    case Rule::VppWithoutVcc:
+        return "VPP on while VCC is off";
+    case Rule::VccOffUnderVpp:
+        return "VCC switched off while VPP is on";
+    case Rule::ProgramWithoutVpp:
+        return "programming pulse with VPP off";
+    case Rule::ClockWhileUnpowered:
+        return "clocking while unpowered";
     }
     return "?";
 }
 
 EmulatedBoard::EmulatedBoard(ChipType type) : chip_(BlankChip(type)) {}
 
-const PortDevice* EmulatedBoard::Device() { return &kBoardDevice; }
+const PortDevice* EmulatedBoard::Device() {
+    return &kBoardDevice;
+}
 
-void EmulatedBoard::Attach(uint16_t base) { ioctl::AttachPort(base, Device(), this); }
+void EmulatedBoard::Attach(uint16_t base) {
+    ioctl::AttachPort(base, Device(), this);
+}
 
 Lines EmulatedBoard::CurrentLines() const {
     Lines l = LinesOf(data_, control_);
@@ -73,7 +85,9 @@ bool EmulatedBoard::Sdout() const {
     return l.vcc && outIndex_ < out_.size() && out_[outIndex_] != 0;
 }
 
-uint8_t EmulatedBoard::ReadStatus() const { return static_cast<uint8_t>(0x3F | (Sdout() ? 0x40 : 0)); }
+uint8_t EmulatedBoard::ReadStatus() const {
+    return static_cast<uint8_t>(0x3F | (Sdout() ? 0x40 : 0));
+}
 
 void EmulatedBoard::SetRegisters(uint8_t data, uint8_t control) {
     data_ = data;
@@ -84,7 +98,9 @@ void EmulatedBoard::Break(Rule rule, std::string detail) {
     rules_.push_back({rule, Now(), std::move(detail)});
 }
 
-void EmulatedBoard::Note(std::string what) { anomalies_.push_back(std::move(what)); }
+void EmulatedBoard::Note(std::string what) {
+    anomalies_.push_back(std::move(what));
+}
 
 std::string EmulatedBoard::RulesText() const {
     std::string text;
@@ -131,8 +147,8 @@ void EmulatedBoard::WriteControl(uint8_t value) {
     const Lines now = LinesOf(data_, control_);
 
     if (now.vpp && !before.vpp && !before.vcc)
-        Break(Rule::VppWithoutVcc, now.vcc ? "VPP switched on together with VCC"
-                                           : "VPP switched on while VCC is off");
+        Break(Rule::VppWithoutVcc,
+              now.vcc ? "VPP switched on together with VCC" : "VPP switched on while VCC is off");
     if (now.vcc && !before.vcc && before.vpp)
         Break(Rule::VppWithoutVcc, "VCC switched on while VPP was already on");
     if (before.vcc && !now.vcc && before.vpp)
@@ -202,9 +218,11 @@ void EmulatedBoard::EndPulse(const Lines& now) {
             const size_t first = data.size() - clocked;
             int address = 0;
             if (g.addressing == Addressing::SerialLsbFirst) {
-                for (size_t k = 0; k < 6; ++k) address |= data[first + k] << k;
+                for (size_t k = 0; k < 6; ++k)
+                    address |= data[first + k] << k;
             } else {
-                for (size_t k = 0; k < 5; ++k) address |= data[first + k] << (5 - k);
+                for (size_t k = 0; k < 5; ++k)
+                    address |= data[first + k] << (5 - k);
                 address |= now.sdin ? 1 : 0;
             }
             data.resize(first);
@@ -227,8 +245,8 @@ void EmulatedBoard::EndPulse(const Lines& now) {
 void EmulatedBoard::Read(int row, bool serial) {
     const ChipGeometry& g = Geo();
     const Bits* source = nullptr;
-    bool guarded = true;  // hidden by the security fuse
-    const bool dataRow = !IsSerial(g) || serial;  // where array, UES and signature rows come
+    bool guarded = true;                         // hidden by the security fuse
+    const bool dataRow = !IsSerial(g) || serial; // where array, UES and signature rows come
     if (dataRow && row < g.arrayRows) {
         source = &chip_.array[static_cast<size_t>(row)];
     } else if (dataRow && row == g.uesRow) {
@@ -256,14 +274,16 @@ void EmulatedBoard::Store(Bits& target, const char* what, int row, const Bits& d
         Note(std::string(what) + " " + std::to_string(row) + " programmed with " +
              std::to_string(data.size()) + " bits; it takes " + std::to_string(width));
     const size_t skip = data.size() > width ? data.size() - width : 0;
-    for (size_t i = 0; i + skip < data.size(); ++i) target[i] = data[i + skip];
+    for (size_t i = 0; i + skip < data.size(); ++i)
+        target[i] = data[i + skip];
     Changed();
 }
 
 void EmulatedBoard::Program(int row, bool serial, Bits data, bool sdin) {
     const ChipGeometry& g = Geo();
     const bool dataRow = !IsSerial(g) || serial;
-    if (dataRow && row < g.arrayRows) return Store(chip_.array[static_cast<size_t>(row)], "row", row, data);
+    if (dataRow && row < g.arrayRows)
+        return Store(chip_.array[static_cast<size_t>(row)], "row", row, data);
     if (dataRow && row == g.uesRow) return Store(chip_.ues, "UES row", row, data);
     if (dataRow && row == g.pesRow) return Store(chip_.pes, "signature row", row, data);
     if (!serial && row == g.cfgRow) {
@@ -281,11 +301,11 @@ void EmulatedBoard::Program(int row, bool serial, Bits data, bool sdin) {
     // The security fuse: on the row lines for the 16V8/20V8 chips; serially behind a row of
     // zeros for the 22V10 chips. The ATF22V10C takes only address bits 5..1 for it: its
     // sequence drives SDIN low for the pulse, so the address reads 60 there.
-    const bool security =
-        IsSerial(g) ? serial && (g.addressing == Addressing::SerialMsbFirstBit0OnSdin
-                                     ? (row >> 1) == (g.securityRow >> 1)
-                                     : row == g.securityRow)
-                    : row == g.securityRow;
+    const bool security = IsSerial(g)
+                              ? serial && (g.addressing == Addressing::SerialMsbFirstBit0OnSdin
+                                               ? (row >> 1) == (g.securityRow >> 1)
+                                               : row == g.securityRow)
+                              : row == g.securityRow;
     if (security) {
         if (IsSerial(g) && static_cast<int>(data.size()) != g.arrayBits)
             Note("security fuse programmed after " + std::to_string(data.size()) +
@@ -293,7 +313,7 @@ void EmulatedBoard::Program(int row, bool serial, Bits data, bool sdin) {
         chip_.security = true;
         return Changed();
     }
-    if (serial && row == g.extraRow && data.empty()) return;  // ATF22V10C closing pulse
+    if (serial && row == g.extraRow && data.empty()) return; // ATF22V10C closing pulse
     Note(std::string("programming pulse at ") + (serial ? "serial address " : "row ") +
          std::to_string(row) + " with " + std::to_string(data.size()) + " bits: nothing of the " +
          ChipTypeName(chip_.type) + " is there");
@@ -315,7 +335,9 @@ void EmulatedBoard::SetChip(const Chip& chip) {
     Changed();
 }
 
-void EmulatedBoard::NewChip(ChipType type) { SetChip(BlankChip(type)); }
+void EmulatedBoard::NewChip(ChipType type) {
+    SetChip(BlankChip(type));
+}
 
 bool EmulatedBoard::LoadChipFile(const std::string& path, std::string* error) {
     Chip chip;
@@ -337,4 +359,4 @@ bool EmulatedBoard::UseChipFile(const std::string& path, std::string* error) {
     return true;
 }
 
-}  // namespace board
+} // namespace board

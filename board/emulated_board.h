@@ -30,6 +30,18 @@
 //   ClockWhileUnpowered  a clock pulse that ends while VCC is off: SCLK falling, or STB rising,
 //                        with VCC off. A line merely set before power-up is not a pulse: SCLK
 //                        raised before VCC and lowered after it breaks nothing.
+//
+// The chip, while VCC is on: each rising SCLK shifts SDIN in (the level before that write) and
+// moves SDOUT to the next bit of the row loaded for reading (0 past its end or with no row).
+// At the end of an STB pulse that was powered throughout, with the lines as they stand then:
+// the address is the row lines, or on the 22V10 chips with the row lines at 0 the serial
+// address behind the data (see Addressing). P/V low loads that row for reading; P/V high with
+// VPP on programs the row with the bits shifted before the address (a wider shift keeps the
+// last bits, a narrower one leaves the cells not reached as they were; both are anomalies),
+// erases, or sets the security fuse (16V8/20V8: row 61 on the row lines; 22V10: serial 61, on
+// the ATF22V10C serial 60 or 61, since its sequence drives SDIN, address bit 0, low). The
+// ATF22V10C's closing pulse at serial 59 with no data does nothing and is no anomaly. Every
+// pulse empties the shift register and ends any read; power-up and power-down empty it too.
 #pragma once
 
 #include <cstdint>
@@ -44,7 +56,7 @@ namespace board {
 
 struct Lines {
     bool vcc = false, vpp = false, pv = false, stb = false, sclk = false, sdin = false;
-    int row = 0;  // the six row lines
+    int row = 0; // the six row lines
     bool sdout = false;
 };
 
@@ -53,18 +65,18 @@ const char* RuleName(Rule rule);
 
 struct BrokenRule {
     Rule rule;
-    uint64_t micros;     // clock time of the write that broke it
-    std::string detail;  // a sentence: what happened
+    uint64_t micros;    // clock time of the write that broke it
+    std::string detail; // a sentence: what happened
 };
 
 // One STB pulse, low then high. The chip acts at its end, on the lines as they stand then.
 struct Pulse {
-    int row = -1;          // the address acted on; -1 when a serial address was not complete
-    bool serial = false;   // the address was shifted in (22V10 chips with row lines at 0)
-    bool pv = false;       // P/V at the end (high: program)
-    bool vpp = false;      // VPP at the end
-    bool powered = false;  // VCC on from the start of the pulse to its end
-    int dataBits = 0;      // bits shifted in before the address since the previous pulse
+    int row = -1;         // the address acted on; -1 when a serial address was not complete
+    bool serial = false;  // the address was shifted in (22V10 chips with row lines at 0)
+    bool pv = false;      // P/V at the end (high: program)
+    bool vpp = false;     // VPP at the end
+    bool powered = false; // VCC on from the start of the pulse to its end
+    int dataBits = 0;     // bits shifted in before the address since the previous pulse
     uint64_t startMicros = 0;
     uint64_t widthMicros = 0;
 };
@@ -95,8 +107,8 @@ class EmulatedBoard {
     ChipType Type() const { return chip_.type; }
     const ChipGeometry& Geo() const { return Geometry(chip_.type); }
     const Chip& GetChip() const { return chip_; }
-    void SetChip(const Chip& chip);     // saves when a chip file is set
-    void NewChip(ChipType type);        // a blank chip of the type
+    void SetChip(const Chip& chip); // saves when a chip file is set
+    void NewChip(ChipType type);    // a blank chip of the type
     const Bits& ArrayRow(int row) const { return chip_.array.at(static_cast<size_t>(row)); }
     const Bits& UesRow() const { return chip_.ues; }
     const Bits& ConfigRow() const { return chip_.cfg; }
@@ -111,7 +123,7 @@ class EmulatedBoard {
     // a row programmed with a bit count other than its width, a pulse at an address that
     // names nothing on this chip, a pulse begun before VCC came on.
     const std::vector<std::string>& Anomalies() const { return anomalies_; }
-    std::string RulesText() const;  // one line per broken rule, for test failure messages
+    std::string RulesText() const; // one line per broken rule, for test failure messages
     void ResetRecords();
 
     // Chip file. Load replaces the chip (type included) and sets the file for saving; Save
@@ -122,7 +134,7 @@ class EmulatedBoard {
     void SetChipFile(const std::string& path) { chipFile_ = path; }
     bool UseChipFile(const std::string& path, std::string* error);
     const std::string& ChipFile() const { return chipFile_; }
-    const std::string& SaveError() const { return saveError_; }  // last failed save, or ""
+    const std::string& SaveError() const { return saveError_; } // last failed save, or ""
 
   private:
     void Break(Rule rule, std::string detail);
@@ -140,8 +152,8 @@ class EmulatedBoard {
     uint8_t data_ = 0x00;
     uint8_t control_ = 0x04;
 
-    Bits shifted_;      // SDIN levels shifted in since power-up or the last pulse
-    Bits out_;          // the row loaded for reading
+    Bits shifted_; // SDIN levels shifted in since power-up or the last pulse
+    Bits out_;     // the row loaded for reading
     size_t outIndex_ = 0;
 
     bool pulseOpen_ = false;
@@ -158,4 +170,4 @@ class EmulatedBoard {
     std::string saveError_;
 };
 
-}  // namespace board
+} // namespace board

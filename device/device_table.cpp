@@ -112,9 +112,18 @@ constexpr bool SameCover(const int16_t* a, const int16_t* b, int n) {
     return true;
 }
 
+constexpr bool IndexedByType() {
+    for (int i = 0; i < 7; ++i)
+        if (galinfo[i].type != i) return false;
+    return true;
+}
+
 } // namespace
 
-static_assert(2048 + 64 + 82 == 2194 && 2560 + 64 + 82 == 2706 && 5808 + 64 + 20 == 5892);
+// Array + UES + configuration: 2048 + 64 + 82 = 2194, 2560 + 64 + 82 = 2706, 5808 + 64 + 20 = 5892.
+static_assert(galinfo[GAL16V8].rows * galinfo[GAL16V8].bits == 2048);
+static_assert(galinfo[GAL20V8].rows * galinfo[GAL20V8].bits == 2560);
+static_assert(galinfo[GAL22V10].rows * galinfo[GAL22V10].bits == 5808);
 static_assert(RegionsCover(galinfo[GAL16V8]));
 static_assert(RegionsCover(galinfo[GAL20V8]));
 static_assert(RegionsCover(galinfo[GAL22V10]));
@@ -124,7 +133,9 @@ static_assert(RegionsCover(galinfo[ATF22V10C]));
 static_assert(Twins(cfg16V8, cfg20V8, 82, 512) && Twins(cfg16V8AB, cfg20V8AB, 82, 512));
 // Both 16V8 orders name the same configuration fuses, so either one completes the regions.
 static_assert(SameCover(cfg16V8, cfg16V8AB, 82) && SameCover(cfg20V8, cfg20V8AB, 82));
-static_assert(galinfo[GAL16V8].type == GAL16V8 && galinfo[ATF22V10C].type == ATF22V10C);
+static_assert(cfg22V10[0] == 5809 && cfg22V10[1] == 5808 && cfg22V10[19] == 5826);
+
+static_assert(IndexedByType());
 
 // Pulse widths in ms: the first 14 are the dialog's choices; the 4-bit pulse code of
 // signature algorithm 5 reaches all 16, so codes 14 and 15 give 0.

@@ -102,7 +102,7 @@ int SaveJEDEC(HWND wnd) {
     for (int i = 1; i <= length; ++i)
         sum = static_cast<uint16_t>(sum + static_cast<signed char>(galbuffer[i]));
     galbuffer[1 + length] = ETX;
-    wsprintf(galbuffer + 2 + length, "%04X", sum);
+    wsprintf(galbuffer + 2 + length, "%04X", sum); // its NUL lands at 16384 at most
 
     const UINT size = static_cast<UINT>(length + 6);
     const UINT written = _lwrite(file, galbuffer, size);

@@ -11,10 +11,12 @@
 
 namespace {
 
-constexpr int kSecurityRow = 61;  // the same on every type, not a row of the device table
+constexpr int kSecurityRow = 61; // the same on every type, not a row of the device table
 constexpr int k22V10RowBits = 132;
 
-bool KnownType(int type) { return Is16V8Family(type) || Is22V10Family(type); }
+bool KnownType(int type) {
+    return Is16V8Family(type) || Is22V10Family(type);
+}
 
 // SDIN stays high through an erase pulse: power-up leaves it high and the 16V8/20V8 family's
 // extra bit is a 1. The 22V10 family takes its erase rows on the parallel row lines.
@@ -24,7 +26,7 @@ void ErasePulse(int type) {
     SetPV(0);
 }
 
-}  // namespace
+} // namespace
 
 void EraseGAL(HWND wnd, int gal) {
     if (!TurnOn(wnd, 5)) return;

@@ -15,25 +15,25 @@ constexpr uint8_t kNational = 0x8F;
 constexpr int16_t kUnchanged = -1;
 
 struct Algorithm {
-    int16_t vpp;       // quarter volts; kUnchanged keeps vpp and progtime
+    int16_t vpp; // quarter volts; kUnchanged keeps vpp and progtime
     int16_t vppNational;
-    int16_t progtime;  // ms
+    int16_t progtime; // ms
 };
 
 // Indexed by the algorithm number 0..4; numbers 5 and above have their own rule or none.
 constexpr Algorithm kAlgorithms16V8[5] = {
-    {63, 63, 100},  // 0: 15.75 V
-    {63, 63, 80},   // 1: 15.75 V
-    {66, 66, 10},   // 2: 16.50 V
-    {58, 60, 40},   // 3: 14.50 V, National 15.00 V
-    {56, 56, 100},  // 4: 14.00 V
+    {63, 63, 100}, // 0: 15.75 V
+    {63, 63, 80},  // 1: 15.75 V
+    {66, 66, 10},  // 2: 16.50 V
+    {58, 60, 40},  // 3: 14.50 V, National 15.00 V
+    {56, 56, 100}, // 4: 14.00 V
 };
 constexpr Algorithm kAlgorithms22V10[5] = {
-    {66, 66, 10},                            // 0: 16.50 V
-    {63, 63, 100},                           // 1: 15.75 V
-    {58, 60, 40},                            // 2: 14.50 V, National 15.00 V
-    {56, 56, 100},                           // 3: 14.00 V
-    {kUnchanged, kUnchanged, kUnchanged},    // 4: only the erase pulse is set
+    {66, 66, 10},                         // 0: 16.50 V
+    {63, 63, 100},                        // 1: 15.75 V
+    {58, 60, 40},                         // 2: 14.50 V, National 15.00 V
+    {56, 56, 100},                        // 3: 14.00 V
+    {kUnchanged, kUnchanged, kUnchanged}, // 4: only the erase pulse is set
 };
 
 void ApplyAlgorithm(const Algorithm* table, int algo) {
@@ -42,7 +42,7 @@ void ApplyAlgorithm(const Algorithm* table, int algo) {
     progtime = table[algo].progtime;
 }
 
-}  // namespace
+} // namespace
 
 void ParsePES() {
     if (IsATF(gal)) {

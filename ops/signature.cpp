@@ -14,7 +14,7 @@
 
 namespace {
 
-constexpr int kTypeList = 101;  // the main window's device-type list
+constexpr int kTypeList = 101; // the main window's device-type list
 
 // The ATF types carry ASCII text instead of an identifier byte, read from the highest byte
 // down; `text` lists the characters for pes[top], pes[top - 1], ... pes[2].
@@ -37,10 +37,11 @@ GALTYPE IdentifyDevice() {
 }
 
 void SendByte(unsigned char byte) {
-    for (int mask = 1; mask < 256; mask <<= 1) SendBit((byte & mask) ? 1 : 0);
+    for (int mask = 1; mask < 256; mask <<= 1)
+        SendBit((byte & mask) ? 1 : 0);
 }
 
-}  // namespace
+} // namespace
 
 void GetPES(unsigned char* buffer) {
     const GALINFO& info = galinfo[gal];
@@ -54,7 +55,7 @@ void GetPES(unsigned char* buffer) {
 }
 
 void ReadPES(HWND wnd, unsigned char* buffer) {
-    TurnOn(wnd, 2);  // reading never asks, so there is nothing to cancel
+    TurnOn(wnd, 2); // reading never asks, so there is nothing to cancel
     GetPES(buffer);
     TurnOff();
 }
@@ -65,12 +66,14 @@ void WritePES(HWND wnd, const unsigned char* buffer) {
     if (Is16V8Family(gal)) {
         SetPV(1);
         SetRow(info.pesrow);
-        for (int k = 0; k < 8; k++) SendByte(buffer[k]);
+        for (int k = 0; k < 8; k++)
+            SendByte(buffer[k]);
         Strobe(progtime);
         SetPV(0);
     } else if (Is22V10Family(gal)) {
         SetRow(0);
-        for (int k = 0; k < info.pesbytes; k++) SendByte(buffer[k]);
+        for (int k = 0; k < info.pesbytes; k++)
+            SendByte(buffer[k]);
         // The signature row is as wide as an array row; the bits behind the signature are 0.
         if (8 * info.pesbytes < info.bits) SendBits(info.bits - 8 * info.pesbytes, 0);
         SendAddress(6, info.pesrow);

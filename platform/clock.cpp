@@ -28,7 +28,7 @@ uint64_t ReadNanos() {
     return MonotonicNanos() - realOrigin;
 }
 
-}  // namespace
+} // namespace
 
 uint32_t timeGetTime() {
     PollInterrupt();
@@ -42,25 +42,37 @@ uint32_t timeGetMicros() {
 
 namespace clockctl {
 
-void UseRealClock() { isVirtual = false; }
+void UseRealClock() {
+    isVirtual = false;
+}
 
 void UseVirtualClock(uint64_t startMicros) {
     isVirtual = true;
     virtualNanos = startMicros * 1000u;
 }
 
-bool IsVirtual() { return isVirtual; }
+bool IsVirtual() {
+    return isVirtual;
+}
 
-uint64_t NowMicros() { return ReadNanos() / 1000u; }
+uint64_t NowMicros() {
+    return ReadNanos() / 1000u;
+}
 
-uint64_t PeekMicros() { return PeekNanos() / 1000u; }
+uint64_t PeekMicros() {
+    return PeekNanos() / 1000u;
+}
 
-void AdvanceMicros(uint64_t micros) { AdvanceNanos(micros * 1000u); }
+void AdvanceMicros(uint64_t micros) {
+    AdvanceNanos(micros * 1000u);
+}
 
-uint64_t PeekNanos() { return isVirtual ? virtualNanos : MonotonicNanos() - realOrigin; }
+uint64_t PeekNanos() {
+    return isVirtual ? virtualNanos : MonotonicNanos() - realOrigin;
+}
 
 void AdvanceNanos(uint64_t nanos) {
     if (isVirtual) virtualNanos += nanos;
 }
 
-}  // namespace clockctl
+} // namespace clockctl

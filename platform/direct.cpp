@@ -91,7 +91,7 @@ uint8_t ReadStatus(void* context) {
 #endif
 }
 
-}  // namespace
+} // namespace
 
 const PortDevice kDirectPort{"direct", Open, Close, WriteData, WriteControl, ReadStatus};
 

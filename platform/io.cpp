@@ -26,7 +26,7 @@ struct Attachment {
     const PortDevice* device;
     void* context;
     PortState state;
-    std::string error;  // why the last open failed
+    std::string error; // why the last open failed
 };
 
 // Kept on the heap and never destroyed, so the exit handler that closes the devices never
@@ -37,7 +37,7 @@ std::vector<Attachment>& Attachments() {
 }
 
 bool directAllowed = false;
-bool highByteNext = false;  // the timer's read flip-flop: low byte first
+bool highByteNext = false; // the timer's read flip-flop: low byte first
 
 Attachment* FindBase(uint16_t base) {
     for (Attachment& a : Attachments())
@@ -60,8 +60,8 @@ bool EnsureOpen(Attachment& a) {
         return true;
     }
     a.state = PortState::Failed;
-    a.error = error.empty() ? std::string("Cannot open the port device ") + a.device->name + "."
-                            : error;
+    a.error =
+        error.empty() ? std::string("Cannot open the port device ") + a.device->name + "." : error;
     return false;
 }
 
@@ -89,7 +89,7 @@ std::string Hex4(uint16_t value) {
     return text;
 }
 
-}  // namespace
+} // namespace
 
 int inp(uint16_t address) {
     PollInterrupt();
@@ -112,7 +112,7 @@ int outp(uint16_t address, int value) {
     Attachment* a = FindAddress(address);
     if (a == nullptr || !EnsureOpen(*a)) return byte;
     const int offset = address - a->base;
-    if (offset == 1) return byte;  // the status register takes no writes
+    if (offset == 1) return byte; // the status register takes no writes
     clockctl::AdvanceNanos(clockctl::kPortAccessNanos);
     if (offset == 0)
         a->device->writeData(a->context, byte);
@@ -141,14 +141,16 @@ void AttachPort(uint16_t base, const PortDevice* device, void* context) {
 }
 
 void DetachAllPorts() {
-    for (Attachment& a : Attachments()) CloseAttachment(a);
+    for (Attachment& a : Attachments())
+        CloseAttachment(a);
     Attachments().clear();
 }
 
 bool PortReady(uint16_t base, std::string* error) {
     std::string reason;
     if (base > 0xFFFD) {
-        reason = "Address " + Hex4(base) + " is no parallel-port base: its registers would lie "
+        reason = "Address " + Hex4(base) +
+                 " is no parallel-port base: its registers would lie "
                  "beyond the end of the I/O space.";
     } else {
         Attachment* a = FindBase(base);
@@ -169,7 +171,9 @@ bool PortReady(uint16_t base, std::string* error) {
     return false;
 }
 
-void AllowDirectPorts(bool allow) { directAllowed = allow; }
+void AllowDirectPorts(bool allow) {
+    directAllowed = allow;
+}
 
 void ForgetPortFailures() {
     for (Attachment& a : Attachments())
@@ -179,4 +183,4 @@ void ForgetPortFailures() {
         }
 }
 
-}  // namespace ioctl
+} // namespace ioctl

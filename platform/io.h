@@ -25,11 +25,11 @@ struct PortDevice {
 
 namespace ioctl {
 void AttachPort(uint16_t base, const PortDevice* device, void* context);
-void DetachAllPorts();  // closes the open ones
+void DetachAllPorts(); // closes the open ones
 // True when the device at `base` is open or opens now; false (with the reason for the user)
 // when it cannot be opened or nothing serves that base. With direct ports allowed (the
 // programs allow them, tests do not), a base >= 0x100 that has no device gets `direct`.
 bool PortReady(uint16_t base, std::string* error);
 void AllowDirectPorts(bool allow);
 void ForgetPortFailures();
-}  // namespace ioctl
+} // namespace ioctl

@@ -36,13 +36,14 @@ uint16_t ReadBase(const std::filesystem::path& file) {
     return static_cast<uint16_t>(base);
 }
 
-}  // namespace
+} // namespace
 
 int ReadKernelPorts(KernelPort out[3], const std::string& root) {
     const std::filesystem::path top(root.empty() ? "/" : root);
     std::error_code error;
     std::vector<int> numbers;
-    for (const auto& entry : std::filesystem::directory_iterator(top / "sys/class/parport", error)) {
+    for (const auto& entry :
+         std::filesystem::directory_iterator(top / "sys/class/parport", error)) {
         const int number = PortNumber(entry.path().filename().string());
         if (number >= 0) numbers.push_back(number);
     }
@@ -58,9 +59,13 @@ int ReadKernelPorts(KernelPort out[3], const std::string& root) {
     return count;
 }
 
-void SetPrinterPortTable(const uint16_t table[3]) { std::copy(table, table + 3, printerPorts); }
+void SetPrinterPortTable(const uint16_t table[3]) {
+    std::copy(table, table + 3, printerPorts);
+}
 
-const uint16_t* PrinterPortTable() { return printerPorts; }
+const uint16_t* PrinterPortTable() {
+    return printerPorts;
+}
 
 void UseKernelPorts(const std::string& root) {
     KernelPort ports[3];

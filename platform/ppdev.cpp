@@ -38,13 +38,17 @@ std::vector<PpdevContext*>& Contexts() {
 const char* Remedy(int error) {
     switch (error) {
     case EACCES:
-    case EPERM: return " Is your user in the group lp?";
-    case ENOENT: return " Is the module ppdev loaded (modprobe ppdev)?";
+    case EPERM:
+        return " Is your user in the group lp?";
+    case ENOENT:
+        return " Is the module ppdev loaded (modprobe ppdev)?";
     case ENXIO:
-    case ENODEV: return " Does the kernel still know this port (module parport_pc)?";
+    case ENODEV:
+        return " Does the kernel still know this port (module parport_pc)?";
     case EBUSY:
         return " Is another program using the port, such as a print spooler or the lp driver?";
-    default: return "";
+    default:
+        return "";
     }
 }
 
@@ -98,7 +102,7 @@ uint8_t ReadStatus(void* context) {
     return value;
 }
 
-}  // namespace
+} // namespace
 
 const PortDevice kPpdevPort{"ppdev", Open, Close, WriteData, WriteControl, ReadStatus};
 

@@ -3,12 +3,14 @@
 // character of a file name is ever interpreted, and does not wait for it.
 #include <spawn.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <climits>
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "platform/engine_internal.h"
 #include "platform/shell.h"
@@ -18,6 +20,7 @@ extern char** environ;
 namespace {
 
 std::string modulePath;
+std::vector<pid_t> openers; // started, not yet reaped
 
 // The result of a started opener; anything from 33 up means success.
 constexpr HINSTANCE kStarted = 42;
@@ -52,8 +55,11 @@ HINSTANCE ShellExecute(HWND, const char* operation, const char* file, const char
     char program[] = "xdg-open";
     std::string argument = name;
     char* argv[] = {program, argument.data(), nullptr};
+    // Openers started earlier are reaped here, without waiting for any that still runs.
+    std::erase_if(openers, [](pid_t p) { return waitpid(p, nullptr, WNOHANG) != 0; });
     pid_t pid;
     if (posix_spawnp(&pid, program, nullptr, nullptr, argv, environ) != 0) return kCannotStart;
+    openers.push_back(pid);
     return kStarted;
 }
 

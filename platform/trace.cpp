@@ -12,7 +12,7 @@
 namespace {
 int traceFd = -1;
 uint64_t traceStart = 0;
-}  // namespace
+} // namespace
 
 bool OpenPortTrace(const std::string& path) {
     ClosePortTrace();
@@ -29,8 +29,9 @@ void ClosePortTrace() {
 void TracePortAccess(bool write, uint16_t address, uint8_t value) {
     if (traceFd < 0) return;
     char line[64];
-    const int length = std::snprintf(line, sizeof line, "%llu %c %04X %02X\n",
-                                     static_cast<unsigned long long>(clockctl::PeekMicros() - traceStart),
-                                     write ? 'W' : 'R', address, value);
+    const int length =
+        std::snprintf(line, sizeof line, "%llu %c %04X %02X\n",
+                      static_cast<unsigned long long>(clockctl::PeekMicros() - traceStart),
+                      write ? 'W' : 'R', address, value);
     if (length > 0) (void)!::write(traceFd, line, static_cast<size_t>(length));
 }

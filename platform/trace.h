@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <string>
 
-bool OpenPortTrace(const std::string& path);  // false when the file cannot be created
+bool OpenPortTrace(const std::string& path); // false when the file cannot be created
 void ClosePortTrace();
 
 // Called by the I/O space for every access a port device served; the time is counted from

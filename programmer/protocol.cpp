@@ -12,8 +12,8 @@
 #include "ui/resources.h"
 
 const char* const caption[10] = {
-    "Read GAL", "", "Read PES", "", "Write GAL", "Erase GAL", "Erase All", "Burn Security",
-    "Write PES", "",
+    "Read GAL",  "",          "Read PES",      "",          "Write GAL",
+    "Erase GAL", "Erase All", "Burn Security", "Write PES", "",
 };
 
 int writeorerase;
@@ -27,6 +27,9 @@ int TurnOn(HWND wnd, int mode) {
     } else {
         writeorerase = 0;
     }
+    // A port that could not be opened is told once per command (and tried again now), not
+    // once per power-down: start-up powers down twice and would tell it twice.
+    PortFailureRearm();
     WaitCursor(1);
     SetVPP(0);
     SetPV(0);
@@ -56,7 +59,6 @@ void TurnOff() {
     Delay(2);
     SetVCC(0);
     WaitCursor(0);
-    PortFailureRearm();
 }
 
 void SendBit(int bit) {
@@ -76,11 +78,13 @@ int ReceiveBit() {
 }
 
 void SendBits(int n, int bit) {
-    for (int i = 0; i < n; i++) SendBit(bit);
+    for (int i = 0; i < n; i++)
+        SendBit(bit);
 }
 
 void DiscardBits(int n) {
-    for (int i = 0; i < n; i++) ReceiveBit();
+    for (int i = 0; i < n; i++)
+        ReceiveBit();
 }
 
 void SendAddress(int n, int row) {

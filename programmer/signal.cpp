@@ -22,12 +22,12 @@ namespace {
 
 constexpr int kTimer = 0x40;
 
-// The base whose port failed since the last power-down; its accesses are skipped, so the
+// The base whose port failed since the last power-up; its accesses are skipped, so the
 // user hears of a failure once and not once per access.
 int failedbase;
 
 // The base of the selected port, or 0 when the access is to be skipped: no such port, or
-// its device cannot be opened (told once, then skipped until the next power-down).
+// its device cannot be opened (told once, then skipped until the next power-up).
 int SelectedBase() {
     if (lpt < 0 || lpt > 2 || lptport[lpt] == 0) return 0;
     const int base = lptport[lpt];
@@ -62,7 +62,7 @@ void Pace() {
     }
 }
 
-}  // namespace
+} // namespace
 
 void output(int port, uint8_t value) {
     Pace();
@@ -80,7 +80,7 @@ void Delay(int msec) {
     // shrink to almost nothing. Differences are taken modulo 2^32, so the wrap of the count
     // does not end a wait early; a very long wait is measured in pieces well inside it. The
     // one microsecond more covers the part of a microsecond the first reading had already run.
-    constexpr uint64_t kPiece = 1000000000u;  // microseconds
+    constexpr uint64_t kPiece = 1000000000u; // microseconds
     uint64_t remaining = msec > 0 ? static_cast<uint64_t>(msec) * 1000u + 1 : 0;
     uint32_t start = timeGetMicros();
     for (;;) {
@@ -118,13 +118,23 @@ void SetRow(int row) {
     WriteRegister(0, port);
 }
 
-int GetACK() { return (ReadRegister(1) & 0x40) ? 1 : 0; }
+int GetACK() {
+    return (ReadRegister(1) & 0x40) ? 1 : 0;
+}
 
 // VCC is switched on by INIT low: the only active-low device signal.
-void SetVCC(int on) { SetINIT(on ? 0 : 1); }
-void SetVPP(int on) { SetFEED(on ? 1 : 0); }
-void SetSTB(int on) { SetSTROBE(on); }
-void SetPV(int on) { SetSEL(on); }
+void SetVCC(int on) {
+    SetINIT(on ? 0 : 1);
+}
+void SetVPP(int on) {
+    SetFEED(on ? 1 : 0);
+}
+void SetSTB(int on) {
+    SetSTROBE(on);
+}
+void SetPV(int on) {
+    SetSEL(on);
+}
 
 void SetSDIN(int on) {
     port = on ? port | 0x01 : port & 0xFE;
@@ -136,7 +146,9 @@ void SetSCLK(int on) {
     WriteRegister(0, port);
 }
 
-int GetSDOUT() { return GetACK(); }
+int GetSDOUT() {
+    return GetACK();
+}
 
 void PortFailureRearm() {
     failedbase = 0;

@@ -28,5 +28,6 @@ void SetSDIN(int on);
 void SetSCLK(int on);
 int GetSDOUT();
 
-// Port failures are told once after each power-down; power-down calls this at its end.
+// A port that cannot be opened is told once, then its accesses are skipped until this is
+// called: power-up does, so every command tries the port again and tells a failure once.
 void PortFailureRearm();

@@ -38,10 +38,10 @@ class Driver {
   public:
     explicit Driver(ChipType type) : type_(type) {}
 
-    void Vcc(bool on) { SetControl(0x04, !on); }  // INIT low: VCC on
-    void Vpp(bool on) { SetControl(0x02, !on); }  // AUTOFEED, inverted
-    void Pv(bool on) { SetControl(0x08, !on); }   // SELECT IN, inverted
-    void Stb(bool on) { SetControl(0x01, !on); }  // STROBE, inverted
+    void Vcc(bool on) { SetControl(0x04, !on); } // INIT low: VCC on
+    void Vpp(bool on) { SetControl(0x02, !on); } // AUTOFEED, inverted
+    void Pv(bool on) { SetControl(0x08, !on); }  // SELECT IN, inverted
+    void Stb(bool on) { SetControl(0x01, !on); } // STROBE, inverted
     void Sdin(bool on) { SetData(0x01, on); }
     void Sclk(bool on) { SetData(0x80, on); }
     void Row(int row) {
@@ -67,7 +67,8 @@ class Driver {
 
     void Send(int bit) { Sdin(bit != 0), Sclk(true), Sclk(false); }
     void SendAll(const Bits& bits) {
-        for (uint8_t b : bits) Send(b);
+        for (uint8_t b : bits)
+            Send(b);
     }
     int Receive() {
         const int bit = Sdout();
@@ -76,7 +77,8 @@ class Driver {
     }
     Bits ReceiveN(int n) {
         Bits bits;
-        for (int i = 0; i < n; ++i) bits.push_back(static_cast<uint8_t>(Receive()));
+        for (int i = 0; i < n; ++i)
+            bits.push_back(static_cast<uint8_t>(Receive()));
         return bits;
     }
     void Strobe(int ms) { Stb(false), Wait(ms), Stb(true); }
@@ -85,10 +87,12 @@ class Driver {
     // ATF22V10C bits 5..1 most significant first with bit 0 left on SDIN.
     void Address(int row) {
         if (type_ == ChipType::ATF22V10C) {
-            for (int i = 0; i < 5; ++i, row <<= 1) Send(row & 0x20);
+            for (int i = 0; i < 5; ++i, row <<= 1)
+                Send(row & 0x20);
             Sdin(row & 0x20);
         } else {
-            for (int i = 0; i < 6; ++i, row >>= 1) Send(row & 1);
+            for (int i = 0; i < 6; ++i, row >>= 1)
+                Send(row & 1);
             Sdin(false);
         }
     }
@@ -150,12 +154,13 @@ class Driver {
 
     ChipType type_;
     uint8_t data_ = 0x00;
-    uint8_t control_ = 0x04;  // what the board takes the port to hold before the first write
+    uint8_t control_ = 0x04; // what the board takes the port to hold before the first write
 };
 
 Bits RandomBits(std::mt19937& rng, int n) {
     Bits bits(static_cast<size_t>(n));
-    for (auto& b : bits) b = static_cast<uint8_t>(rng() & 1);
+    for (auto& b : bits)
+        b = static_cast<uint8_t>(rng() & 1);
     return bits;
 }
 
@@ -173,7 +178,8 @@ class BoardTest : public ::testing::TestWithParam<ChipType> {
     void ExpectClean() {
         EXPECT_TRUE(board_->Rules().empty()) << board_->RulesText();
         std::string notes;
-        for (const auto& n : board_->Anomalies()) notes += n + "\n";
+        for (const auto& n : board_->Anomalies())
+            notes += n + "\n";
         EXPECT_TRUE(board_->Anomalies().empty()) << notes;
     }
     const board::ChipGeometry& G() const { return board_->Geo(); }
@@ -188,14 +194,16 @@ INSTANTIATE_TEST_SUITE_P(AllTypes, BoardTest, ::testing::ValuesIn(board::kChipTy
 TEST_P(BoardTest, RowsWrittenComeBackUnchangedAndAsShifted) {
     std::mt19937 rng(static_cast<unsigned>(GetParam()) + 7);
     std::vector<Bits> rows;
-    for (int r = 0; r < G().arrayRows; ++r) rows.push_back(RandomBits(rng, G().arrayBits));
+    for (int r = 0; r < G().arrayRows; ++r)
+        rows.push_back(RandomBits(rng, G().arrayBits));
     const Bits ues = RandomBits(rng, G().uesBits);
     const Bits cfg = RandomBits(rng, G().cfgBits);
     const Bits pes = RandomBits(rng, G().pesBits);
 
-    drive_->PowerDown();  // the resting state, as a program starts
+    drive_->PowerDown(); // the resting state, as a program starts
     drive_->PowerUp(true);
-    for (int r = 0; r < G().arrayRows; ++r) drive_->ProgramRow(r, rows[static_cast<size_t>(r)]);
+    for (int r = 0; r < G().arrayRows; ++r)
+        drive_->ProgramRow(r, rows[static_cast<size_t>(r)]);
     drive_->ProgramRow(G().uesRow, ues);
     drive_->ProgramConfig(G().cfgRow, cfg);
     drive_->ProgramRow(G().pesRow, pes);
@@ -244,16 +252,32 @@ TEST_P(BoardTest, NewChipAnswersWithItsTypesSignature) {
     EXPECT_EQ(pes, board_->Signature());
     auto text = [&](int hi, int lo) {
         std::string s;
-        for (int k = hi; k >= lo; --k) s += static_cast<char>(pes[static_cast<size_t>(k)]);
+        for (int k = hi; k >= lo; --k)
+            s += static_cast<char>(pes[static_cast<size_t>(k)]);
         return s;
     };
     switch (GetParam()) {
-    case ChipType::GAL16V8: EXPECT_EQ(pes[2], 0x1A); EXPECT_EQ(pes[3], 0xA1); break;
-    case ChipType::GAL20V8: EXPECT_EQ(pes[2], 0x20); EXPECT_EQ(pes[3], 0xA1); break;
-    case ChipType::GAL22V10: EXPECT_EQ(pes[2], 0x48); EXPECT_EQ(pes[3], 0xA1); break;
-    case ChipType::ATF16V8B: EXPECT_EQ(text(7, 1), "TF16V8B"); break;
-    case ChipType::ATF22V10B: EXPECT_EQ(text(9, 1), "ATF22V10B"); break;
-    case ChipType::ATF22V10C: EXPECT_EQ(text(9, 1), "ATF22V10C"); break;
+    case ChipType::GAL16V8:
+        EXPECT_EQ(pes[2], 0x1A);
+        EXPECT_EQ(pes[3], 0xA1);
+        break;
+    case ChipType::GAL20V8:
+        EXPECT_EQ(pes[2], 0x20);
+        EXPECT_EQ(pes[3], 0xA1);
+        break;
+    case ChipType::GAL22V10:
+        EXPECT_EQ(pes[2], 0x48);
+        EXPECT_EQ(pes[3], 0xA1);
+        break;
+    case ChipType::ATF16V8B:
+        EXPECT_EQ(text(7, 1), "TF16V8B");
+        break;
+    case ChipType::ATF22V10B:
+        EXPECT_EQ(text(9, 1), "ATF22V10B");
+        break;
+    case ChipType::ATF22V10C:
+        EXPECT_EQ(text(9, 1), "ATF22V10C");
+        break;
     }
     // Every other cell of a new chip is erased.
     EXPECT_EQ(board_->ArrayRow(0), Bits(static_cast<size_t>(G().arrayBits), 1));
@@ -275,8 +299,8 @@ TEST_P(BoardTest, SecurityHidesRowsAndEraseClearsItEraseAllAlsoTheSignature) {
     EXPECT_EQ(drive_->ReadRow(5, G().arrayBits), zeros);
     EXPECT_EQ(drive_->ReadRow(G().uesRow, 8), Bits(8, 0));
     EXPECT_EQ(drive_->ReadConfig(G().cfgRow, 8), Bits(8, 0));
-    EXPECT_EQ(drive_->ReadRow(G().pesRow, 64), Bits(board_->SignatureRow().begin(),
-                                                     board_->SignatureRow().begin() + 64));
+    EXPECT_EQ(drive_->ReadRow(G().pesRow, 64),
+              Bits(board_->SignatureRow().begin(), board_->SignatureRow().begin() + 64));
     drive_->PowerDown();
 
     drive_->PowerUp(true);
@@ -303,7 +327,7 @@ TEST_P(BoardTest, UnpoweredChipIgnoresLinesAndReadsLow) {
     drive_->ProgramRow(0, Bits(static_cast<size_t>(G().arrayBits), 0));
     drive_->PowerDown();
     drive_->PowerUp(false);
-    drive_->ReadRow(1, 0);  // row 1 is erased: SDOUT high
+    drive_->ReadRow(1, 0); // row 1 is erased: SDOUT high
     EXPECT_EQ(drive_->Sdout(), 1);
     EXPECT_EQ(inp(kBase + 1), 0x7F);
     drive_->PowerDown();
@@ -319,11 +343,11 @@ TEST(BoardLines, RegisterBytesGiveConnectorLevels) {
         uint8_t control;
         bool vcc, vpp, pv, stb;
     } cases[] = {
-        {0x06, false, false, true, true},   // resting
-        {0x0A, true, false, false, true},   // powered for reading
-        {0x08, true, true, false, true},    // powered for programming
-        {0x01, true, true, true, false},    // all control bits clear but STROBE's
-        {0x04, false, true, true, true},    // the value before any write
+        {0x06, false, false, true, true}, // resting
+        {0x0A, true, false, false, true}, // powered for reading
+        {0x08, true, true, false, true},  // powered for programming
+        {0x01, true, true, true, false},  // all control bits clear but STROBE's
+        {0x04, false, true, true, true},  // the value before any write
     };
     for (const Case& c : cases) {
         b.SetRegisters(0x00, c.control);
@@ -350,13 +374,28 @@ TEST(BoardRules, ProgramsStartPowerUpAndPowerDownBreakNothing) {
         int waitMs;
     } seq[] = {
         // first power-down from the initial shadows
-        {'C', 0x0C, 0}, {'D', 0x7E, 0}, {'D', 0x7F, 0}, {'C', 0x0E, 2}, {'C', 0x06, 0},
+        {'C', 0x0C, 0},
+        {'D', 0x7E, 0},
+        {'D', 0x7F, 0},
+        {'C', 0x0E, 2},
+        {'C', 0x06, 0},
         {'C', 0x06, 0},
         // power-up for writing
-        {'C', 0x06, 0}, {'C', 0x0E, 0}, {'D', 0x7F, 0}, {'D', 0x7F, 0}, {'D', 0xFF, 0},
-        {'C', 0x0E, 0}, {'C', 0x0A, 100}, {'D', 0x7F, 0}, {'C', 0x08, 20},
+        {'C', 0x06, 0},
+        {'C', 0x0E, 0},
+        {'D', 0x7F, 0},
+        {'D', 0x7F, 0},
+        {'D', 0xFF, 0},
+        {'C', 0x0E, 0},
+        {'C', 0x0A, 100},
+        {'D', 0x7F, 0},
+        {'C', 0x08, 20},
         // power-down
-        {'C', 0x0A, 0}, {'D', 0x7F, 0}, {'D', 0x7F, 0}, {'C', 0x0E, 0}, {'C', 0x06, 2},
+        {'C', 0x0A, 0},
+        {'D', 0x7F, 0},
+        {'D', 0x7F, 0},
+        {'C', 0x0E, 0},
+        {'C', 0x06, 2},
         {'C', 0x06, 0},
     };
     for (const Write& w : seq) {
@@ -378,10 +417,8 @@ TEST(BoardRules, EachBrokenRuleIsDetected) {
         Seq run;
         Rule want;
     } cases[] = {
-        {"VPP before VCC", [](Driver& d) { d.PowerDown(), d.Vpp(true); },
-         Rule::VppWithoutVcc},
-        {"VCC on under VPP left on at start", [](Driver& d) { d.Vcc(true); },
-         Rule::VppWithoutVcc},
+        {"VPP before VCC", [](Driver& d) { d.PowerDown(), d.Vpp(true); }, Rule::VppWithoutVcc},
+        {"VCC on under VPP left on at start", [](Driver& d) { d.Vcc(true); }, Rule::VppWithoutVcc},
         {"VCC off with VPP on",
          [](Driver& d) { d.PowerDown(), d.PowerUp(true), d.Wait(5), d.Vcc(false); },
          Rule::VccOffUnderVpp},
@@ -393,8 +430,9 @@ TEST(BoardRules, EachBrokenRuleIsDetected) {
         {"STB pulse unpowered", [](Driver& d) { d.PowerDown(), d.Strobe(2); },
          Rule::ClockWhileUnpowered},
         {"VCC dropped mid-clock",
-         [](Driver& d) { d.PowerDown(), d.PowerUp(false), d.Sclk(true), d.PowerDown(),
-                         d.Sclk(false); },
+         [](Driver& d) {
+             d.PowerDown(), d.PowerUp(false), d.Sclk(true), d.PowerDown(), d.Sclk(false);
+         },
          Rule::ClockWhileUnpowered},
     };
     for (const Case& c : cases) {
@@ -444,11 +482,12 @@ TEST(BoardShift, DataMustStandBeforeTheClockEdge) {
     clockctl::UseVirtualClock(0);
     EmulatedBoard b(ChipType::GAL16V8);
     b.SetRegisters(0x7F, 0x06);
-    for (uint8_t c : {0x0E, 0x0A, 0x08}) b.WriteControl(c);  // VCC, then VPP
-    b.WriteControl(0x00);                                   // P/V high
-    b.WriteData(0x00);                                      // row 0, SDIN low, SCLK low
+    for (uint8_t c : {0x0E, 0x0A, 0x08})
+        b.WriteControl(c); // VCC, then VPP
+    b.WriteControl(0x00);  // P/V high
+    b.WriteData(0x00);     // row 0, SDIN low, SCLK low
     for (int i = 0; i < 64; ++i) {
-        b.WriteData(0x81);  // SDIN high together with the rising edge: shifts the old 0
+        b.WriteData(0x81); // SDIN high together with the rising edge: shifts the old 0
         b.WriteData(0x00);
     }
     b.WriteControl(0x01), b.WriteControl(0x00);
@@ -473,7 +512,8 @@ TEST_F(ChipFileTest, ChipSurvivesSaveAndLoad) {
     for (ChipType type : board::kChipTypes) {
         board::Chip chip = board::BlankChip(type);
         std::mt19937 rng(static_cast<unsigned>(type));
-        for (Bits& row : chip.array) row = RandomBits(rng, static_cast<int>(row.size()));
+        for (Bits& row : chip.array)
+            row = RandomBits(rng, static_cast<int>(row.size()));
         chip.ues = RandomBits(rng, static_cast<int>(chip.ues.size()));
         chip.cfg = RandomBits(rng, static_cast<int>(chip.cfg.size()));
         chip.security = true;
@@ -497,7 +537,7 @@ TEST_F(ChipFileTest, EveryChangeIsSavedWhenAFileIsSet) {
     ioctl::DetachAllPorts();
     EmulatedBoard b(ChipType::GAL22V10);
     std::string error;
-    ASSERT_TRUE(b.UseChipFile(File("c.chip"), &error)) << error;  // new: written at once
+    ASSERT_TRUE(b.UseChipFile(File("c.chip"), &error)) << error; // new: written at once
     EXPECT_TRUE(std::filesystem::exists(File("c.chip")));
     b.Attach(kBase);
     Driver d(ChipType::GAL22V10);
@@ -509,7 +549,7 @@ TEST_F(ChipFileTest, EveryChangeIsSavedWhenAFileIsSet) {
     ioctl::DetachAllPorts();
 
     EmulatedBoard reloaded(ChipType::GAL16V8);
-    ASSERT_TRUE(reloaded.UseChipFile(File("c.chip"), &error)) << error;  // exists: loaded
+    ASSERT_TRUE(reloaded.UseChipFile(File("c.chip"), &error)) << error; // exists: loaded
     EXPECT_EQ(reloaded.Type(), ChipType::GAL22V10);
     EXPECT_EQ(reloaded.ArrayRow(9), row);
     EXPECT_FALSE(std::filesystem::exists(File("c.chip.tmp")));
@@ -521,7 +561,8 @@ TEST_F(ChipFileTest, BadFileGivesLineAndWhatIsWrong) {
         std::string out;
         std::istringstream in(good);
         std::string line;
-        for (int n = 1; std::getline(in, line); ++n) out += (n == lineNo ? with : line) + "\n";
+        for (int n = 1; std::getline(in, line); ++n)
+            out += (n == lineNo ? with : line) + "\n";
         return out;
     };
     const std::string ones64(64, '1');
@@ -532,7 +573,8 @@ TEST_F(ChipFileTest, BadFileGivesLineAndWhatIsWrong) {
         {"", "empty"},
         {"type GAL99V9\n", ":1: unknown chip type \"GAL99V9\""},
         {"row 0 1\n", ":1: expected \"type NAME\" first"},
-        {replaceLine(3, "row 1 " + ones64.substr(1)), ":3: row 1 has 63 bits; the GAL16V8 holds 64"},
+        {replaceLine(3, "row 1 " + ones64.substr(1)),
+         ":3: row 1 has 63 bits; the GAL16V8 holds 64"},
         {replaceLine(3, "row 1 " + ones64.substr(1) + "x"), ":3: row 1: bit 63 is 'x'"},
         {replaceLine(3, "row 0 " + ones64), ":3: row 0 appears twice"},
         {replaceLine(3, "row 40 " + ones64), ":3: row 40 is not a row of the GAL16V8"},
@@ -547,9 +589,10 @@ TEST_F(ChipFileTest, BadFileGivesLineAndWhatIsWrong) {
         EmulatedBoard b(ChipType::ATF22V10B);
         std::string error;
         EXPECT_FALSE(b.LoadChipFile(path, &error)) << c.want;
-        EXPECT_NE(error.find(c.want), std::string::npos) << "want: " << c.want << "\ngot: " << error;
-        EXPECT_EQ(error.rfind(path, 0), 0u) << error;  // names the file
-        EXPECT_EQ(b.Type(), ChipType::ATF22V10B);        // the chip is kept
+        EXPECT_NE(error.find(c.want), std::string::npos)
+            << "want: " << c.want << "\ngot: " << error;
+        EXPECT_EQ(error.rfind(path, 0), 0u) << error; // names the file
+        EXPECT_EQ(b.Type(), ChipType::ATF22V10B);     // the chip is kept
     }
     std::string error;
     EmulatedBoard b(ChipType::GAL16V8);
@@ -558,9 +601,10 @@ TEST_F(ChipFileTest, BadFileGivesLineAndWhatIsWrong) {
 }
 
 TEST(BoardTypes, NamesParseBack) {
-    for (ChipType t : board::kChipTypes) EXPECT_EQ(board::ParseChipType(board::ChipTypeName(t)), t);
+    for (ChipType t : board::kChipTypes)
+        EXPECT_EQ(board::ParseChipType(board::ChipTypeName(t)), t);
     EXPECT_FALSE(board::ParseChipType("gal16v8"));
     EXPECT_FALSE(board::ParseChipType("UNKNOWN"));
 }
 
-}  // namespace
+} // namespace

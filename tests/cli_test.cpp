@@ -54,7 +54,8 @@ std::vector<Access> ParseTrace(const std::string& text) {
     while (std::getline(in, line)) {
         Access a{};
         char kind = 0;
-        if (std::sscanf(line.c_str(), "%lu %c %x %x", &a.micros, &kind, &a.address, &a.value) == 4) {
+        if (std::sscanf(line.c_str(), "%lu %c %x %x", &a.micros, &kind, &a.address, &a.value) ==
+            4) {
             a.kind = kind;
             accesses.push_back(a);
         }
@@ -64,8 +65,12 @@ std::vector<Access> ParseTrace(const std::string& text) {
 
 // Control register bits at the board: VCC on while bit 2 is clear, VPP on while bit 1 is
 // clear, STB low while bit 0 is set, P/V high while bit 3 is clear.
-bool VccOn(unsigned control) { return !(control & 4); }
-bool VppOn(unsigned control) { return !(control & 2); }
+bool VccOn(unsigned control) {
+    return !(control & 4);
+}
+bool VppOn(unsigned control) {
+    return !(control & 2);
+}
 
 bool EverProgrammingPowered(const std::vector<Access>& trace) {
     for (const Access& a : trace)
@@ -122,10 +127,12 @@ class CliTest : public ::testing::Test {
         env.push_back("XDG_CONFIG_HOME=" + dir_.File("config"));
         env.push_back("TMPDIR=" + dir_.File("tmp"));
         std::vector<char*> argv{const_cast<char*>(kProgram.c_str())};
-        for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
+        for (const std::string& a : args)
+            argv.push_back(const_cast<char*>(a.c_str()));
         argv.push_back(nullptr);
         std::vector<char*> envp;
-        for (std::string& e : env) envp.push_back(e.data());
+        for (std::string& e : env)
+            envp.push_back(e.data());
         envp.push_back(nullptr);
 
         posix_spawn_file_actions_t actions;
@@ -136,8 +143,8 @@ class CliTest : public ::testing::Test {
         posix_spawn_file_actions_addopen(&actions, 2, dir_.File("stderr").c_str(),
                                          O_WRONLY | O_CREAT | O_TRUNC, 0600);
         pid_t pid = -1;
-        const int failed = posix_spawn(&pid, kProgram.c_str(), &actions, nullptr, argv.data(),
-                                       envp.data());
+        const int failed =
+            posix_spawn(&pid, kProgram.c_str(), &actions, nullptr, argv.data(), envp.data());
         posix_spawn_file_actions_destroy(&actions);
         EXPECT_EQ(failed, 0) << "cannot start " << kProgram;
         return failed ? -1 : pid;
@@ -174,7 +181,7 @@ class CliTest : public ::testing::Test {
 struct FamilyCase {
     const char* type;
     const char* fixture;
-    const char* fuseChecksum;  // the C field of the fixture, as the writer prints it
+    const char* fuseChecksum; // the C field of the fixture, as the writer prints it
 };
 
 class CliFamilyTest : public CliTest, public ::testing::WithParamInterface<FamilyCase> {};
@@ -183,8 +190,7 @@ TEST_P(CliFamilyTest, EveryCommandRunsEndToEndWithTheChipCarriedAcrossRuns) {
     const FamilyCase& c = GetParam();
     const auto board = Board(c.type);
     const std::string jed = kReal + c.fixture;
-    const std::string blank =
-        Hex(board::BlankSignature(*board::ParseChipType(c.type)));
+    const std::string blank = Hex(board::BlankSignature(*board::ParseChipType(c.type)));
 
     Result r = Cli(board, {"--yes", "write", jed});
     EXPECT_EQ(r.status, 0) << r.err;
@@ -207,7 +213,8 @@ TEST_P(CliFamilyTest, EveryCommandRunsEndToEndWithTheChipCarriedAcrossRuns) {
     EXPECT_EQ(saved[0], '\x02');
     ASSERT_EQ(saved[saved.size() - 5], '\x03');
     int sum = 0;
-    for (std::size_t i = 0; i + 4 < saved.size(); ++i) sum += static_cast<signed char>(saved[i]);
+    for (std::size_t i = 0; i + 4 < saved.size(); ++i)
+        sum += static_cast<signed char>(saved[i]);
     char digits[8];
     std::snprintf(digits, sizeof digits, "%04X", sum & 0xFFFF);
     EXPECT_EQ(saved.substr(saved.size() - 4), digits);
@@ -232,7 +239,8 @@ TEST_P(CliFamilyTest, EveryCommandRunsEndToEndWithTheChipCarriedAcrossRuns) {
     // write-pes with the first byte changed (it carries no meaning), then read it back.
     std::vector<std::string> pes{"write-pes", "--yes", "5a"};
     std::istringstream bytes(blank.substr(3));
-    for (std::string b; bytes >> b;) pes.push_back(b);
+    for (std::string b; bytes >> b;)
+        pes.push_back(b);
     r = Cli(board, pes);
     EXPECT_EQ(r.status, 0) << r.err;
     EXPECT_TRUE(Contains(r.err, "Morvenix: Write PES\n")) << r.err;
@@ -298,19 +306,35 @@ TEST_F(CliTest, CheckReportsTheLineColumnAndCaretOfTheError) {
         std::string text;
         std::vector<std::string> options;
         int status;
-        std::string report;  // after "FILE"
+        std::string report; // after "FILE"
     };
     const Case cases[] = {
-        {"framed CR LF", "\x02Hdr*\r\nQF2194*\r\nL0000 01x1*\r\n\x03" "0000", {}, 1,
+        {"framed CR LF",
+         "\x02Hdr*\r\nQF2194*\r\nL0000 01x1*\r\n\x03"
+         "0000",
+         {},
+         1,
          ":3:9: Error in JEDEC\n  L0000 01x1*\n          ^\n"},
-        {"LF only, error at a line start", "Hdr*\nQF2194*F0*L0000\n0110\n#*\n", {}, 1,
+        {"LF only, error at a line start",
+         "Hdr*\nQF2194*F0*L0000\n0110\n#*\n",
+         {},
+         1,
          ":4:1: Error in JEDEC\n  #*\n  ^\n"},
-        {"checksum refused: caret at its C", "Hdr*\r\nQF2194*\r\nF0*\r\nC1234*\r\n", {"--no"}, 1,
+        {"checksum refused: caret at its C",
+         "Hdr*\r\nQF2194*\r\nF0*\r\nC1234*\r\n",
+         {"--no"},
+         1,
          ":4:1: Error in JEDEC\n  C1234*\n  ^\n"},
-        {"checksum accepted with --yes", "Hdr*\r\nQF2194*\r\nF0*\r\nC1234*\r\n", {"--yes"}, 0,
+        {"checksum accepted with --yes",
+         "Hdr*\r\nQF2194*\r\nF0*\r\nC1234*\r\n",
+         {"--yes"},
+         0,
          ": accepted for GAL16V8\n"},
-        {"checksum question refused without a terminal", "Hdr*\r\nQF2194*\r\nF0*\r\nC1234*\r\n",
-         {}, 1, ":4:1: Error in JEDEC\n  C1234*\n  ^\n"},
+        {"checksum question refused without a terminal",
+         "Hdr*\r\nQF2194*\r\nF0*\r\nC1234*\r\n",
+         {},
+         1,
+         ":4:1: Error in JEDEC\n  C1234*\n  ^\n"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -323,7 +347,8 @@ TEST_F(CliTest, CheckReportsTheLineColumnAndCaretOfTheError) {
         EXPECT_EQ(r.status, c.status) << r.err;
         EXPECT_EQ(r.out, file + c.report);
     }
-    const Result real = Cli({"--type", "GAL22V10", "check", kReal + "gal22v10-pc65816-decode-digital.jed"});
+    const Result real =
+        Cli({"--type", "GAL22V10", "check", kReal + "gal22v10-pc65816-decode-digital.jed"});
     EXPECT_EQ(real.status, 0) << real.err;
     const Result missing = Cli({"--type", "GAL16V8", "check", File("none.jed")});
     EXPECT_EQ(missing.status, 1);
@@ -368,7 +393,7 @@ TEST_F(CliTest, APulseOrSignatureTheDialogDoesNotOfferIsAUsageErrorAndTouchesNot
     const auto board = Board("GAL16V8");
     const std::string jed = kReal + "gal16v8-gatter-galasm20.jed";
     const std::string trace = File("trace.txt");
-    ASSERT_EQ(Cli(board, {"read-pes"}).status, 0);  // creates the blank chip file
+    ASSERT_EQ(Cli(board, {"read-pes"}).status, 0); // creates the blank chip file
     const std::string before = ReadFileBytes(Chip());
 
     Result r = Cli(board, {"--yes", "--pulse", "15", "--trace", trace, "write", jed});
@@ -378,7 +403,7 @@ TEST_F(CliTest, APulseOrSignatureTheDialogDoesNotOfferIsAUsageErrorAndTouchesNot
         << r.err;
     EXPECT_FALSE(EverProgrammingPowered(ParseTrace(ReadFileBytes(trace))));
 
-    r = Cli(board, {"--yes", "--pulse", "10", "erase"});  // 10 is a programming pulse only
+    r = Cli(board, {"--yes", "--pulse", "10", "erase"}); // 10 is a programming pulse only
     EXPECT_EQ(r.status, 2);
     EXPECT_TRUE(Contains(r.err, "Erase-Pulse offers 12 25 50 100 200 400 (ms)")) << r.err;
 
@@ -414,7 +439,33 @@ TEST_F(CliTest, PulseOptionSetsTheWidthOfEveryProgrammingPulse) {
         }
         last = a.value;
     }
-    EXPECT_EQ(pulses, 32 + 1 + 1);  // array rows, UES row, configuration row
+    EXPECT_EQ(pulses, 32 + 1 + 1); // array rows, UES row, configuration row
+}
+
+// A signature whose pulse is not in the list (algorithm 5, pulse code 14: 0 ms) leaves the
+// parameter dialog without a selection; OK would only ask "Select Prog-Pulse first" again.
+TEST_F(CliTest, AParameterDialogWithoutAPreselectedPulseNeedsThePulseOption) {
+    const auto board = Board("GAL16V8");
+    const std::vector<std::string> pes{"write-pes", "00", "05", "1A", "A1", "C0", "01", "00", "00"};
+    const auto with = [&](std::vector<std::string> options) {
+        options.insert(options.end(), pes.begin(), pes.end());
+        return options;
+    };
+    Result r = Cli(board, with({"--yes"}));
+    EXPECT_EQ(r.status, 1);
+    EXPECT_TRUE(Contains(r.err, "no Prog-Pulse is preselected")) << r.err;
+    EXPECT_TRUE(Contains(r.err, "choose one with --pulse: 1 2 5 10 20")) << r.err;
+    EXPECT_FALSE(Contains(r.err, "Select Prog-Pulse first")) << r.err;
+
+    r = Cli(board, with({"--yes", "--pulse", "10"}));
+    EXPECT_EQ(r.status, 0) << r.err;
+    const std::string jed = kReal + "gal16v8-gatter-galasm20.jed";
+    EXPECT_EQ(Cli(board, {"--yes", "write", jed}).status, 1);
+    EXPECT_EQ(Cli(board, {"verify", jed}).status, 1);
+    r = Cli(board, {"--yes", "--pulse", "10", "write", jed});
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_TRUE(Contains(r.err, "  VPP=5.00V Prog-Pulse=0ms Erase-Pulse=12ms\n")) << r.err;
+    EXPECT_EQ(Cli(board, {"verify", jed}).status, 0);
 }
 
 TEST_F(CliTest, NoOrNoTerminalStopsWriteGALAtTheParameterDialogWithTheChipUntouched) {
@@ -434,7 +485,8 @@ TEST_F(CliTest, NoOrNoTerminalStopsWriteGALAtTheParameterDialogWithTheChipUntouc
 
     r = Cli(board, {"write", jed});
     EXPECT_EQ(r.status, 1);
-    EXPECT_TRUE(Contains(r.err, "no terminal to answer this question; give --yes or --no")) << r.err;
+    EXPECT_TRUE(Contains(r.err, "no terminal to answer this question; give --yes or --no"))
+        << r.err;
     EXPECT_EQ(ReadFileBytes(Chip()), before);
 
     // A map that asks for the security fuse: the question follows the cancelled write, and
@@ -450,14 +502,14 @@ TEST_F(CliTest, NoOrNoTerminalStopsWriteGALAtTheParameterDialogWithTheChipUntouc
 }
 
 TEST_F(CliTest, ASignatureOfAnotherTypeIsOfferedAndTakenWithYes) {
-    const auto board = std::vector<std::string>{"--virtual", "GAL22V10", "--chip", Chip(),
-                                                "--type", "GAL16V8"};
+    const auto board =
+        std::vector<std::string>{"--virtual", "GAL20V8", "--chip", Chip(), "--type", "GAL16V8"};
     const Result r = Cli(board, {"--yes", "read"});
     EXPECT_EQ(r.status, 0) << r.err;
     EXPECT_TRUE(Contains(r.err, "Morvenix: PES indicates a different GAL type than selected. "
                                 "Change to detected GAL type? [y/n/c] y"))
         << r.err;
-    EXPECT_EQ(r.out.rfind("JEDEC file for GAL22V10 created on", 0), 0u) << r.out;
+    EXPECT_EQ(r.out.rfind("JEDEC file for GAL20V8 created on", 0), 0u) << r.out;
 }
 
 TEST_F(CliTest, APortThatIsNotPresentIsAFailure) {
@@ -489,7 +541,7 @@ TEST_F(CliTest, ASignalDuringWriteGALPowersTheBoardDownFirst) {
                 if (a.kind == 'W' && a.address == 0x37A && VccOn(a.value) && VppOn(a.value) &&
                     (a.value & 1))
                     ++strobes;
-            programming = strobes >= 3;  // a few rows are written
+            programming = strobes >= 3; // a few rows are written
         }
         ASSERT_TRUE(programming) << "the write never started";
         kill(pid, signal);
@@ -526,4 +578,4 @@ TEST_F(CliTest, ASignalDuringWriteGALPowersTheBoardDownFirst) {
     }
 }
 
-}  // namespace
+} // namespace

@@ -23,9 +23,17 @@ constexpr std::array<ControlTemplate, 4> kControls{{
     {12, ControlKind::ComboBox, "", 4, 30, 40, 40, CBS_DROPDOWNLIST | WS_TABSTOP | WS_VISIBLE},
     {1, ControlKind::Button, "OK", 4, 50, 40, 14, BS_DEFPUSHBUTTON | WS_TABSTOP | WS_VISIBLE},
 }};
-const DialogTemplate kTemplate{kTestDialog, "Gray", 10, 10, 100, 70,
+const DialogTemplate kTemplate{kTestDialog,
+                               "Gray",
+                               10,
+                               10,
+                               100,
+                               70,
                                DS_MODALFRAME | WS_POPUP | WS_VISIBLE | WS_CAPTION | WS_SYSMENU,
-                               "MS Sans Serif", 8, 0, kControls};
+                               "MS Sans Serif",
+                               8,
+                               0,
+                               kControls};
 
 // A dialog that leaves everything to the common handler, as the system's dialogs do.
 int16_t PlainProc(HWND wnd, UINT msg, WPARAM wParam, LPARAM lParam) {
@@ -53,7 +61,7 @@ TEST_F(GrayDialogTest, BackgroundIsGrayWhileOpenAndTheIconWhileMinimised) {
         EXPECT_TRUE(normal.filledLightGray);
         EXPECT_FALSE(normal.iconDrawn);
         EXPECT_EQ(engine::Dialog(dlg)->msgResult, 1);
-        EXPECT_EQ(GRAYDLGPROC(dlg, WM_PAINT, 0, 0), 0);  // the dialog paints normally
+        EXPECT_EQ(GRAYDLGPROC(dlg, WM_PAINT, 0, 0), 0); // the dialog paints normally
 
         ShowWindow(dlg, SW_MINIMIZE);
         ASSERT_TRUE(IsIconic(dlg));
@@ -62,7 +70,7 @@ TEST_F(GrayDialogTest, BackgroundIsGrayWhileOpenAndTheIconWhileMinimised) {
         EXPECT_TRUE(iconic.iconErased);
         EXPECT_FALSE(iconic.filledLightGray);
         SetWindowLong(dlg, DWL_MSGRESULT, 0);
-        EXPECT_EQ(GRAYDLGPROC(dlg, WM_ERASEBKGND, 0, 0), 1);  // handled, nothing painted
+        EXPECT_EQ(GRAYDLGPROC(dlg, WM_ERASEBKGND, 0, 0), 1); // handled, nothing painted
         EXPECT_EQ(engine::Dialog(dlg)->msgResult, 0);
 
         ShowWindow(dlg, SW_RESTORE);
@@ -80,7 +88,7 @@ TEST_F(GrayDialogTest, OnlyStaticTextsAreTransparentOnTheGray) {
         for (const Case c : {Case{10, true}, Case{11, false}, Case{12, false}, Case{1, false}}) {
             const engine::PaintRecord r = engine::ColorControl(GetDlgItem(dlg, c.id));
             EXPECT_EQ(r.transparentText, c.gray) << c.id;
-            EXPECT_EQ(r.filledLightGray, c.gray) << c.id;  // the brush returned
+            EXPECT_EQ(r.filledLightGray, c.gray) << c.id; // the brush returned
         }
         EndDialog(dlg, 5);
     });
@@ -102,14 +110,14 @@ TEST_F(GrayDialogTest, MessageResultsFollowTheTable) {
     });
 }
 
-TEST_F(GrayDialogTest, CancelCloseAndOkButtonEnd) {
+TEST_F(GrayDialogTest, CloseEndsWithZeroAndOtherCommandsAreLeftToTheDialog) {
     EXPECT_EQ(Run([](HWND dlg) { engine::UserClose(dlg); }), 0);
     EXPECT_EQ(Run([](HWND dlg) {
-                  engine::UserClick(dlg, IDOK);  // not the common handler's business
+                  engine::UserClick(dlg, IDOK); // not the common handler's business
                   EXPECT_FALSE(engine::Dialog(dlg)->ended);
                   EndDialog(dlg, 3);
               }),
               3);
 }
 
-}  // namespace
+} // namespace

@@ -19,7 +19,9 @@ using ops_test::TheParameterAnswer;
 using ops_test::TheRecorder;
 using Seq = std::vector<std::string>;
 
-void Append(Seq& seq, const Seq& more) { seq.insert(seq.end(), more.begin(), more.end()); }
+void Append(Seq& seq, const Seq& more) {
+    seq.insert(seq.end(), more.begin(), more.end());
+}
 
 // From rest (data 7F, control 06) for a mode that raises VPP: VPP off, P/V low, row 63, SDIN
 // high, SCLK high, STB high, VCC on; after 100 ms SCLK low, then VPP on.
@@ -27,7 +29,9 @@ const Seq kPowerUp = {"C06", "C0E", "D7F", "D7F", "DFF", "C0E", "C0A", "D7F", "C
 
 // Power-down after an operation that ended with P/V low: P/V low, row 63, SDIN high, VPP
 // off, P/V high, VCC off. `row63` is the data byte of row 63 with the SDIN the operation left.
-Seq PowerDown(const char* row63) { return {"C08", row63, "D7F", "C0A", "C02", "C06"}; }
+Seq PowerDown(const char* row63) {
+    return {"C08", row63, "D7F", "C0A", "C02", "C06"};
+}
 
 // One bit clocked in on the given row lines: SDIN set, SCLK high, SCLK low.
 Seq Bit(int bit, int rowLines) {
@@ -98,10 +102,12 @@ TEST_F(EraseSequence, Gal22V10EraseAllUsesRowLines60BeforePv) {
 TEST_F(EraseSequence, Gal22V10SecurityShifts132ZerosThenAddress61LsbFirst) {
     Run(BurnSecurity, GAL22V10, 10);
     Seq want = kPowerUp;
-    Append(want, {"D01"});  // row lines 0, SDIN still high
-    for (int i = 0; i < 132; i++) Append(want, Bit(0, 0));
-    for (int bit : {1, 0, 1, 1, 1, 1}) Append(want, Bit(bit, 0));
-    Append(want, {"D00", "D00"});  // the address leaves SDIN low, then SDIN low once more
+    Append(want, {"D01"}); // row lines 0, SDIN still high
+    for (int i = 0; i < 132; i++)
+        Append(want, Bit(0, 0));
+    for (int bit : {1, 0, 1, 1, 1, 1})
+        Append(want, Bit(bit, 0));
+    Append(want, {"D00", "D00"}); // the address leaves SDIN low, then SDIN low once more
     Append(want, {"C00", "C01", "C00", "C08"});
     Append(want, PowerDown("D7E"));
     EXPECT_EQ(TheRecorder().Writes(), want);
@@ -111,8 +117,10 @@ TEST_F(EraseSequence, Atf22V10CSecurityReplacesTheAddressBitOnSdinWithZero) {
     Run(BurnSecurity, ATF22V10C, 10);
     Seq want = kPowerUp;
     Append(want, {"D01"});
-    for (int i = 0; i < 132; i++) Append(want, Bit(0, 0));
-    for (int bit : {1, 1, 1, 1, 0}) Append(want, Bit(bit, 0));  // bits 5..1 of 61
+    for (int i = 0; i < 132; i++)
+        Append(want, Bit(0, 0));
+    for (int bit : {1, 1, 1, 1, 0})
+        Append(want, Bit(bit, 0)); // bits 5..1 of 61
     Append(want, {"D01", "D00"});  // bit 0 on SDIN unclocked, then low for the pulse
     Append(want, {"C00", "C01", "C00", "C08"});
     Append(want, PowerDown("D7E"));
@@ -136,13 +144,12 @@ TEST_F(EraseSequence, PulsesAreTheConfirmedWidths) {
         int pulse;
     };
     const Case cases[] = {
-        {EraseGAL, GAL20V8, 400},      {EraseWholeGAL, ATF16V8B, 12},
-        {BurnSecurity, GAL20V8, 200},  {EraseGAL, ATF22V10B, 100},
-        {EraseWholeGAL, ATF22V10C, 50}, {BurnSecurity, ATF22V10B, 1},
+        {EraseGAL, GAL20V8, 400},   {EraseWholeGAL, ATF16V8B, 12},  {BurnSecurity, GAL20V8, 200},
+        {EraseGAL, ATF22V10B, 100}, {EraseWholeGAL, ATF22V10C, 50}, {BurnSecurity, ATF22V10B, 1},
     };
     for (const Case& c : cases) {
         TheRecorder().log.clear();
-        erasetime = 777;  // security must use progtime, never erasetime
+        erasetime = 777; // security must use progtime, never erasetime
         progtime = 777;
         Run(c.op, c.type, c.pulse);
         const std::vector<uint64_t> widths = TheRecorder().StrobeWidths();
@@ -169,7 +176,7 @@ TEST_F(EraseSequence, CancelledDialogDrivesNothing) {
     EXPECT_EQ(TheParameterAnswer().shown, 9);
 }
 
-}  // namespace
+} // namespace
 
 namespace {
 
@@ -193,7 +200,8 @@ class EraseOnChip : public ops_test::OpsTest {
         ReadGAL(0, backup);
         const int fuses = galinfo[gal].fuses;
         int wrong = 0;
-        for (int i = 0; i < fuses; i++) wrong += backup[i] != value;
+        for (int i = 0; i < fuses; i++)
+            wrong += backup[i] != value;
         EXPECT_EQ(wrong, 0) << galinfo[gal].name << " reads other than " << value;
     }
     std::vector<uint8_t> ReadSignature() {
@@ -211,7 +219,8 @@ TEST_F(EraseOnChip, EraseLeavesTheArrayReadingOnesAndKeepsTheSignature) {
         EraseGAL(0, type);
         ExpectReads(1);
         EXPECT_EQ(ReadSignature(), signature_) << galinfo[type].name;
-        EXPECT_TRUE(board_.Anomalies().empty()) << galinfo[type].name << ": " << board_.Anomalies()[0];
+        EXPECT_TRUE(board_.Anomalies().empty())
+            << galinfo[type].name << ": " << board_.Anomalies()[0];
     }
 }
 
@@ -223,7 +232,8 @@ TEST_F(EraseOnChip, EraseAllAlsoErasesTheSignature) {
         ExpectReads(1);
         EXPECT_EQ(ReadSignature(), std::vector<uint8_t>(galinfo[type].pesbytes, 0xFF))
             << galinfo[type].name;
-        EXPECT_TRUE(board_.Anomalies().empty()) << galinfo[type].name << ": " << board_.Anomalies()[0];
+        EXPECT_TRUE(board_.Anomalies().empty())
+            << galinfo[type].name << ": " << board_.Anomalies()[0];
     }
 }
 
@@ -239,7 +249,8 @@ TEST_F(EraseOnChip, SecurityFuseHidesTheArrayButNotTheSignatureUntilErased) {
         EraseGAL(0, type);
         EXPECT_FALSE(board_.Security()) << galinfo[type].name;
         ExpectReads(1);
-        EXPECT_TRUE(board_.Anomalies().empty()) << galinfo[type].name << ": " << board_.Anomalies()[0];
+        EXPECT_TRUE(board_.Anomalies().empty())
+            << galinfo[type].name << ": " << board_.Anomalies()[0];
     }
 }
 
@@ -249,11 +260,12 @@ TEST_F(EraseOnChip, CancelledDialogLeavesTheChipAsItWas) {
         const std::string before = board::ChipFileText(board_.GetChip());
         ClearRecords();
         TheParameterAnswer().pulse = 0;
-        for (auto op : {EraseGAL, EraseWholeGAL, BurnSecurity}) op(0, type);
+        for (auto op : {EraseGAL, EraseWholeGAL, BurnSecurity})
+            op(0, type);
         EXPECT_EQ(board::ChipFileText(board_.GetChip()), before) << galinfo[type].name;
         EXPECT_TRUE(board_.Pulses().empty());
         EXPECT_TRUE(TheRecorder().log.empty());
     }
 }
 
-}  // namespace
+} // namespace

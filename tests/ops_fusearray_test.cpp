@@ -17,17 +17,21 @@ namespace {
 using ops_test::TheParameterAnswer;
 using ops_test::TheRecorder;
 
-constexpr int kPowerUpClock = 1;  // power-up raises SCLK once before the device settles
+constexpr int kPowerUpClock = 1; // power-up raises SCLK once before the device settles
 
 constexpr GALTYPE kTypes[] = {GAL16V8, GAL20V8, GAL22V10, ATF16V8B, ATF22V10B, ATF22V10C};
 
 // The configuration order each type is written and read with under its chip's blank signature.
 const int16_t* BlankOrder(GALTYPE type) {
     switch (type) {
-    case GAL16V8: return cfg16V8AB;  // identifier 0x1A
-    case GAL20V8: return cfg20V8;    // identifier 0x20
-    case ATF16V8B: return cfg16V8AB;
-    default: return cfg22V10;
+    case GAL16V8:
+        return cfg16V8AB; // identifier 0x1A
+    case GAL20V8:
+        return cfg20V8; // identifier 0x20
+    case ATF16V8B:
+        return cfg16V8AB;
+    default:
+        return cfg22V10;
     }
 }
 
@@ -76,7 +80,8 @@ TEST_F(FuseArray, RandomMapComesBackAndTheChipHoldsItInShiftOrder) {
         // on the GAL22V10 and ones in front of it on the ATF types.
         board::Bits ues;
         if (type == ATF22V10B || type == ATF22V10C) ues.assign(68, 1);
-        for (int i = 0; i < 64; i++) ues.push_back(static_cast<uint8_t>(fusemap[info.uesfuse + i]));
+        for (int i = 0; i < 64; i++)
+            ues.push_back(static_cast<uint8_t>(fusemap[info.uesfuse + i]));
         if (type == GAL22V10) ues.insert(ues.end(), 68, 0);
         EXPECT_EQ(board_.UesRow(), ues);
         ExpectConfigRow(BlankOrder(type), info.cfgbits);
@@ -100,9 +105,11 @@ TEST_F(FuseArray, RandomMapComesBackAndTheChipHoldsItInShiftOrder) {
 
         Read();
         int wrong = 0;
-        for (int i = 0; i < info.fuses; i++) wrong += backup[i] != fusemap[i];
+        for (int i = 0; i < info.fuses; i++)
+            wrong += backup[i] != fusemap[i];
         EXPECT_EQ(wrong, 0);
-        for (int i = info.fuses; i < kFuseMapSize; i++) ASSERT_EQ(backup[i], 2) << "fuse " << i;
+        for (int i = info.fuses; i < kFuseMapSize; i++)
+            ASSERT_EQ(backup[i], 2) << "fuse " << i;
         EXPECT_TRUE(board_.Anomalies().empty()) << board_.Anomalies()[0];
     }
 }
@@ -164,11 +171,13 @@ TEST_F(FuseArray, IdentifierChoosesTheConfigurationOrderOfGal16V8AndGal20V8) {
             Write();
             ExpectConfigRow(c.order, 82);
             Read();
-            for (int i = 0; i < 82; i++) ASSERT_EQ(backup[c.order[i]], fusemap[c.order[i]]);
+            for (int i = 0; i < 82; i++)
+                ASSERT_EQ(backup[c.order[i]], fusemap[c.order[i]]);
             if (c.order == (type == GAL16V8 ? cfg16V8 : cfg20V8) ||
                 c.order == (type == GAL16V8 ? cfg16V8AB : cfg20V8AB)) {
                 // An order of the type's own fuses: the whole map comes back.
-                for (int i = 0; i < galinfo[type].fuses; i++) ASSERT_EQ(backup[i], fusemap[i]) << i;
+                for (int i = 0; i < galinfo[type].fuses; i++)
+                    ASSERT_EQ(backup[i], fusemap[i]) << i;
             }
         }
     }
@@ -179,8 +188,10 @@ TEST_F(FuseArray, UnknownIdentifierMovesNoConfigurationBit) {
         SCOPED_TRACE(galinfo[type].name);
         Start(type);
         pes[2] = 0x55;
+        const board::Bits configBefore = board_.ConfigRow();
         ops_test::FillRandom(fusemap, kFuseMapSize, 3);
         Write();
+        EXPECT_EQ(board_.ConfigRow(), configBefore);
         EXPECT_EQ(TheRecorder().Clocks(), kPowerUpClock + galinfo[type].rows * 64 + 64);
         // The configuration row still gets its pulse, with nothing shifted before it.
         const std::vector<board::Pulse> pulses = ProgramPulses();
@@ -208,7 +219,8 @@ TEST_F(FuseArray, Atf16V8BUsesItsOwnOrderWhateverTheIdentifier) {
         Write();
         ExpectConfigRow(cfg16V8AB, 82);
         Read();
-        for (int i = 0; i < galinfo[ATF16V8B].fuses; i++) ASSERT_EQ(backup[i], fusemap[i]) << i;
+        for (int i = 0; i < galinfo[ATF16V8B].fuses; i++)
+            ASSERT_EQ(backup[i], fusemap[i]) << i;
     }
 }
 
@@ -216,7 +228,7 @@ TEST_F(FuseArray, Atf22V10CPresentsItsLastConfigurationBitOnSdinUnclocked) {
     for (char last : {char{0}, char{1}}) {
         Start(ATF22V10C);
         ops_test::FillRandom(fusemap, kFuseMapSize, 11);
-        fusemap[5826] = last;  // cfg22V10[19]
+        fusemap[5826] = last; // cfg22V10[19]
         Write();
         // The configuration pulse: 19 bits clocked, the 20th the level of SDIN during it.
         const std::vector<board::Pulse> pulses = ProgramPulses();
@@ -257,7 +269,8 @@ TEST_F(FuseArray, UnknownTypeOnlyPowersUpAndDown) {
     Read();
     EXPECT_TRUE(board_.Pulses().empty());
     EXPECT_EQ(TheRecorder().Clocks(), kPowerUpClock);
-    for (int i = 0; i < kFuseMapSize; i++) ASSERT_EQ(backup[i], 2);
+    for (int i = 0; i < kFuseMapSize; i++)
+        ASSERT_EQ(backup[i], 2);
 }
 
-}  // namespace
+} // namespace

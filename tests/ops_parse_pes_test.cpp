@@ -18,8 +18,8 @@ constexpr uint8_t kLattice = 0xA1, kNational = 0x8F;
 
 struct Case {
     GALTYPE type;
-    uint8_t algoByte;  // pes[1]
-    uint8_t maker;     // pes[3]
+    uint8_t algoByte; // pes[1]
+    uint8_t maker;    // pes[3]
     int16_t vpp, progtime, erasetime;
 };
 
@@ -56,17 +56,15 @@ void Expect(const Case& c) {
 TEST(ParsePES, AlgorithmTableOf16V8And20V8) {
     for (GALTYPE type : {GAL16V8, GAL20V8}) {
         const Case cases[] = {
-            {type, 0, kLattice, 63, 100, 100},
-            {type, 1, kLattice, 63, 80, 100},
-            {type, 2, kLattice, 66, 10, 100},
-            {type, 3, kLattice, 58, 40, 100},
-            {type, 3, kNational, 60, 40, 100},
-            {type, 4, kLattice, 56, 100, 100},
-            {type, 4, kNational, 56, 100, 100},   // National changes only algorithm 3
-            {type, 0, kNational, 63, 100, 100},   // and never the erase pulse here
-            {type, 0xF2, kLattice, 66, 10, 100},  // only the low nibble names the algorithm
+            {type, 0, kLattice, 63, 100, 100},   {type, 1, kLattice, 63, 80, 100},
+            {type, 2, kLattice, 66, 10, 100},    {type, 3, kLattice, 58, 40, 100},
+            {type, 3, kNational, 60, 40, 100},   {type, 4, kLattice, 56, 100, 100},
+            {type, 4, kNational, 56, 100, 100},  // National changes only algorithm 3
+            {type, 0, kNational, 63, 100, 100},  // and never the erase pulse here
+            {type, 0xF2, kLattice, 66, 10, 100}, // only the low nibble names the algorithm
         };
-        for (const Case& c : cases) Expect(c);
+        for (const Case& c : cases)
+            Expect(c);
     }
 }
 
@@ -79,10 +77,11 @@ TEST(ParsePES, AlgorithmTableOf22V10AndOfNoType) {
             {type, 2, kNational, 60, 40, 50},
             {type, 3, kLattice, 56, 100, 100},
             {type, 3, kNational, 56, 100, 50},
-            {type, 4, kLattice, kOldVpp, kOldProg, 100},  // only the erase pulse
+            {type, 4, kLattice, kOldVpp, kOldProg, 100}, // only the erase pulse
             {type, 4, kNational, kOldVpp, kOldProg, 50},
         };
-        for (const Case& c : cases) Expect(c);
+        for (const Case& c : cases)
+            Expect(c);
     }
 }
 
@@ -103,23 +102,22 @@ TEST(ParsePES, Algorithm5DecodesItsCodes) {
         int16_t erasetime, progtime, vpp;
     };
     const CodeCase cases[] = {
-        {0, 0, 0, 12, 1, 20},      // 25 / 2 drops the fraction; 5.00 V
-        {1, 1, 1, 25, 2, 22},
-        {2, 3, 14, 50, 10, 48},    // 12.00 V
-        {3, 7, 20, 100, 50, 60},   // pulse code 7 sits wholly in pes[4]
-        {4, 8, 21, 200, 60, 62},   // pulse code 8 is the bit in pes[5] alone
-        {5, 12, 22, 400, 100, 64},
-        {6, 13, 30, 800, 200, 80},
-        {7, 14, 31, 1600, 0, 82},  // 20.50 V
+        {0, 0, 0, 12, 1, 20},                              // 25 / 2 drops the fraction; 5.00 V
+        {1, 1, 1, 25, 2, 22},      {2, 3, 14, 50, 10, 48}, // 12.00 V
+        {3, 7, 20, 100, 50, 60},                           // pulse code 7 sits wholly in pes[4]
+        {4, 8, 21, 200, 60, 62}, // pulse code 8 is the bit in pes[5] alone
+        {5, 12, 22, 400, 100, 64}, {6, 13, 30, 800, 200, 80}, {7, 14, 31, 1600, 0, 82}, // 20.50 V
         {0, 15, 0, 12, 0, 20},
     };
     for (GALTYPE type : {GAL16V8, GAL20V8, GAL22V10, UNKNOWN}) {
         for (const CodeCase& c : cases) {
-            for (uint8_t other : {uint8_t{0x00}, uint8_t{0xC3}}) {  // neighbouring bits must not leak
-                SCOPED_TRACE(testing::Message() << galinfo[type].name << " e=" << c.erase
-                                                << " p=" << c.pulse << " v=" << c.voltage
-                                                << " other=" << int(other));
-                Prepare(type, 0x05 | 0x80 | 0x10, kNational);  // master and 3.3 V bits are not the algorithm
+            for (uint8_t other :
+                 {uint8_t{0x00}, uint8_t{0xC3}}) { // neighbouring bits must not leak
+                SCOPED_TRACE(testing::Message()
+                             << galinfo[type].name << " e=" << c.erase << " p=" << c.pulse
+                             << " v=" << c.voltage << " other=" << int(other));
+                Prepare(type, 0x05 | 0x80 | 0x10,
+                        kNational); // master and 3.3 V bits are not the algorithm
                 SetCodes(c.erase, c.pulse, c.voltage, other);
                 ParsePES();
                 EXPECT_EQ(erasetime, c.erasetime);
@@ -146,4 +144,4 @@ TEST(ParsePES, AtfTypesAreFixedWhateverTheSignature) {
     }
 }
 
-}  // namespace
+} // namespace

@@ -45,9 +45,10 @@ TEST_F(ClockTest, CountsWrapAtTwoToThe32) {
     EXPECT_EQ(timeGetTime(), 0xFFFFFFFFu);
     const uint32_t micros = timeGetMicros();
     clockctl::AdvanceMicros(1000);
-    EXPECT_EQ(timeGetTime(), 0u);       // the millisecond count wrapped
-    EXPECT_LT(timeGetMicros(), micros); // and the microsecond count with it
-    EXPECT_EQ(static_cast<uint32_t>(timeGetMicros() - micros), 1002u);
+    EXPECT_EQ(timeGetTime(), 0u); // the millisecond count wrapped
+    const uint32_t later = timeGetMicros();
+    EXPECT_LT(later, micros); // and the microsecond count with it
+    EXPECT_EQ(static_cast<uint32_t>(later - micros), 1002u);
 }
 
 TEST_F(ClockTest, TimerCountsDownAtItsRateOnTheVirtualClock) {

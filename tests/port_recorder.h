@@ -13,9 +13,9 @@
 #include "platform/io.h"
 
 struct PortAccess {
-    char reg;  // 'D' data, 'C' control, 'S' status read
+    char reg; // 'D' data, 'C' control, 'S' status read
     uint8_t value;
-    uint64_t nanos;  // clock at the access
+    uint64_t nanos; // clock at the access
 };
 
 class PortRecorder {
@@ -40,7 +40,7 @@ class PortRecorder {
 
     std::vector<PortAccess> accesses;
     std::function<uint8_t()> status = [] { return uint8_t{0x00}; };
-    std::string openError;  // non-empty: open fails with it
+    std::string openError; // non-empty: open fails with it
     int opens = 0;
     int closes = 0;
 

@@ -89,7 +89,8 @@ TEST_F(ProgramDialogTest, DeviceLineNamesVoltageMakerAndType) {
 }
 
 TEST_F(ProgramDialogTest, SignatureLineShowsTheTypesSignatureBytes) {
-    for (int i = 0; i < 12; i++) pes[i] = static_cast<unsigned char>(0x11 * i + 0x0A);
+    for (int i = 0; i < 12; i++)
+        pes[i] = static_cast<unsigned char>(0x11 * i + 0x0A);
     gal = GAL16V8;
     Run(4, Cancel);
     EXPECT_EQ(shown.signature, "PES: 0A 1B 2C 3D 4E 5F 70 81");
@@ -116,10 +117,11 @@ TEST_F(ProgramDialogTest, ParameterLineShowsVppInVolts) {
 
 TEST_F(ProgramDialogTest, ModeChoosesCaptionListAndPreselection) {
     using Items = std::vector<std::pair<std::string, LONG>>;
-    const Items prog = {{"1", 1},   {"2", 2},   {"5", 5},   {"10", 10}, {"20", 20},
-                        {"30", 30}, {"40", 40}, {"50", 50}, {"60", 60}, {"70", 70},
+    const Items prog = {{"1", 1},   {"2", 2},   {"5", 5},     {"10", 10},  {"20", 20},
+                        {"30", 30}, {"40", 40}, {"50", 50},   {"60", 60},  {"70", 70},
                         {"80", 80}, {"90", 90}, {"100", 100}, {"200", 200}};
-    const Items erase = {{"12", 12}, {"25", 25}, {"50", 50}, {"100", 100}, {"200", 200}, {"400", 400}};
+    const Items erase = {{"12", 12},   {"25", 25},   {"50", 50},
+                         {"100", 100}, {"200", 200}, {"400", 400}};
     struct Case {
         int mode;
         int16_t progtime, erasetime;
@@ -139,8 +141,8 @@ TEST_F(ProgramDialogTest, ModeChoosesCaptionListAndPreselection) {
         {4, 15, 100, "Write GAL", "Prog-Pulse", &prog, -1},
     };
     for (const Case& c : cases) {
-        SCOPED_TRACE(testing::Message() << "mode " << c.mode << " prog " << c.progtime
-                                        << " erase " << c.erasetime);
+        SCOPED_TRACE(testing::Message()
+                     << "mode " << c.mode << " prog " << c.progtime << " erase " << c.erasetime);
         progtime = c.progtime;
         erasetime = c.erasetime;
         EXPECT_EQ(Run(c.mode, Cancel), 0);
@@ -149,7 +151,7 @@ TEST_F(ProgramDialogTest, ModeChoosesCaptionListAndPreselection) {
         EXPECT_EQ(shown.label, c.label);
         EXPECT_EQ(shown.items, *c.items);
         EXPECT_EQ(shown.selection, c.selection);
-        EXPECT_EQ(progtime, c.progtime);  // Cancel changes nothing
+        EXPECT_EQ(progtime, c.progtime); // Cancel changes nothing
         EXPECT_EQ(erasetime, c.erasetime);
     }
 }
@@ -158,7 +160,7 @@ TEST_F(ProgramDialogTest, OkStoresIntoExactlyOnePulseWidth) {
     struct Case {
         int mode;
         LONG pick;
-        int16_t progtime, erasetime;  // afterwards
+        int16_t progtime, erasetime; // afterwards
     };
     for (const Case c : {Case{4, 80, 80, 100}, Case{5, 400, 10, 400}, Case{6, 12, 10, 12},
                          Case{7, 2, 2, 100}, Case{8, 100, 100, 100}}) {
@@ -223,4 +225,4 @@ TEST_F(ProgramDialogTest, CancelOrCloseEndsWithZeroAndNothingDriven) {
     EXPECT_EQ(engine::CurrentCursorId(), 0);
 }
 
-}  // namespace
+} // namespace

@@ -1,6 +1,6 @@
 // Power sequencing and the bit protocol against a recording port: the exact register
 // sequences of power-up and power-down, the serial primitives, the fixed waits as gaps in the
-// port trace, and a port that fails being told once per power-down.
+// port trace, and a port that fails being told once per command.
 #include <gtest/gtest.h>
 
 #include <fstream>
@@ -77,7 +77,7 @@ TEST_F(ProtocolTest, FirstPowerDownFromTheInitialShadows) {
     TurnOff();
     EXPECT_EQ(recorder.Sequence(), "C0C D7E D7F C0E C06 C06");
     EXPECT_GE(Micros(0) - start, 100000u);
-    EXPECT_GE(Micros(5) - Micros(4), 2000u);  // VPP off long before VCC off
+    EXPECT_GE(Micros(5) - Micros(4), 2000u); // VPP off long before VCC off
     EXPECT_EQ(port, 0x7F);
     EXPECT_EQ(control, 0x06);
     EXPECT_EQ(engine::CurrentCursorId(), IDC_ARROW);
@@ -111,8 +111,8 @@ TEST_F(ProtocolTest, PowerUpFromRestForEachKindOfMode) {
         EXPECT_EQ(dialogs, c.dialog ? 1 : 0);
         EXPECT_EQ(writeorerase, c.writeorerase);
         EXPECT_EQ(recorder.Sequence(), c.want);
-        EXPECT_GE(Micros(7) - Micros(6), 100000u);  // VCC on, SCLK high, settling
-        EXPECT_GE(end - Micros(8), 20000u);         // VPP settling before the operation
+        EXPECT_GE(Micros(7) - Micros(6), 100000u); // VCC on, SCLK high, settling
+        EXPECT_GE(end - Micros(8), 20000u);        // VPP settling before the operation
         EXPECT_EQ(engine::CurrentCursorId(), IDC_WAIT);
     }
 }
@@ -138,7 +138,7 @@ TEST_F(ProtocolTest, UnconfirmedParametersDriveNothing) {
         writeorerase = 7;
         EXPECT_EQ(TurnOn(0, 4), 0);
         EXPECT_TRUE(recorder.accesses.empty());
-        EXPECT_EQ(engine::CurrentCursorId(), 0);  // never set
+        EXPECT_EQ(engine::CurrentCursorId(), 0); // never set
         EXPECT_EQ(writeorerase, 7);
         EXPECT_EQ(progtime, 10);
         EXPECT_EQ(erasetime, 100);
@@ -148,7 +148,7 @@ TEST_F(ProtocolTest, UnconfirmedParametersDriveNothing) {
 TEST_F(ProtocolTest, SendAddressByDeviceType) {
     struct Case {
         GALTYPE type;
-        const char* want;  // bits clocked, then SDIN at the end
+        const char* want; // bits clocked, then SDIN at the end
     };
     const Case cases[] = {
         {GAL22V10, "101111 SDIN 0"},
@@ -197,7 +197,7 @@ TEST_F(ProtocolTest, StrobeRowByFamily) {
     EXPECT_EQ(recorder.Sequence(),
               "D00 D01 D81 D01 D00 D80 D00 D00 D80 D00 D00 D80 D00 D00 D80 D00 D00 D80 D00 D00 "
               "C07 C06 D00");
-    EXPECT_LT(Micros(21) - Micros(20), 100u);  // no millisecond wait in that pulse
+    EXPECT_LT(Micros(21) - Micros(20), 100u); // no millisecond wait in that pulse
 }
 
 TEST_F(ProtocolTest, ReceiveBitSamplesBeforeItsClock) {
@@ -215,9 +215,10 @@ TEST_F(ProtocolTest, ReceiveBitSamplesBeforeItsClock) {
     };
     port = 0x00;
     std::string got;
-    for (size_t i = 0; i < bits.size(); i++) got += ReceiveBit() ? '1' : '0';
+    for (size_t i = 0; i < bits.size(); i++)
+        got += ReceiveBit() ? '1' : '0';
     EXPECT_EQ(got, bits);
-    EXPECT_EQ(recorder.accesses.size(), 3 * bits.size());  // read, SCLK high, SCLK low
+    EXPECT_EQ(recorder.accesses.size(), 3 * bits.size()); // read, SCLK high, SCLK low
     EXPECT_EQ(recorder.accesses[0].reg, 'S');
 }
 
@@ -249,7 +250,7 @@ TEST_F(ProtocolTest, FixedWaitsShowAsGapsInThePortTrace) {
     ASSERT_EQ(TurnOn(0, 5), 1);
     Strobe(erasetime);
     TurnOff();
-    const std::vector<TraceLine> t = ReadTrace(path);  // written as it happened, not at close
+    const std::vector<TraceLine> t = ReadTrace(path); // written as it happened, not at close
     ASSERT_EQ(t.size(), 9u + 2u + 6u);
     EXPECT_EQ(t[0].kind, 'W');
     EXPECT_EQ(t[0].address, "037A");
@@ -257,16 +258,17 @@ TEST_F(ProtocolTest, FixedWaitsShowAsGapsInThePortTrace) {
     EXPECT_EQ(t[8].value, "08");
     struct Gap {
         size_t after;
-        uint64_t least;  // microseconds
+        uint64_t least; // microseconds
     };
-    for (const Gap g : {Gap{6, 100000}, Gap{8, 20000}, Gap{9, 100000}, Gap{10, 100000},
-                        Gap{15, 2000}}) {
+    for (const Gap g :
+         {Gap{6, 100000}, Gap{8, 20000}, Gap{9, 100000}, Gap{10, 100000}, Gap{15, 2000}}) {
         EXPECT_GE(t[g.after + 1].micros - t[g.after].micros, g.least) << "after line " << g.after;
     }
-    for (size_t i = 1; i < t.size(); i++) EXPECT_GT(t[i].micros, t[i - 1].micros);
+    for (size_t i = 1; i < t.size(); i++)
+        EXPECT_GT(t[i].micros, t[i - 1].micros);
 }
 
-TEST_F(ProtocolTest, PortFailureIsToldOncePerPowerDown) {
+TEST_F(ProtocolTest, PortFailureIsToldOncePerCommand) {
     recorder.openError = "Cannot claim /dev/parport0: Device or resource busy.";
     MessageBoxScript boxes{IDOK};
     AnswerDialog(IDOK);
@@ -278,15 +280,24 @@ TEST_F(ProtocolTest, PortFailureIsToldOncePerPowerDown) {
     EXPECT_EQ(recorder.opens, 1);
     EXPECT_TRUE(recorder.accesses.empty());
 
+    // A power-down on its own (start-up makes two) neither retries nor tells it again.
+    TurnOff();
+    EXPECT_EQ(boxes.Texts().size(), 1u);
+    EXPECT_EQ(recorder.opens, 1);
+
+    // The next command tries the port again and tells the failure once more.
     boxes.Push(IDOK);
+    ASSERT_EQ(TurnOn(0, 0), 1);
     TurnOff();
     EXPECT_EQ(boxes.Texts().size(), 2u);
     EXPECT_EQ(recorder.opens, 2);
 
-    // Once the device opens, the next power-down reaches the port again.
+    // Once the device opens, the next command reaches the port again.
     recorder.openError.clear();
+    ASSERT_EQ(TurnOn(0, 0), 1);
+    EXPECT_EQ(recorder.opens, 3);
+    EXPECT_FALSE(recorder.accesses.empty());
     TurnOff();
-    EXPECT_EQ(recorder.Sequence(), "C0E D7F D7F C0E C06 C06");
 }
 
-}  // namespace
+} // namespace

@@ -36,7 +36,7 @@ struct SetterCase {
     const char* name;
     std::function<void()> call;
     uint8_t startPort, startControl;
-    const char* want;  // the one access
+    const char* want; // the one access
 };
 
 TEST_F(SignalTest, EverySetterWritesItsWholeRegisterOnce) {
@@ -98,7 +98,7 @@ TEST_F(SignalTest, AckReadsStatusBitSixAsZeroOrOne) {
         EXPECT_EQ(GetSDOUT(), c.ack) << int(c.status);
     }
     recorder.status = [] { return uint8_t{0xC7}; };
-    EXPECT_EQ(input(0x379), 0xC7);  // unsigned, the whole byte
+    EXPECT_EQ(input(0x379), 0xC7); // unsigned, the whole byte
 }
 
 TEST_F(SignalTest, NoSelectedPortSkipsEveryAccessButKeepsTheShadows) {
@@ -114,7 +114,7 @@ TEST_F(SignalTest, NoSelectedPortSkipsEveryAccessButKeepsTheShadows) {
         port = 0x00;
         SetSCLK(1);
         SetSTB(0);
-        EXPECT_EQ(GetACK(), 1);  // a skipped read gives 0xFF
+        EXPECT_EQ(GetACK(), 1); // a skipped read gives 0xFF
         EXPECT_EQ(port, 0x80);
         EXPECT_TRUE(recorder.accesses.empty());
         EXPECT_TRUE(atZero.accesses.empty());
@@ -124,7 +124,8 @@ TEST_F(SignalTest, NoSelectedPortSkipsEveryAccessButKeepsTheShadows) {
 }
 
 TEST_F(SignalTest, PortThatCannotOpenIsToldOnceThenSkipped) {
-    recorder.openError = "Cannot open /dev/parport0: Permission denied. Is your user in the group lp?";
+    recorder.openError =
+        "Cannot open /dev/parport0: Permission denied. Is your user in the group lp?";
     PortRecorder second(0x278);
     lptport[1] = 0x278;
     MessageBoxScript boxes{IDOK};
@@ -155,7 +156,9 @@ TEST_F(SignalTest, PortThatCannotOpenIsToldOnceThenSkipped) {
 }
 
 // Timer counts at 1.193182 MHz between two clock readings.
-uint64_t Ticks(uint64_t nanos) { return nanos * 1193182 / 1000000000; }
+uint64_t Ticks(uint64_t nanos) {
+    return nanos * 1193182 / 1000000000;
+}
 
 TEST_F(SignalTest, ConsecutiveAccessesAreAtLeastOneTimerCountApart) {
     for (bool virtualClock : {true, false}) {
@@ -177,7 +180,7 @@ TEST_F(SignalTest, ConsecutiveAccessesAreAtLeastOneTimerCountApart) {
 }
 
 TEST_F(SignalTest, DelayLastsAtLeastItsMillisecondsWhereverItStarts) {
-    constexpr uint64_t kMsWrap = uint64_t{1} << 32;  // of the millisecond count, in ms
+    constexpr uint64_t kMsWrap = uint64_t{1} << 32; // of the millisecond count, in ms
     struct Case {
         const char* name;
         uint64_t startMicros;
@@ -203,7 +206,7 @@ TEST_F(SignalTest, DelayLastsAtLeastItsMillisecondsWhereverItStarts) {
     for (int msec : {0, -1, -1000}) {
         const uint64_t before = clockctl::PeekMicros();
         Delay(msec);
-        EXPECT_LE(clockctl::PeekMicros() - before, 2u) << msec;  // two readings
+        EXPECT_LE(clockctl::PeekMicros() - before, 2u) << msec; // two readings
     }
 
     clockctl::UseRealClock();
@@ -213,4 +216,4 @@ TEST_F(SignalTest, DelayLastsAtLeastItsMillisecondsWhereverItStarts) {
     clockctl::UseVirtualClock();
 }
 
-}  // namespace
+} // namespace

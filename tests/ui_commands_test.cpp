@@ -14,8 +14,8 @@ namespace {
 
 using namespace ui_test;
 
-constexpr int kLoad = 3, kRead = 5, kWrite = 6, kErase = 7, kWritePes = 8, kSecurity = 10,
-              kEraseAll = 11, kVerify = 12;
+constexpr int kRead = 5, kWrite = 6, kErase = 7, kWritePes = 8, kSecurity = 10, kEraseAll = 11,
+              kVerify = 12;
 
 const char* const kSecurityQuestion =
     "Programming the security fuse will prohibit the readout and verification of the GAL. "
@@ -28,6 +28,7 @@ class Commands : public ProgramTest {
   protected:
     void TearDown() override {
         EXPECT_TRUE(board_.Rules().empty()) << board_.RulesText();
+        for (const std::string& anomaly : board_.Anomalies()) ADD_FAILURE() << anomaly;
         ProgramTest::TearDown();
     }
 
@@ -39,8 +40,12 @@ class Commands : public ProgramTest {
         return map;
     }
     static std::string Jedec(GALTYPE type, const std::vector<char>& map, bool security = false) {
+        // The checksum line is taken from the working map, as Read GAL leaves it.
         std::vector<char> text(kGalBufferSize + 1, 0);
+        std::vector<char> saved(fusemap, fusemap + kFuseMapSize);
+        std::copy(map.begin(), map.end(), fusemap);
         FormatJEDEC(type, map.data(), text.data());
+        std::copy(saved.begin(), saved.end(), fusemap);
         std::string s(text.data());
         if (security) s.replace(s.find("*G0*"), 4, "*G1*");
         return s;
@@ -54,7 +59,8 @@ class Commands : public ProgramTest {
     // A chip of the type with every array cell programmed (0), optionally a master.
     void ProgrammedChip(GALTYPE type, bool master) {
         board::Chip chip = board::BlankChip(ChipOf(type));
-        for (board::Bits& row : chip.array) std::fill(row.begin(), row.end(), 0);
+        for (board::Bits& row : chip.array)
+            std::fill(row.begin(), row.end(), 0);
         if (master) {
             std::vector<uint8_t> sig = board::SignatureBytes(chip);
             sig[1] |= 0x80;
@@ -80,19 +86,21 @@ TEST_P(EveryType, WriteThenVerifyThenReadBack) {
         engine::UserType(dlg, kEditor, text);
         engine::UserClick(dlg, kWrite);
         EXPECT_EQ(Parameters().captions, std::vector<std::string>{"Write GAL"});
+        // Only the type's fuses are compared: what lies beyond them in the maps differs.
+        std::fill(backup + galinfo[type].fuses, backup + kFuseMapSize, 1);
         engine::UserClick(dlg, kVerify);
         engine::UserType(dlg, kEditor, other);
         engine::UserClick(dlg, kVerify);
         EXPECT_EQ(boxes.Texts(), (std::vector<std::string>{"Verify ok.", "Verify failed!"}));
-        EXPECT_EQ(EditorText(dlg), other);  // Verify leaves the editor alone
+        EXPECT_EQ(EditorText(dlg), other); // Verify leaves the editor alone
         // Read GAL replaces the edited, unsaved text and leaves it unchanged.
         engine::UserClick(dlg, kRead);
         EXPECT_EQ(EditorText(dlg), Jedec(type, written));
         EXPECT_FALSE(engine::Control(dlg, kEditor)->modified);
         EXPECT_TRUE(std::equal(written.begin(), written.begin() + galinfo[type].fuses, fusemap));
-        engine::UserClose(dlg);  // closes without a question
+        engine::UserClose(dlg); // closes without a question
     });
-    for (const engine::MessageBoxCall& box : engine::MessageBoxLog()) {
+    for (const engine::MessageBoxCall& box : Boxes()) {
         EXPECT_EQ(box.caption, "Morvenix");
         EXPECT_EQ(box.flags, 0u);
     }
@@ -114,13 +122,15 @@ TEST_F(Commands, ReadGalOffersTheDetectedTypeAndReadsAsIt) {
         EXPECT_NE(EditorText(dlg).find("*QF2706*"), std::string::npos);
         engine::UserClose(dlg);
     });
-    EXPECT_EQ(boxes.Texts().size(), 1u);
+    EXPECT_EQ(boxes.Texts(), std::vector<std::string>{
+                                 "PES indicates a different GAL type than selected. Change to "
+                                 "detected GAL type?"});
 }
 
 TEST_F(Commands, WriteGalAsksForTheSecurityFuseWhateverBecameOfTheWrite) {
     struct Case {
         const char* name;
-        int pulse;  // 0: the write is cancelled in the parameter dialog
+        int pulse; // 0: the write is cancelled in the parameter dialog
         int answer;
         std::vector<std::string> dialogs;
         bool programmed, security;
@@ -136,19 +146,15 @@ TEST_F(Commands, WriteGalAsksForTheSecurityFuseWhateverBecameOfTheWrite) {
             board_.NewChip(ChipOf(type));
             Parameters() = ParameterAnswer{};
             Parameters().pulse = c.pulse;
-            MessageBoxScript boxes{c.answer};
+            MessageBoxScript boxes{c.answer, IDNO}; // No: the typed text is not saved
             Run([&](HWND dlg) {
                 Choose(dlg, type);
                 engine::UserType(dlg, kEditor, Jedec(type, Pattern(type, 3), true));
                 engine::UserClick(dlg, kWrite);
                 engine::UserClose(dlg);
-                if (!engine::Dialog(dlg)->ended) {  // the typed text counts as changed
-                    boxes.Push(IDNO);
-                    engine::UserClose(dlg);
-                }
             });
             EXPECT_EQ(boxes.Texts().front(), kSecurityQuestion);
-            EXPECT_EQ(engine::MessageBoxLog().front().flags, 0x34u);
+            EXPECT_EQ(Boxes().front().flags, 0x34u);
             EXPECT_EQ(Parameters().captions, c.dialogs);
             EXPECT_EQ(!ArrayIs(board_.GetChip(), 1), c.programmed);
             EXPECT_EQ(board_.Security(), c.security);
@@ -158,7 +164,7 @@ TEST_F(Commands, WriteGalAsksForTheSecurityFuseWhateverBecameOfTheWrite) {
 
 TEST_F(Commands, WriteGalWithoutG1AsksNothing) {
     board_.NewChip(board::ChipType::ATF16V8B);
-    MessageBoxScript boxes{IDNO};  // only for the exit question
+    MessageBoxScript boxes{IDNO}; // only for the exit question
     Run([&](HWND dlg) {
         Choose(dlg, ATF16V8B);
         engine::UserType(dlg, kEditor, Jedec(ATF16V8B, Pattern(ATF16V8B, 5)));
@@ -171,45 +177,187 @@ TEST_F(Commands, WriteGalWithoutG1AsksNothing) {
 }
 
 TEST_F(Commands, WriteAndVerifyNeedAUsableText) {
+    const char* const bad = "*QF2194*L0000 0120*";
     struct Case {
         int command;
         const char* text;
         const char* message;
-        UINT flags;
+        std::vector<UINT> beeps; // the exit question's sound comes last
     } cases[] = {
-        {kWrite, "", "Load a JEDEC fuse map first", 0x30},
-        {kVerify, "", "Load a JEDEC fuse map first", 0x30},
-        {kWrite, "*QF2194*L0000 0120*", "Error in JEDEC", 0x30},
-        {kVerify, "*QF2194*L0000 0120*", "Error in JEDEC", 0x30},
+        {kWrite, "", "Load a JEDEC fuse map first", {0x20}}, // a plain box: no sound
+        {kVerify, "", "Load a JEDEC fuse map first", {0x20}},
+        {kWrite, bad, "Error in JEDEC", {0x30, 0x20}},
+        {kVerify, bad, "Error in JEDEC", {0x30, 0x20}}, // never "Verify failed!"
     };
     for (const Case& c : cases) {
-        SCOPED_TRACE(std::string(c.text) + " / " + std::to_string(c.command));
-        MessageBoxScript boxes{IDOK};
+        SCOPED_TRACE(std::string(c.message) + " / command " + std::to_string(c.command));
+        Parameters() = ParameterAnswer{};
+        MessageBoxScript boxes{IDOK, IDNO};
         size_t writesAtStart = 0;
         Run([&](HWND dlg) {
             Choose(dlg, GAL16V8);
             writesAtStart = Writes().size();
-            engine::SetMessageBoxResponder(nullptr);
-            engine::SetMessageBoxResponder([&](const engine::MessageBoxCall&) { return IDOK; });
             engine::UserType(dlg, kEditor, c.text);
             engine::UserClick(dlg, c.command);
-            engine::SetMessageBoxResponder([](const engine::MessageBoxCall&) { return IDNO; });
             engine::UserClose(dlg);
         });
-        const auto& log = engine::MessageBoxLog();
-        ASSERT_GE(log.size(), 1u);
-        EXPECT_EQ(log[0].text, c.message);  // and nothing else: no "Verify failed!"
-        EXPECT_EQ(log[0].flags, c.flags);
-        EXPECT_EQ(log.size(), std::string(c.text).empty() ? 2u : 2u);  // the exit question
-        if (std::string(c.text).empty()) {
-            EXPECT_TRUE(engine::BeepLog().empty() || engine::BeepLog().size() == 1u);
-        }
+        EXPECT_EQ(boxes.Texts(),
+                  (std::vector<std::string>{c.message, "JEDEC fuse map changed, save ?"}));
+        EXPECT_EQ(Boxes()[0].flags, 0x30u);
+        EXPECT_EQ(Beeps(), c.beeps);
         EXPECT_EQ(Parameters().shown, 0);
-        EXPECT_EQ(Writes().size(), writesAtStart);  // the board was not touched
-        boxes.Push(IDOK);  // MessageBoxScript's own responder was replaced
-        boxes.Push(IDOK);
-        (void)boxes;
+        EXPECT_EQ(Writes().size(), writesAtStart); // the board was not touched
     }
 }
 
-}  // namespace
+TEST_F(Commands, EraseGalAsksFirstOnlyForAMaster) {
+    struct Case {
+        const char* name;
+        bool master;
+        int answer; // 0: no question expected
+        bool erased;
+    } cases[] = {
+        {"no master bit", false, 0, true},
+        {"master, No", true, IDNO, false},
+        {"master, Yes", true, IDYES, true},
+    };
+    for (GALTYPE type : {GAL16V8, GAL22V10}) {
+        for (const Case& c : cases) {
+            SCOPED_TRACE(std::string(galinfo[type].name) + ", " + c.name);
+            ProgrammedChip(type, c.master);
+            Parameters() = ParameterAnswer{};
+            MessageBoxScript boxes;
+            if (c.answer) boxes.Push(c.answer);
+            Run([&](HWND dlg) {
+                Choose(dlg, type);
+                engine::UserClick(dlg, kErase);
+                engine::UserClose(dlg);
+            });
+            if (c.answer) {
+                ASSERT_EQ(boxes.Texts().size(), 1u);
+                EXPECT_EQ(boxes.Texts()[0], "GAL is a MASTER, still erase?");
+                EXPECT_EQ(Boxes()[0].flags, 0x14u);
+            }
+            EXPECT_EQ(ArrayIs(board_.GetChip(), 1), c.erased);
+            EXPECT_EQ(Parameters().captions, c.erased ? std::vector<std::string>{"Erase GAL"}
+                                                      : std::vector<std::string>{});
+        }
+    }
+}
+
+TEST_F(Commands, EraseAllAndSecurityAskEveryTime) {
+    struct Case {
+        int command;
+        int answer;
+        const char* question;
+        const char* dialog; // null: nothing is done
+    } cases[] = {
+        {kEraseAll, IDNO, kEraseAllQuestion, nullptr},
+        {kEraseAll, IDYES, kEraseAllQuestion, "Erase All"},
+        {kSecurity, IDNO, kSecurityQuestion, nullptr},
+        {kSecurity, IDYES, kSecurityQuestion, "Burn Security"},
+    };
+    for (GALTYPE type : {ATF16V8B, GAL22V10}) {
+        for (const Case& c : cases) {
+            SCOPED_TRACE(std::string(galinfo[type].name) + ", " + c.question);
+            board_.NewChip(ChipOf(type));
+            const std::vector<uint8_t> signature = board_.Signature();
+            Parameters() = ParameterAnswer{};
+            MessageBoxScript boxes{c.answer};
+            Run([&](HWND dlg) {
+                Choose(dlg, type);
+                engine::UserClick(dlg, c.command);
+                engine::UserClose(dlg);
+            });
+            EXPECT_EQ(boxes.Texts(), std::vector<std::string>{c.question});
+            EXPECT_EQ(Boxes()[0].flags, 0x34u);
+            EXPECT_EQ(Parameters().captions,
+                      c.dialog ? std::vector<std::string>{c.dialog} : std::vector<std::string>{});
+            const bool done = c.dialog != nullptr;
+            if (c.command == kEraseAll) {
+                EXPECT_EQ(board_.Signature() != signature, done);
+                if (done) {
+                    EXPECT_EQ(board_.Signature(), std::vector<uint8_t>(signature.size(), 0xFF));
+                }
+            } else {
+                EXPECT_EQ(board_.Security(), done);
+            }
+        }
+    }
+}
+
+TEST_F(Commands, WritePesNeedsPortAndTypeChosenByHand) {
+    struct Case {
+        bool port;
+        const char* message;
+    } cases[] = {{false, "Select LPT port first"}, {true, "Select a GAL type first"}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.message);
+        const uint16_t none[3] = {0, 0, 0};
+        const uint16_t one[3] = {kBase, 0, 0};
+        SetPrinterPortTable(c.port ? one : none);
+        MessageBoxScript boxes{IDOK};
+        // No responder for the signature editor: opening it would fail the test.
+        Run([&](HWND dlg) {
+            engine::UserClick(dlg, kWritePes);
+            engine::UserClose(dlg);
+        });
+        EXPECT_EQ(boxes.Texts(), std::vector<std::string>{c.message});
+        EXPECT_EQ(Boxes()[0].flags, 0x30u);
+        EXPECT_EQ(Parameters().shown, 0);
+    }
+}
+
+TEST_F(Commands, WritePesStartsFromZerosAndWritesTheEditedBytes) {
+    struct Case {
+        GALTYPE type;
+        std::vector<uint8_t> typed;
+    } cases[] = {
+        {GAL16V8, {0x12, 0x03, 0x1A, 0xA1, 0x00, 0x5A, 0xC3, 0x01}},
+        {GAL22V10, {0x00, 0x01, 0x48, 0x8F, 0x10, 0x20, 0x30, 0x40, 0x50, 0x60}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(galinfo[c.type].name);
+        board_.NewChip(ChipOf(c.type));
+        std::memset(pes, 0, sizeof pes); // nothing read since start
+        Parameters() = ParameterAnswer{};
+        int editors = 0;
+        engine::SetDialogResponder(kSignatureDialog, [&](HWND editor) {
+            ++editors;
+            for (size_t i = 0; i < c.typed.size(); ++i) {
+                EXPECT_EQ(engine::Control(editor, 110 + static_cast<int>(i))->text, "00");
+                char text[4];
+                std::snprintf(text, sizeof text, "%02x", c.typed[i]);
+                engine::UserType(editor, 110 + static_cast<int>(i), text);
+            }
+            engine::UserClick(editor, IDOK);
+        });
+        Run([&](HWND dlg) {
+            Choose(dlg, c.type);
+            engine::UserClick(dlg, kWritePes);
+            engine::UserClose(dlg);
+        });
+        EXPECT_EQ(editors, 1);
+        EXPECT_EQ(Parameters().captions, std::vector<std::string>{"Write PES"});
+        EXPECT_EQ(board_.Signature(), c.typed);
+    }
+}
+
+TEST_F(Commands, WritePesCancelledInTheEditorWritesNothing) {
+    board_.NewChip(board::ChipType::GAL16V8);
+    const std::vector<uint8_t> signature = board_.Signature();
+    engine::SetDialogResponder(kSignatureDialog, [](HWND editor) {
+        engine::UserType(editor, 111, "05");
+        engine::UserClick(editor, IDCANCEL);
+    });
+    Run([&](HWND dlg) {
+        Choose(dlg, GAL16V8);
+        engine::UserClick(dlg, kWritePes);
+        engine::UserClose(dlg);
+    });
+    EXPECT_EQ(Parameters().shown, 0);
+    EXPECT_EQ(board_.Signature(), signature);
+    EXPECT_EQ(pes[1], 0x05); // the typed byte stays for the next opening
+}
+
+} // namespace

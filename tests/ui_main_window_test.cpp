@@ -16,7 +16,8 @@ class MainWindow : public ProgramTest {
   protected:
     // The board answers at every address these tests list, so no port fails to open.
     static void BoardEverywhere() {
-        for (uint16_t base : {0x278, 0x3BC, 0xF8}) ioctl::AttachPort(base, &kRecordingBoard, nullptr);
+        for (uint16_t base : {0x278, 0x3BC, 0xF8})
+            ioctl::AttachPort(base, &kRecordingBoard, nullptr);
     }
 };
 
@@ -24,26 +25,56 @@ TEST_F(MainWindow, PortListComesFromTheLptKeysOrTheBiosTable) {
     struct Case {
         const char* name;
         uint16_t bios[3];
-        std::vector<std::pair<const char*, const char*>> keys;  // value null: key absent
+        std::vector<std::pair<const char*, const char*>> keys; // value null: key absent
         std::vector<std::string> items;
         std::vector<LONG> data;
         int selection;
         int lpt;
     } cases[] = {
-        {"no Port key and only LPT1", {0x378, 0, 0}, {{"Port", nullptr}},
-         {"LPT1: 0378"}, {0}, -1, 1},
-        {"hexadecimal address", {0x378, 0x278, 0}, {{"LPT1", "0x3BC"}},
-         {"LPT1: 03bc", "LPT2: 0278"}, {0, 1}, 0, 0},
+        {"no Port key and only LPT1",
+         {0x378, 0, 0},
+         {{"Port", nullptr}},
+         {"LPT1: 0378"},
+         {0},
+         -1,
+         1},
+        {"hexadecimal address",
+         {0x378, 0x278, 0},
+         {{"LPT1", "0x3BC"}},
+         {"LPT1: 03bc", "LPT2: 0278"},
+         {0, 1},
+         0,
+         0},
         {"decimal address", {0x378, 0, 0}, {{"LPT1", "956"}}, {"LPT1: 03bc"}, {0}, 0, 0},
         {"a leading zero is octal", {0x378, 0, 0}, {{"LPT1", "0370"}}, {"LPT1: 00f8"}, {0}, 0, 0},
-        {"zero hides a port the BIOS knows", {0x378, 0x278, 0x3BC}, {{"LPT2", "0"}, {"Port", "2"}},
-         {"LPT1: 0378", "LPT3: 03bc"}, {0, 2}, 1, 2},
-        {"a text without digits hides it too", {0x378, 0x278, 0}, {{"LPT2", "none"}},
-         {"LPT1: 0378"}, {0}, 0, 0},
-        {"an empty value takes the BIOS address", {0, 0, 0x3BC}, {{"LPT3", ""}, {"Port", "2"}},
-         {"LPT3: 03bc"}, {2}, 0, 2},
-        {"an address the BIOS lacks", {0, 0, 0}, {{"LPT2", "0x278"}, {"Port", "1"}},
-         {"LPT2: 0278"}, {1}, 0, 1},
+        {"zero hides a port the BIOS knows",
+         {0x378, 0x278, 0x3BC},
+         {{"LPT2", "0"}, {"Port", "2"}},
+         {"LPT1: 0378", "LPT3: 03bc"},
+         {0, 2},
+         1,
+         2},
+        {"a text without digits hides it too",
+         {0x378, 0x278, 0},
+         {{"LPT2", "none"}},
+         {"LPT1: 0378"},
+         {0},
+         0,
+         0},
+        {"an empty value takes the BIOS address",
+         {0, 0, 0x3BC},
+         {{"LPT3", ""}, {"Port", "2"}},
+         {"LPT3: 03bc"},
+         {2},
+         0,
+         2},
+        {"an address the BIOS lacks",
+         {0, 0, 0},
+         {{"LPT2", "0x278"}, {"Port", "1"}},
+         {"LPT2: 0278"},
+         {1},
+         0,
+         1},
         {"an index outside the table", {0x378, 0, 0}, {{"Port", "7"}}, {"LPT1: 0378"}, {0}, -1, 7},
         {"no port at all", {0, 0, 0}, {}, {}, {}, -1, 0},
     };
@@ -51,9 +82,11 @@ TEST_F(MainWindow, PortListComesFromTheLptKeysOrTheBiosTable) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         SetPrinterPortTable(c.bios);
-        for (const char* key : {"Port", "LPT1", "LPT2", "LPT3"}) WriteProfileString(progname, key, nullptr);
+        for (const char* key : {"Port", "LPT1", "LPT2", "LPT3"})
+            WriteProfileString(progname, key, nullptr);
         WriteProfileString(progname, "Port", "0");
-        for (const auto& [key, value] : c.keys) WriteProfileString(progname, key, value);
+        for (const auto& [key, value] : c.keys)
+            WriteProfileString(progname, key, value);
         Run([&](HWND dlg) {
             const engine::ControlState& list = Item(dlg, kPortList);
             std::vector<std::string> texts;
@@ -88,7 +121,7 @@ TEST_F(MainWindow, PortIsWrittenAtStartAndOnEverySelection) {
 }
 
 TEST_F(MainWindow, StartPowersTheBoardDownIntoItsRestingState) {
-    port = 0x00;  // the shadows as the program starts
+    port = 0x00; // the shadows as the program starts
     control = 0x04;
     Run([&](HWND dlg) {
         // Once for the port selection, once more on its own; VPP goes off before VCC.
@@ -170,8 +203,9 @@ TEST_F(MainWindow, EditorKeepsItsMarginsWhenTheWindowIsResized) {
         const RECT client0 = engine::Dialog(dlg)->client;
         const RECT edit0 = Item(dlg, kEditor).rect;
         const int right = client0.right - edit0.right, bottom = client0.bottom - edit0.bottom;
-        for (auto [w, h, how] : {std::tuple{800, 700, SIZE_RESTORED}, std::tuple{1000, 900, SIZE_MAXIMIZED},
-                                 std::tuple{300, 250, SIZE_RESTORED}}) {
+        for (auto [w, h, how] :
+             {std::tuple{800, 700, SIZE_RESTORED}, std::tuple{1000, 900, SIZE_MAXIMIZED},
+              std::tuple{300, 250, SIZE_RESTORED}}) {
             engine::UserResize(dlg, w, h, how);
             const RECT e = Item(dlg, kEditor).rect;
             EXPECT_EQ(e.left, edit0.left);
@@ -192,30 +226,47 @@ TEST_F(MainWindow, EditorKeepsItsMarginsWhenTheWindowIsResized) {
 TEST_F(MainWindow, ExitAsksOnlyForAChangedMapAndClosesOnlyWhenAllowed) {
     struct Case {
         const char* name;
-        const char* typed;  // null: the map is not changed
+        const char* typed; // null: the map is not changed
         std::vector<int> answers;
-        std::optional<std::string> saveAs;  // the save dialog's answer
+        std::optional<std::string> saveAs; // the save dialog's answer
         bool closes;
         std::vector<std::string> texts;
     } cases[] = {
         {"unchanged", nullptr, {}, std::nullopt, true, {}},
         {"changed, No", "*", {IDNO}, std::nullopt, true, {"JEDEC fuse map changed, save ?"}},
-        {"changed, Cancel", "*", {IDCANCEL}, std::nullopt, false, {"JEDEC fuse map changed, save ?"}},
-        {"changed, Yes, save cancelled", "*", {IDYES}, std::nullopt, false,
+        {"changed, Cancel",
+         "*",
+         {IDCANCEL},
+         std::nullopt,
+         false,
          {"JEDEC fuse map changed, save ?"}},
-        {"changed to empty, Yes", "", {IDYES, IDOK}, std::nullopt, false,
+        {"changed, Yes, save cancelled",
+         "*",
+         {IDYES},
+         std::nullopt,
+         false,
+         {"JEDEC fuse map changed, save ?"}},
+        {"changed to empty, Yes",
+         "",
+         {IDYES, IDOK},
+         std::nullopt,
+         false,
          {"JEDEC fuse map changed, save ?", "Nothing to save"}},
-        {"changed, Yes, saved", "*", {IDYES}, std::string("saved.jed"), true,
+        {"changed, Yes, saved",
+         "*",
+         {IDYES},
+         std::string("saved.jed"),
+         true,
          {"JEDEC fuse map changed, save ?"}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         std::optional<std::string> chosen;
         if (c.saveAs) chosen = temp().File(*c.saveAs);
-        engine::SetFileDialogResponder(
-            [chosen](const engine::FileDialogCall&) { return chosen; });
+        engine::SetFileDialogResponder([chosen](const engine::FileDialogCall&) { return chosen; });
         MessageBoxScript boxes;
-        for (int a : c.answers) boxes.Push(a);
+        for (int a : c.answers)
+            boxes.Push(a);
         Run([&](HWND dlg) {
             if (c.typed) engine::UserType(dlg, kEditor, c.typed);
             engine::UserClose(dlg);
@@ -224,14 +275,15 @@ TEST_F(MainWindow, ExitAsksOnlyForAChangedMapAndClosesOnlyWhenAllowed) {
             if (!engine::Dialog(dlg)->ended) {
                 EXPECT_EQ(engine::Control(dlg, kEditor)->modified, true);
                 boxes.Push(IDNO);
-                engine::UserMenu(dlg, IDCANCEL);  // "E&xit Program"
+                engine::UserMenu(dlg, IDCANCEL); // "E&xit Program"
             }
         });
         if (!c.texts.empty()) {
-            EXPECT_EQ(engine::MessageBoxLog().front().flags, 0x23u);
+            EXPECT_EQ(Boxes().front().flags, 0x23u);
         }
         if (c.saveAs) {
-            EXPECT_EQ(ReadFileBytes(temp().File(*c.saveAs)), "\x02*\x03" "002F");
+            EXPECT_EQ(ReadFileBytes(temp().File(*c.saveAs)), "\x02*\x03"
+                                                             "002F");
         }
     }
 }
@@ -261,7 +313,7 @@ TEST_F(MainWindow, HelpOpensThePageNamedAfterTheProgramFile) {
         ASSERT_EQ(opened.size(), 1u);
         EXPECT_EQ(opened[0].first, "open");
         EXPECT_EQ(opened[0].second, temp().File(c.page));
-        EXPECT_TRUE(engine::MessageBoxLog().empty());
+        EXPECT_TRUE(Boxes().empty());
     }
 }
 
@@ -272,12 +324,12 @@ TEST_F(MainWindow, HelpWithoutItsPageSaysFileNotFound) {
         engine::UserMenu(dlg, 900);
         engine::UserClose(dlg);
     });
-    ASSERT_EQ(engine::MessageBoxLog().size(), 1u);
-    const engine::MessageBoxCall& box = engine::MessageBoxLog()[0];
+    ASSERT_EQ(Boxes().size(), 1u);
+    const engine::MessageBoxCall box = Boxes()[0];
     EXPECT_EQ(box.text, temp().File("morvenix.htm"));
     EXPECT_EQ(box.caption, "File not found");
     EXPECT_EQ(box.flags, 0x30u);
-    EXPECT_TRUE(engine::BeepLog().empty());
+    EXPECT_TRUE(Beeps().empty());
 }
 
 // A version block as the platform reads it: magic, byte count, (path, value) pairs.
@@ -291,8 +343,10 @@ std::string VersionBlock(const std::vector<std::pair<std::string, std::string>>&
     }
     body += '\0';
     std::string block;
-    for (unsigned char b : kVersionMagicMasked) block += static_cast<char>(b ^ kVersionMagicMask);
-    for (int i = 0; i < 4; ++i) block += static_cast<char>(body.size() >> (8 * i));
+    for (unsigned char b : kVersionMagicMasked)
+        block += static_cast<char>(b ^ kVersionMagicMask);
+    for (int i = 0; i < 4; ++i)
+        block += static_cast<char>(body.size() >> (8 * i));
     return block + body;
 }
 
@@ -301,7 +355,7 @@ TEST_F(MainWindow, AboutBoxShowsTheVersionInformationOrItsOwnTexts) {
     const std::string path = "\\StringFileInfo\\040904E4\\";
     struct Case {
         const char* name;
-        std::optional<std::string> file;  // nothing: the running test program itself
+        std::optional<std::string> file; // nothing: the running test program itself
         const char* description;
         const char* version;
         const char* notice;
@@ -313,7 +367,8 @@ TEST_F(MainWindow, AboutBoxShowsTheVersionInformationOrItsOwnTexts) {
         {"no version information", std::string("just bytes\n"), "Morvenix", "0.3",
          "(C) 2026 Morvenix team"},
         {"an empty value keeps the template's text",
-         VersionBlock({{path + "FileDescription", "Other"}, {path + "FileVersion", ""},
+         VersionBlock({{path + "FileDescription", "Other"},
+                       {path + "FileVersion", ""},
                        {path + "LegalCopyright", "Notice"}}),
          "Other", "0.3", "Notice"},
     };
@@ -339,8 +394,8 @@ TEST_F(MainWindow, AboutBoxShowsTheVersionInformationOrItsOwnTexts) {
             engine::UserClose(dlg);
         });
         EXPECT_EQ(shown, 1);
-        EXPECT_TRUE(engine::MessageBoxLog().empty());
+        EXPECT_TRUE(Boxes().empty());
     }
 }
 
-}  // namespace
+} // namespace

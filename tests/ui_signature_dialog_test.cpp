@@ -8,8 +8,8 @@
 
 #include "device/device.h"
 #include "device/globals.h"
-#include "platform/win.h"
 #include "platform/engine.h"
+#include "platform/win.h"
 #include "ui/dialogs.h"
 #include "ui/resources.h"
 
@@ -46,12 +46,11 @@ TEST_F(SignatureEditor, FieldIsUsableOnlyWithAValidLengthAndValue) {
     struct Case {
         const char* typed;
         const char* shown;
-        int value;  // -1: unusable
+        int value; // -1: unusable
     } cases[] = {
-        {"A1", "A1", 0xA1},   {"a1", "A1", 0xA1},   {"1", "1", 0x01},
-        {" 1", " 1", 0x01},   {"00A1", "00A1", 0xA1}, {"0x1F", "0X1F", 0x1F},
-        {"0A1", "0A1", -1},   {"100", "100", -1},   {"01FF", "01FF", -1},
-        {"1G", "1G", -1},     {"1 ", "1 ", -1},     {"", "", -1},
+        {"A1", "A1", 0xA1},     {"a1", "A1", 0xA1},     {"1", "1", 0x01},   {" 1", " 1", 0x01},
+        {"00A1", "00A1", 0xA1}, {"0x1F", "0X1F", 0x1F}, {"0A1", "0A1", -1}, {"100", "100", -1},
+        {"01FF", "01FF", -1},   {"1G", "1G", -1},       {"1 ", "1 ", -1},   {"", "", -1},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string("typed \"") + c.typed + "\"");
@@ -72,11 +71,17 @@ TEST(SignatureHex, ConvertsLikeA32BitStrtoul) {
         const char* text;
         int want;
     } cases[] = {
-        {"ff", 0xFF}, {"+1F", 0x1F}, {"-0", 0}, {"-1", -1}, {"0x", -1}, {"x1", -1},
+        {"ff", 0xFF},
+        {"+1F", 0x1F},
+        {"-0", 0},
+        {"-1", -1},
+        {"0x", -1},
+        {"x1", -1},
         // 0x10000000001 overflows 32 bits: the value is 0xFFFFFFFF, not the low byte 1.
         {"10000000001", -1},
     };
-    for (const Case& c : cases) EXPECT_EQ(hex(c.text), c.want) << c.text;
+    for (const Case& c : cases)
+        EXPECT_EQ(hex(c.text), c.want) << c.text;
 }
 
 TEST_F(SignatureEditor, ShowsOneFieldPerSignatureByte) {
@@ -131,14 +136,14 @@ TEST_F(SignatureEditor, TypedBytesReachPesBeforeOkAndSurviveCancel) {
     gal = GAL16V8;
     pes[3] = 0xA1;
     int result = Run([](HWND dlg) {
-        engine::UserType(dlg, kFirstEdit + 1, "2");  // algorithm 2: 16.50 V, 10 ms
+        engine::UserType(dlg, kFirstEdit + 1, "2"); // algorithm 2: 16.50 V, 10 ms
         EXPECT_EQ(pes[1], 0x02);
         EXPECT_EQ(vpp, 66);
         EXPECT_EQ(progtime, 10);
-        engine::UserType(dlg, kFirstEdit + 1, "123");  // unusable: pes keeps the last good byte
+        engine::UserType(dlg, kFirstEdit + 1, "123"); // unusable: pes keeps the last good byte
         EXPECT_EQ(pes[1], 0x02);
         EXPECT_EQ(Text(dlg, kSummary), "5V Lattice GAL16V8 VPP=16.50V Prog=10ms Erase=100ms");
-        engine::UserClick(dlg, kOk);  // disabled: nothing happens
+        engine::UserClick(dlg, kOk); // disabled: nothing happens
         EXPECT_FALSE(engine::Dialog(dlg)->ended);
         engine::UserClick(dlg, kCancel);
     });
@@ -151,4 +156,4 @@ TEST_F(SignatureEditor, TypedBytesReachPesBeforeOkAndSurviveCancel) {
     EXPECT_EQ(result, 1);
 }
 
-}  // namespace
+} // namespace

@@ -34,7 +34,9 @@ constexpr int kEditor = 102;
 
 constexpr uint16_t kBase = 0x378;
 
-inline board::ChipType ChipOf(GALTYPE type) { return board::kChipTypes[type - 1]; }
+inline board::ChipType ChipOf(GALTYPE type) {
+    return board::kChipTypes[type - 1];
+}
 
 // Every register write on its way to the board, as "C06" or "D7F".
 inline std::vector<std::string>& Writes() {
@@ -54,15 +56,21 @@ inline const PortDevice kRecordingBoard = {
     "recorded board",
     [](void*, std::string*) { return true; },
     [](void*) {},
-    [](void*, uint8_t v) { Record('D', v); TheBoard()->WriteData(v); },
-    [](void*, uint8_t v) { Record('C', v); TheBoard()->WriteControl(v); },
+    [](void*, uint8_t v) {
+        Record('D', v);
+        TheBoard()->WriteData(v);
+    },
+    [](void*, uint8_t v) {
+        Record('C', v);
+        TheBoard()->WriteControl(v);
+    },
     [](void*) -> uint8_t { return TheBoard()->ReadStatus(); },
 };
 
 // How the programming-parameter dialog is answered: the pulse width with that item data and
 // OK, or Cancel while `pulse` is 0; `shown` counts the dialogs and `captions` their captions.
 struct ParameterAnswer {
-    int pulse = 100;  // in both the programming and the erase list
+    int pulse = 100; // in both the programming and the erase list
     int shown = 0;
     std::vector<std::string> captions;
 };
@@ -122,11 +130,23 @@ class ProgramTest : public EngineTest {
 
     // Runs the program; `person` acts on the main window and must leave it closed.
     int Run(std::function<void(HWND)> person) {
+        boxesBefore_ = engine::MessageBoxLog().size();
+        beepsBefore_ = engine::BeepLog().size();
         engine::SetDialogResponder(kMainDialog, [person](HWND dlg) {
             person(dlg);
             if (!engine::Dialog(dlg)->ended) ADD_FAILURE() << "the main window is still open";
         });
         return WINMAIN(1, 0, "", SW_SHOWNORMAL);
+    }
+
+    // The message boxes and sounds of the last run.
+    std::vector<engine::MessageBoxCall> Boxes() const {
+        const auto& log = engine::MessageBoxLog();
+        return {log.begin() + static_cast<long>(boxesBefore_), log.end()};
+    }
+    std::vector<UINT> Beeps() const {
+        const auto& log = engine::BeepLog();
+        return {log.begin() + static_cast<long>(beepsBefore_), log.end()};
     }
 
     static std::string Profile(const char* key) {
@@ -137,6 +157,7 @@ class ProgramTest : public EngineTest {
     static const engine::ControlState& Item(HWND dlg, int id) { return *engine::Control(dlg, id); }
 
     board::EmulatedBoard board_;
+    size_t boxesBefore_ = 0, beepsBefore_ = 0;
 };
 
-}  // namespace ui_test
+} // namespace ui_test

@@ -14,6 +14,7 @@ namespace {
 
 constexpr DWORD kStatic = SS_LEFT | WS_VISIBLE;
 
+// clang-format off
 constexpr std::array<ControlTemplate, 13> kAboutControls{{
     // id  kind                  text                                              x    y   cx   cy  style
     {-1,  ControlKind::Icon,   "1",                                                4,   4,  18,  20, SS_ICON | WS_VISIBLE},
@@ -30,6 +31,7 @@ constexpr std::array<ControlTemplate, 13> kAboutControls{{
     {-1,  ControlKind::Static, "Free to use and to pass on, at your own risk.",   36,  75, 157,  11, kStatic},
     {2,   ControlKind::Button, "Ok",                                              93,  99,  50,  14, BS_DEFPUSHBUTTON | WS_TABSTOP | WS_VISIBLE},
 }};
+// clang-format on
 
 // Where each value of the version information goes.
 struct VersionField {
@@ -67,12 +69,14 @@ void ShowVersionInformation(HWND wnd) {
     std::free(block);
 }
 
-}  // namespace
+} // namespace
 
+// clang-format off
 const DialogTemplate kAboutTemplate{
     kAboutDialog, "About", 40, 50, 236, 122,
     DS_MODALFRAME | WS_POPUP | WS_VISIBLE | WS_CAPTION | WS_SYSMENU,
     "MS Sans Serif", 8, 0, kAboutControls};
+// clang-format on
 
 int16_t ABOUTDLGPROC(HWND wnd, UINT msg, WPARAM wParam, LPARAM lParam) {
     if (msg == WM_INITDIALOG) {

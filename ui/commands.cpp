@@ -46,7 +46,7 @@ bool UserAgrees(HWND wnd, const char* question, UINT flags) {
     return Message(wnd, question, nullptr, flags) == IDYES;
 }
 
-}  // namespace
+} // namespace
 
 int ReadGALCommand(HWND wnd) {
     if (!TestProperGAL(wnd)) return 1;
@@ -83,7 +83,8 @@ int VerifyGALCommand(HWND wnd) {
 
 int EraseGALCommand(HWND wnd) {
     if (!TestProperGAL(wnd)) return 1;
-    if ((pes[1] & 0x80) && !UserAgrees(wnd, "GAL is a MASTER, still erase?", MB_ICONSTOP | MB_YESNO))
+    if ((pes[1] & 0x80) &&
+        !UserAgrees(wnd, "GAL is a MASTER, still erase?", MB_ICONSTOP | MB_YESNO))
         return 1;
     EraseGAL(wnd, gal);
     return 1;

@@ -16,6 +16,7 @@ constexpr std::array<uint32_t, 16> kPalette{
 };
 
 // 0 black body, 2 board, 7 and 8 pins, B intact fuse, 8 blown fuse, F pin-1 mark.
+// clang-format off
 constexpr const char* kPicture[32] = {
     "22222222222222222222222222222222",
     "22222222222222222222222222222222",
@@ -50,6 +51,7 @@ constexpr const char* kPicture[32] = {
     "22222222222222222222222222222222",
     "22222222222222222222222222222222",
 };
+// clang-format on
 
 constexpr uint8_t Digit(char c) {
     return static_cast<uint8_t>(c <= '9' ? c - '0' : c - 'A' + 10);
@@ -58,7 +60,8 @@ constexpr uint8_t Digit(char c) {
 constexpr std::array<uint8_t, 32 * 32> ToPixels() {
     std::array<uint8_t, 32 * 32> pixels{};
     for (int y = 0; y < 32; ++y)
-        for (int x = 0; x < 32; ++x) pixels[y * 32 + x] = Digit(kPicture[y][x]);
+        for (int x = 0; x < 32; ++x)
+            pixels[y * 32 + x] = Digit(kPicture[y][x]);
     return pixels;
 }
 
@@ -77,6 +80,6 @@ static_assert(PictureIsWellFormed(), "every icon row holds 32 palette digits");
 
 constexpr std::array<uint8_t, 32 * 32> kPixels = ToPixels();
 
-}  // namespace
+} // namespace
 
 const IconTemplate kAppIconTemplate{kAppIcon, 32, 32, kPalette, kPixels};

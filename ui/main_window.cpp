@@ -26,9 +26,11 @@ constexpr int kEditor = 102;
 constexpr DWORD kLabel = SS_LEFT | WS_VISIBLE;
 constexpr DWORD kList = CBS_DROPDOWNLIST | WS_VSCROLL | WS_TABSTOP | WS_VISIBLE;
 constexpr DWORD kButton = BS_PUSHBUTTON | WS_TABSTOP | WS_VISIBLE;
-constexpr DWORD kEditorStyle = ES_LEFT | ES_MULTILINE | ES_AUTOHSCROLL | ES_AUTOVSCROLL | ES_WANTRETURN |
-                          WS_BORDER | WS_HSCROLL | WS_VSCROLL | WS_TABSTOP | WS_VISIBLE;
+constexpr DWORD kEditorStyle = ES_LEFT | ES_MULTILINE | ES_AUTOHSCROLL | ES_AUTOVSCROLL |
+                               ES_WANTRETURN | WS_BORDER | WS_HSCROLL | WS_VSCROLL | WS_TABSTOP |
+                               WS_VISIBLE;
 
+// clang-format off
 constexpr std::array<ControlTemplate, 14> kMainControls{{
     // id  kind                    text           x    y    cx   cy  style
     {-1,  ControlKind::Static,   "Port:",         4,   7,   20,   8, kLabel},
@@ -46,14 +48,17 @@ constexpr std::array<ControlTemplate, 14> kMainControls{{
     {11,  ControlKind::Button,   "ERASE ALL",   163,  40,   50,  14, kButton},
     {102, ControlKind::Edit,     "",              4,  57,  209, 175, kEditorStyle},
 }};
+// clang-format on
 
-}  // namespace
+} // namespace
 
+// clang-format off
 const DialogTemplate kMainTemplate{
     kMainDialog, "Morvenix: minimal GAL and SPLD programmer", 147, 83, 216, 236,
     WS_POPUP | WS_VISIBLE | WS_CAPTION | WS_SYSMENU | WS_THICKFRAME | WS_MINIMIZEBOX |
         WS_MAXIMIZEBOX,
     "MS Sans Serif", 8, kMainMenu, kMainControls};
+// clang-format on
 
 namespace {
 
@@ -89,8 +94,8 @@ void FitEditor(HWND wnd) {
 
 void FillTypeList(HWND wnd) {
     for (int type = GAL16V8; type <= ATF22V10C; ++type) {
-        const LRESULT index = SendDlgItemMessage(wnd, kTypeList, CB_ADDSTRING, 0,
-                                                 PointerParam(galinfo[type].name));
+        const LRESULT index =
+            SendDlgItemMessage(wnd, kTypeList, CB_ADDSTRING, 0, PointerParam(galinfo[type].name));
         if (index >= 0)
             SendDlgItemMessage(wnd, kTypeList, CB_SETITEMDATA, static_cast<WPARAM>(index),
                                galinfo[type].type);
@@ -145,51 +150,67 @@ int16_t Exit(HWND wnd) {
 
 int16_t Command(HWND wnd, WPARAM id, LPARAM lParam) {
     switch (id) {
-        case IDCANCEL: return Exit(wnd);
-        case 3: LoadJEDEC(wnd); return 1;
-        case 4: SaveJEDEC(wnd); return 1;
-        case 5: return static_cast<int16_t>(ReadGALCommand(wnd));
-        case 6: return static_cast<int16_t>(WriteGALCommand(wnd));
-        case 7: return static_cast<int16_t>(EraseGALCommand(wnd));
-        case 8: return static_cast<int16_t>(WritePESCommand(wnd));
-        case 10: return static_cast<int16_t>(SecurityCommand(wnd));
-        case 11: return static_cast<int16_t>(EraseAllCommand(wnd));
-        case 12: return static_cast<int16_t>(VerifyGALCommand(wnd));
-        case kPortList:
-            if (HIWORD(lParam) == CBN_SELCHANGE) PortChanged(wnd);
-            return 1;
-        case kTypeList:
-            if (HIWORD(lParam) == CBN_SELCHANGE) TypeChanged(wnd);
-            return 1;
-        case 900: ShowHelp(wnd); return 1;
-        case 999: return static_cast<int16_t>(DialogBox(hInstance, kAboutDialog, wnd, ABOUTDLGPROC));
-        default: return GRAYDLGPROC(wnd, WM_COMMAND, id, lParam);
+    case IDCANCEL:
+        return Exit(wnd);
+    case 3:
+        LoadJEDEC(wnd);
+        return 1;
+    case 4:
+        SaveJEDEC(wnd);
+        return 1;
+    case 5:
+        return static_cast<int16_t>(ReadGALCommand(wnd));
+    case 6:
+        return static_cast<int16_t>(WriteGALCommand(wnd));
+    case 7:
+        return static_cast<int16_t>(EraseGALCommand(wnd));
+    case 8:
+        return static_cast<int16_t>(WritePESCommand(wnd));
+    case 10:
+        return static_cast<int16_t>(SecurityCommand(wnd));
+    case 11:
+        return static_cast<int16_t>(EraseAllCommand(wnd));
+    case 12:
+        return static_cast<int16_t>(VerifyGALCommand(wnd));
+    case kPortList:
+        if (HIWORD(lParam) == CBN_SELCHANGE) PortChanged(wnd);
+        return 1;
+    case kTypeList:
+        if (HIWORD(lParam) == CBN_SELCHANGE) TypeChanged(wnd);
+        return 1;
+    case 900:
+        ShowHelp(wnd);
+        return 1;
+    case 999:
+        return static_cast<int16_t>(DialogBox(hInstance, kAboutDialog, wnd, ABOUTDLGPROC));
+    default:
+        return GRAYDLGPROC(wnd, WM_COMMAND, id, lParam);
     }
 }
 
-}  // namespace
+} // namespace
 
 int16_t GALDLGPROC(HWND wnd, UINT msg, WPARAM wParam, LPARAM lParam) {
     switch (msg) {
-        case WM_INITDIALOG:
-            mainwindow = wnd;
-            MeasureEditMargins(wnd);
-            RestoreWindowPlace(wnd);
-            ReadPortSettings(wnd, kPortList);
-            SendMessage(wnd, WM_COMMAND, kPortList, MAKELPARAM(0, CBN_SELCHANGE));
-            TurnOff();  // the board rests powered down even when no port is selected
-            FillTypeList(wnd);
-            return 1;
-        case WM_SIZE:
-            FitEditor(wnd);
-            break;
-        case WM_DESTROY:
-            SaveWindowPlace(wnd);
-            break;
-        case WM_COMMAND:
-            return Command(wnd, wParam, lParam);
-        default:
-            break;
+    case WM_INITDIALOG:
+        mainwindow = wnd;
+        MeasureEditMargins(wnd);
+        RestoreWindowPlace(wnd);
+        ReadPortSettings(wnd, kPortList);
+        SendMessage(wnd, WM_COMMAND, kPortList, MAKELPARAM(0, CBN_SELCHANGE));
+        TurnOff(); // the board rests powered down even when no port is selected
+        FillTypeList(wnd);
+        return 1;
+    case WM_SIZE:
+        FitEditor(wnd);
+        break;
+    case WM_DESTROY:
+        SaveWindowPlace(wnd);
+        break;
+    case WM_COMMAND:
+        return Command(wnd, wParam, lParam);
+    default:
+        break;
     }
     return GRAYDLGPROC(wnd, msg, wParam, lParam);
 }

@@ -6,6 +6,7 @@
 
 namespace {
 
+// clang-format off
 constexpr std::array<MenuItemTemplate, 7> kMainMenuItems{{
     // popup     text              command
     {"&File", "&Load JEDEC",      3},
@@ -16,7 +17,8 @@ constexpr std::array<MenuItemTemplate, 7> kMainMenuItems{{
     {"&Help", nullptr,            0},  // separator
     {"&Help", "&About..",       999},
 }};
+// clang-format on
 
-}  // namespace
+} // namespace
 
 const MenuTemplate kMainMenuTemplate{kMainMenu, "mainmenu", kMainMenuItems};

@@ -13,12 +13,13 @@
 #include "ui/dialogs.h"
 #include "ui/resources.h"
 
-int16_t useerase;  // the open list holds erase pulses (1) or programming pulses (0)
+int16_t useerase; // the open list holds erase pulses (1) or programming pulses (0)
 
 namespace {
 
 constexpr DWORD kStatic = SS_LEFT | WS_VISIBLE;
 
+// clang-format off
 constexpr std::array<ControlTemplate, 8> kProgramControls{{
     // id  kind                    text      x    y   cx   cy  style
     {100, ControlKind::Static,   "",         4,   4, 187,   8, kStatic},
@@ -30,18 +31,23 @@ constexpr std::array<ControlTemplate, 8> kProgramControls{{
     {1,   ControlKind::Button,   "OK",      21,  58,  50,  14, BS_DEFPUSHBUTTON | WS_TABSTOP | WS_VISIBLE},
     {2,   ControlKind::Button,   "Cancel", 124,  58,  50,  14, BS_PUSHBUTTON | WS_TABSTOP | WS_VISIBLE},
 }};
+// clang-format on
 
-constexpr int kListCount = 14;  // programming widths offered: duration[0..13]
-constexpr int kEraseCount = 6;  // erase widths offered: 12, 25, 50, 100, 200, 400
+constexpr int kListCount = 14; // programming widths offered: duration[0..13]
+constexpr int kEraseCount = 6; // erase widths offered: 12, 25, 50, 100, 200, 400
 
-char buffer[128];  // work buffer for the texts
+char buffer[128]; // work buffer for the texts
 
 const char* MakerName(unsigned char maker) {
     switch (maker) {
-    case 0x20: return " ST ";
-    case 0x8F: return " National ";
-    case 0xA1: return " Lattice ";
-    default: return " Unknown ";
+    case 0x20:
+        return " ST ";
+    case 0x8F:
+        return " National ";
+    case 0xA1:
+        return " Lattice ";
+    default:
+        return " Unknown ";
     }
 }
 
@@ -88,11 +94,13 @@ void InitDialog(HWND wnd, LPARAM mode) {
     if (mode == 5 || mode == 6) {
         useerase = 1;
         SetDlgItemText(wnd, 99, "Erase-Pulse");
-        for (int k = 0; k < kEraseCount; k++) AddPulse(wnd, (25 << k) / 2, erasetime, &selected);
+        for (int k = 0; k < kEraseCount; k++)
+            AddPulse(wnd, (25 << k) / 2, erasetime, &selected);
     } else {
         useerase = 0;
         SetDlgItemText(wnd, 99, "Prog-Pulse");
-        for (int k = 0; k < kListCount; k++) AddPulse(wnd, duration[k], progtime, &selected);
+        for (int k = 0; k < kListCount; k++)
+            AddPulse(wnd, duration[k], progtime, &selected);
     }
     // -1 travels as 0xFFFF in the 16-bit wParam and clears the selection.
     SendDlgItemMessage(wnd, 102, CB_SETCURSEL, static_cast<WPARAM>(selected), 0);
@@ -115,12 +123,20 @@ void Confirm(HWND wnd) {
     EndDialog(wnd, 1);
 }
 
-}  // namespace
+} // namespace
 
-const DialogTemplate kProgramTemplate{
-    kProgramDialog, "Program", 60, 60, 194, 78,
-    DS_MODALFRAME | WS_POPUP | WS_VISIBLE | WS_CAPTION | WS_SYSMENU,
-    "MS Sans Serif", 8, 0, kProgramControls};
+const DialogTemplate kProgramTemplate{kProgramDialog,
+                                      "Program",
+                                      60,
+                                      60,
+                                      194,
+                                      78,
+                                      DS_MODALFRAME | WS_POPUP | WS_VISIBLE | WS_CAPTION |
+                                          WS_SYSMENU,
+                                      "MS Sans Serif",
+                                      8,
+                                      0,
+                                      kProgramControls};
 
 int16_t ASSUREDLGPROC(HWND wnd, UINT msg, WPARAM wParam, LPARAM lParam) {
     if (msg == WM_INITDIALOG) {

@@ -14,12 +14,12 @@ void RegisterResources();
 #include "platform/resources.h"
 
 // Each template lives beside its dialog procedure.
-extern const DialogTemplate kMainTemplate;       // main_window.cpp
-extern const DialogTemplate kSignatureTemplate;  // signature_dialog.cpp
-extern const DialogTemplate kAboutTemplate;      // about_dialog.cpp
-extern const DialogTemplate kProgramTemplate;    // program_dialog.cpp
-extern const MenuTemplate kMainMenuTemplate;     // menu.cpp
-extern const IconTemplate kAppIconTemplate;      // icon.cpp
+extern const DialogTemplate kMainTemplate;      // main_window.cpp
+extern const DialogTemplate kSignatureTemplate; // signature_dialog.cpp
+extern const DialogTemplate kAboutTemplate;     // about_dialog.cpp
+extern const DialogTemplate kProgramTemplate;   // program_dialog.cpp
+extern const MenuTemplate kMainMenuTemplate;    // menu.cpp
+extern const IconTemplate kAppIconTemplate;     // icon.cpp
 
 // The version information embedded in the executable (layout: platform/version_block.h),
 // which the About box reads back from the file by the executable's path.

@@ -22,8 +22,10 @@ constexpr int kFirstLabel = 200;
 constexpr int kSummary = 100;
 
 constexpr DWORD kLabel = SS_CENTER | WS_VISIBLE;
-constexpr DWORD kField = ES_LEFT | ES_AUTOHSCROLL | ES_UPPERCASE | WS_BORDER | WS_TABSTOP | WS_VISIBLE;
+constexpr DWORD kField =
+    ES_LEFT | ES_AUTOHSCROLL | ES_UPPERCASE | WS_BORDER | WS_TABSTOP | WS_VISIBLE;
 
+// clang-format off
 constexpr std::array<ControlTemplate, 2 * kFields + 3> kSignatureControls{{
     // id  kind                  text   x    y   cx  cy  style
     {200, ControlKind::Static, "B1",    4,   4, 12,  8, kLabel},
@@ -54,6 +56,7 @@ constexpr std::array<ControlTemplate, 2 * kFields + 3> kSignatureControls{{
     {1,   ControlKind::Button, "Ok",   78,  42, 50, 14, BS_DEFPUSHBUTTON | WS_TABSTOP | WS_VISIBLE},
     {2,   ControlKind::Button, "Cancel", 132, 42, 50, 14, BS_PUSHBUTTON | WS_TABSTOP | WS_VISIBLE},
 }};
+// clang-format on
 
 bool IsHexDigit(char c) {
     return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F');
@@ -63,7 +66,9 @@ int HexValue(char c) {
     if (c >= 'a') return c - 'a' + 10;
     return c - 'A' + 10;
 }
-bool IsBlank(char c) { return c == ' ' || (c >= '\t' && c <= '\r'); }
+bool IsBlank(char c) {
+    return c == ' ' || (c >= '\t' && c <= '\r');
+}
 
 // Builds the summary line of the current pes into `out`: supply voltage, maker, device,
 // then the parameters ParsePES derives. The maker byte alone decides the Atmel text.
@@ -74,12 +79,22 @@ void Summarise(char* out) {
     else
         std::strcpy(out, (pes[1] & 0x10) ? "3.3V" : "5V");
     switch (pes[3]) {
-        case 0x20: std::strcat(out, " ST Microsystems "); break;
-        case 0x33:
-        case 0x56: std::strcat(out, "Atmel "); break;
-        case 0x8F: std::strcat(out, " National "); break;
-        case 0xA1: std::strcat(out, " Lattice "); break;
-        default: std::strcpy(out, " Unknown "); break;  // the voltage goes with it
+    case 0x20:
+        std::strcat(out, " ST Microsystems ");
+        break;
+    case 0x33:
+    case 0x56:
+        std::strcat(out, "Atmel ");
+        break;
+    case 0x8F:
+        std::strcat(out, " National ");
+        break;
+    case 0xA1:
+        std::strcat(out, " Lattice ");
+        break;
+    default:
+        std::strcpy(out, " Unknown ");
+        break; // the voltage goes with it
     }
     std::strcat(out, galinfo[gal].name);
     ParsePES();
@@ -110,23 +125,26 @@ void FieldsChanged(HWND wnd) {
     SetDlgItemText(wnd, kSummary, text);
 }
 
-}  // namespace
+} // namespace
 
+// clang-format off
 const DialogTemplate kSignatureTemplate{
     kSignatureDialog, "Write PES", 66, 65, 187, 62,
     DS_MODALFRAME | WS_POPUP | WS_VISIBLE | WS_CAPTION | WS_SYSMENU,
     "MS Sans Serif", 8, 0, kSignatureControls};
+// clang-format on
 
 // Converts like the C library's strtoul in base 16 on a 32-bit machine: blanks, a sign and a
 // "0x" prefix are taken, the digits end at the first other character, and an overflow gives
 // 0xFFFFFFFF. Usable only when that value is at most 255 and nothing is left over.
 int hex(const char* buffer) {
     const char* p = buffer;
-    while (IsBlank(*p)) ++p;
+    while (IsBlank(*p))
+        ++p;
     bool negative = false;
     if (*p == '+' || *p == '-') negative = (*p++ == '-');
     if (p[0] == '0' && (p[1] == 'x' || p[1] == 'X') && IsHexDigit(p[2])) p += 2;
-    const char* end = buffer;  // no digits: nothing was converted
+    const char* end = buffer; // no digits: nothing was converted
     uint64_t magnitude = 0;
     bool overflow = false;
     if (IsHexDigit(*p)) {
@@ -150,29 +168,29 @@ int hex(const char* buffer) {
 
 int16_t PROGDLGPROC(HWND wnd, UINT msg, WPARAM wParam, LPARAM lParam) {
     switch (msg) {
-        case WM_INITDIALOG: {
-            const int count = galinfo[gal].pesbytes;
-            char text[8];
-            for (int i = 0; i < count; ++i) {
-                wsprintf(text, "%02X", pes[i]);
-                SetDlgItemText(wnd, kFirstEdit + i, text);
-            }
-            for (int i = count; i < kFields; ++i) {
-                ShowWindow(GetDlgItem(wnd, kFirstLabel + i), SW_HIDE);
-                ShowWindow(GetDlgItem(wnd, kFirstEdit + i), SW_HIDE);
-            }
-            SendMessage(wnd, WM_COMMAND, 101, 0);
-            return 1;
+    case WM_INITDIALOG: {
+        const int count = galinfo[gal].pesbytes;
+        char text[8];
+        for (int i = 0; i < count; ++i) {
+            wsprintf(text, "%02X", pes[i]);
+            SetDlgItemText(wnd, kFirstEdit + i, text);
         }
-        case WM_COMMAND:
-            if (wParam == IDOK)
-                EndDialog(wnd, 1);
-            else if (wParam == IDCANCEL)
-                EndDialog(wnd, 0);
-            else
-                FieldsChanged(wnd);
-            return 1;
-        default:
-            return GRAYDLGPROC(wnd, msg, wParam, lParam);
+        for (int i = count; i < kFields; ++i) {
+            ShowWindow(GetDlgItem(wnd, kFirstLabel + i), SW_HIDE);
+            ShowWindow(GetDlgItem(wnd, kFirstEdit + i), SW_HIDE);
+        }
+        SendMessage(wnd, WM_COMMAND, 101, 0);
+        return 1;
+    }
+    case WM_COMMAND:
+        if (wParam == IDOK)
+            EndDialog(wnd, 1);
+        else if (wParam == IDCANCEL)
+            EndDialog(wnd, 0);
+        else
+            FieldsChanged(wnd);
+        return 1;
+    default:
+        return GRAYDLGPROC(wnd, msg, wParam, lParam);
     }
 }

@@ -1,6 +1,7 @@
 // morvenix-cli: the main window driven from a terminal or a script. It parses the command
 // line, sets up the ports and the board like the window program, and runs the window with a
 // responder for every dialog, so that every message and question is the system's own.
+#include <csignal>
 #include <cstdio>
 #include <string>
 
@@ -50,11 +51,11 @@ bool BoardWasHappy() {
 void OnInterrupted(int signal) {
     cli::RemovePrivateProfile();
     BoardWasHappy();
-    cli::Note(std::string(signal == 15 ? "terminated" : "interrupted") +
+    cli::Note(std::string(signal == SIGTERM ? "terminated" : "interrupted") +
               "; the board is powered down");
 }
 
-}  // namespace
+} // namespace
 
 int main(int argc, char** argv) {
     cli::Options options;

@@ -44,14 +44,14 @@ namespace {
 
 struct CommandInfo {
     const char* name;
-    int minArgs, maxArgs;  // -1: any number
+    int minArgs, maxArgs; // -1: any number
     const char* argName;
 };
 
 constexpr CommandInfo kCommands[] = {
-    {"read", 0, 1, "OUT.jed"},     {"write", 1, 1, "IN.jed"},  {"verify", 1, 1, "IN.jed"},
-    {"erase", 0, 0, nullptr},      {"erase-all", 0, 0, nullptr}, {"security", 0, 0, nullptr},
-    {"read-pes", 0, 0, nullptr},   {"write-pes", 1, -1, "B1 B2 ..."}, {"check", 1, 1, "IN.jed"},
+    {"read", 0, 1, "OUT.jed"},   {"write", 1, 1, "IN.jed"},         {"verify", 1, 1, "IN.jed"},
+    {"erase", 0, 0, nullptr},    {"erase-all", 0, 0, nullptr},      {"security", 0, 0, nullptr},
+    {"read-pes", 0, 0, nullptr}, {"write-pes", 1, -1, "B1 B2 ..."}, {"check", 1, 1, "IN.jed"},
 };
 
 bool ParseNumber(const char* text, int low, int high, int* out) {
@@ -62,7 +62,7 @@ bool ParseNumber(const char* text, int low, int high, int* out) {
     return true;
 }
 
-}  // namespace
+} // namespace
 
 bool ParseCommandLine(int argc, char** argv, Options* options, std::string* error) {
     bool yes = false, no = false;
@@ -73,9 +73,12 @@ bool ParseCommandLine(int argc, char** argv, Options* options, std::string* erro
             continue;
         }
         switch (startup::TakeStartOption(argc, argv, &i, &options->start, error)) {
-        case startup::OptionResult::Taken: continue;
-        case startup::OptionResult::Error: return false;
-        case startup::OptionResult::NotMine: break;
+        case startup::OptionResult::Taken:
+            continue;
+        case startup::OptionResult::Error:
+            return false;
+        case startup::OptionResult::NotMine:
+            break;
         }
         if (arg == "-h" || arg == "--help") {
             options->help = true;
@@ -95,8 +98,8 @@ bool ParseCommandLine(int argc, char** argv, Options* options, std::string* erro
                 options->typeName = value;
                 options->type = startup::TypeOfName(value);
                 if (!options->type) {
-                    *error = "--type " + std::string(value) + ": unknown type (known: " +
-                             startup::TypeNames() + ")";
+                    *error = "--type " + std::string(value) +
+                             ": unknown type (known: " + startup::TypeNames() + ")";
                     return false;
                 }
             } else if (arg == "--port") {
@@ -153,4 +156,4 @@ bool ParseCommandLine(int argc, char** argv, Options* options, std::string* erro
     return true;
 }
 
-}  // namespace cli
+} // namespace cli

@@ -17,8 +17,8 @@ struct Options {
     std::string command;
     std::vector<std::string> args;
     std::string typeName;
-    int type = 0;  // GALTYPE of --type, 0 when not given
-    int port = 0;  // --port 1..3; 0: the first port present
+    int type = 0; // GALTYPE of --type, 0 when not given
+    int port = 0; // --port 1..3; 0: the first port present
     std::optional<int> pulse;
     Answer answer = Answer::Ask;
     bool help = false, version = false;
@@ -30,4 +30,4 @@ bool ParseCommandLine(int argc, char** argv, Options* options, std::string* erro
 
 extern const char kUsage[];
 
-}  // namespace cli
+} // namespace cli

@@ -12,12 +12,12 @@ namespace cli {
 
 struct Outcome {
     const Options* options = nullptr;
-    bool failed = false;     // an error message of the system, or one of morvenix-cli's own
-    bool stopped = false;    // a question answered No/Cancel, or refused
-    bool usage = false;      // a usage error found only inside a dialog (--pulse, PES bytes)
-    bool closing = false;    // morvenix-cli is closing the main window
-    bool verifyOk = false;   // "Verify ok." was shown
-    std::string lastError;   // the text of the last error message
+    bool failed = false;   // an error message of the system, or one of morvenix-cli's own
+    bool stopped = false;  // a question answered No/Cancel, or refused
+    bool usage = false;    // a usage error found only inside a dialog (--pulse, PES bytes)
+    bool closing = false;  // morvenix-cli is closing the main window
+    bool verifyOk = false; // "Verify ok." was shown
+    std::string lastError; // the text of the last error message
     // The file the next file dialog is answered with; "" answers Cancel.
     std::string filePath;
     bool fileSave = false;
@@ -26,9 +26,13 @@ struct Outcome {
     bool pesWrite = false;
     std::vector<std::string> pesShown, pesLabels;
     std::string pesSummary;
-    int status = 0;  // computed at the end
+    int status = 0; // computed at the end
 
+    // The command goes no further once any of these happened.
     bool Halted() const { return failed || stopped || usage; }
+    // After a failure every later question is declined by morvenix-cli itself, so that the
+    // command ends at its next step; after the user's own No the user goes on answering.
+    bool Declining() const { return failed || usage; }
 };
 
 extern Outcome outcome;
@@ -36,4 +40,4 @@ extern Outcome outcome;
 // Installs the message-box, file-dialog and dialog responders of templates 2 and 4.
 void InstallResponders();
 
-}  // namespace cli
+} // namespace cli

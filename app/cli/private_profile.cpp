@@ -16,7 +16,7 @@ namespace {
 char directory[4096] = "";
 char file[4200] = "";
 
-}  // namespace
+} // namespace
 
 bool UsePrivateProfile(bool copyUser) {
     namespace fs = std::filesystem;
@@ -45,4 +45,4 @@ void RemovePrivateProfile() {
     file[0] = directory[0] = '\0';
 }
 
-}  // namespace cli
+} // namespace cli

@@ -9,6 +9,6 @@ namespace cli {
 // profile (the emulated board, which always sits at LPT1 0x378). False when no temporary
 // directory can be made.
 bool UsePrivateProfile(bool copyUser);
-void RemovePrivateProfile();  // safe to call more than once, also from the interrupt hook
+void RemovePrivateProfile(); // safe to call more than once, also from the interrupt hook
 
-}  // namespace cli
+} // namespace cli

@@ -30,7 +30,6 @@ bool Ended(HWND dlg) {
     return !state || state->ended;
 }
 
-
 int OnMessageBox(const engine::MessageBoxCall& call) {
     const std::string line = (call.caption.empty() ? progname : call.caption) + ": " + call.text;
     const UINT buttons = call.flags & MB_TYPEMASK;
@@ -52,19 +51,22 @@ int OnMessageBox(const engine::MessageBoxCall& call) {
     }
     const char* choices = buttons == MB_OKCANCEL ? "oc" : buttons == MB_YESNO ? "yn" : "ync";
     Reply reply;
-    if (outcome.Halted()) {
+    if (outcome.Declining()) {
         reply = buttons == MB_YESNO ? Reply::No : Reply::Cancel;
         Say(line + " -> " + (reply == Reply::No ? "n" : "c") + "  (stopping)");
     } else {
         reply = Ask(outcome.options->answer, line, choices);
     }
     switch (reply) {
-    case Reply::Yes: return buttons == MB_OKCANCEL ? IDOK : IDYES;
+    case Reply::Yes:
+        return buttons == MB_OKCANCEL ? IDOK : IDYES;
     case Reply::No:
         // In a Yes/No/Cancel question No goes on another way; Cancel is the stop.
         if (buttons != MB_YESNOCANCEL) outcome.stopped = true;
         return buttons == MB_OKCANCEL ? IDCANCEL : IDNO;
-    case Reply::Refused: outcome.failed = true; [[fallthrough]];
+    case Reply::Refused:
+        outcome.failed = true;
+        [[fallthrough]];
     case Reply::Cancel:
         outcome.stopped = true;
         return buttons == MB_YESNO ? IDNO : IDCANCEL;
@@ -98,7 +100,8 @@ std::optional<std::string> OnFileDialog(const engine::FileDialogCall& call) {
 
 std::string Offered(const engine::ControlState* list) {
     std::string offered;
-    for (const auto& item : list->items) offered += " " + item.first;
+    for (const auto& item : list->items)
+        offered += " " + item.first;
     return offered;
 }
 
@@ -107,10 +110,11 @@ std::string Offered(const engine::ControlState* list) {
 void OnProgramDialog(HWND dlg) {
     const std::string title = engine::Dialog(dlg)->caption;
     Say(std::string(progname) + ": " + title);
-    for (int id : {100, 103, 104}) Say("  " + TextOf(dlg, id));
+    for (int id : {100, 103, 104})
+        Say("  " + TextOf(dlg, id));
     const std::string label = TextOf(dlg, 99);
     const engine::ControlState* list = engine::Control(dlg, 102);
-    if (outcome.Halted()) {
+    if (outcome.Declining()) {
         Say("  Cancel  (stopping)");
         engine::UserClick(dlg, IDCANCEL);
         return;
@@ -136,8 +140,8 @@ void OnProgramDialog(HWND dlg) {
     const std::string value = std::to_string(list->items[list->selection].second);
     Say("  " + label + ": " + value + " ms");
     const Reply reply =
-        Ask(outcome.options->answer, std::string(progname) + ": " + title + " with " + label + " " +
-                                         value + " ms?", "yn");
+        Ask(outcome.options->answer,
+            std::string(progname) + ": " + title + " with " + label + " " + value + " ms?", "yn");
     if (reply == Reply::Yes) {
         engine::UserClick(dlg, IDOK);
         if (Ended(dlg)) return;
@@ -160,19 +164,22 @@ void OnSignatureDialog(HWND dlg) {
         if (edit && edit->visible) fields.push_back(i);
     }
     outcome.pesLabels.clear();
-    for (int i : fields) outcome.pesLabels.push_back(TextOf(dlg, 200 + i));
+    for (int i : fields)
+        outcome.pesLabels.push_back(TextOf(dlg, 200 + i));
     auto shown = [&] {
         outcome.pesShown.clear();
-        for (int i : fields) outcome.pesShown.push_back(TextOf(dlg, 110 + i));
+        for (int i : fields)
+            outcome.pesShown.push_back(TextOf(dlg, 110 + i));
         outcome.pesSummary = TextOf(dlg, 100);
     };
-    if (!outcome.pesWrite || outcome.Halted()) {
+    if (!outcome.pesWrite || outcome.Declining()) {
         shown();
         engine::UserClick(dlg, IDCANCEL);
         return;
     }
     std::string labels;
-    for (const std::string& l : outcome.pesLabels) labels += " " + l;
+    for (const std::string& l : outcome.pesLabels)
+        labels += " " + l;
     if (outcome.pesBytes.size() != fields.size()) {
         Note(std::string("the signature of ") + galinfo[gal].name + " has " +
              std::to_string(fields.size()) + " bytes (" + labels.substr(1) + "); " +
@@ -195,14 +202,15 @@ void OnSignatureDialog(HWND dlg) {
     shown();
     Say(std::string(progname) + ": " + engine::Dialog(dlg)->caption);
     std::string bytes;
-    for (const std::string& b : outcome.pesShown) bytes += " " + b;
+    for (const std::string& b : outcome.pesShown)
+        bytes += " " + b;
     Say(" " + labels);
     Say(" " + bytes);
     Say("  " + outcome.pesSummary);
     engine::UserClick(dlg, IDOK);
 }
 
-}  // namespace
+} // namespace
 
 void InstallResponders() {
     engine::SetMessageBoxResponder(OnMessageBox);
@@ -215,4 +223,4 @@ void InstallResponders() {
     });
 }
 
-}  // namespace cli
+} // namespace cli

@@ -6,6 +6,7 @@
 #include "app/cli/session.h"
 
 #include <cstdio>
+#include <filesystem>
 #include <string>
 
 #include "app/cli/outcome.h"
@@ -41,10 +42,12 @@ void ReportJEDECError(HWND dlg, const std::string& file) {
             start = i + 1;
         }
     std::size_t end = start;
-    while (end < text.size() && text[end] != '\r' && text[end] != '\n') ++end;
+    while (end < text.size() && text[end] != '\r' && text[end] != '\n')
+        ++end;
     const std::string lineText = text.substr(start, end - start);
     std::string caret;
-    for (std::size_t i = start; i < pos; ++i) caret += text[i] == '\t' ? '\t' : ' ';
+    for (std::size_t i = start; i < pos; ++i)
+        caret += text[i] == '\t' ? '\t' : ' ';
     std::printf("%s:%d:%d: Error in JEDEC\n  %s\n  %s^\n", file.c_str(), line,
                 static_cast<int>(pos - start) + 1, lineText.c_str(), caret.c_str());
 }
@@ -61,7 +64,8 @@ bool LoadFile(HWND dlg, const std::string& file) {
 bool SelectPort(HWND dlg, int port) {
     const engine::ControlState* list = engine::Control(dlg, kPortList);
     std::string present;
-    for (const auto& item : list->items) present += (present.empty() ? "" : ", ") + item.first;
+    for (const auto& item : list->items)
+        present += (present.empty() ? "" : ", ") + item.first;
     if (list->items.empty()) {
         Note("no parallel port found (use --virtual TYPE for the emulated board)");
         outcome.failed = true;
@@ -99,7 +103,8 @@ void RunCommand(HWND dlg, const Options& o) {
     const std::string file = o.args.empty() ? std::string() : o.args[0];
 
     if (command == "check") {
-        if (LoadFile(dlg, file)) std::printf("%s: accepted for %s\n", file.c_str(), galinfo[o.type].name);
+        if (LoadFile(dlg, file))
+            std::printf("%s: accepted for %s\n", file.c_str(), galinfo[o.type].name);
         return;
     }
     if (command == "read") {
@@ -118,6 +123,12 @@ void RunCommand(HWND dlg, const Options& o) {
         outcome.fileSave = true;
         engine::UserClick(dlg, kSave);
         outcome.filePath.clear();
+        // The save dialog adds its default extension to a name given without one.
+        const auto& log = engine::FileDialogLog();
+        if (!outcome.Halted() && !log.empty() && log.back().chosen &&
+            std::filesystem::path(*log.back().chosen).filename() !=
+                std::filesystem::path(file).filename())
+            Note("saved as " + *log.back().chosen);
         return;
     }
     if (command == "write" || command == "verify") {
@@ -147,7 +158,9 @@ void RunCommand(HWND dlg, const Options& o) {
         engine::UserClick(dlg, kWritePES);
         return;
     }
-    const int button = command == "erase" ? kEraseGAL : command == "erase-all" ? kEraseAll : kSecurity;
+    const int button = command == "erase"       ? kEraseGAL
+                       : command == "erase-all" ? kEraseAll
+                                                : kSecurity;
     engine::UserClick(dlg, button);
 }
 
@@ -167,7 +180,7 @@ void OnMainWindow(HWND dlg) {
     }
 }
 
-}  // namespace
+} // namespace
 
 int RunSession(const Options& options) {
     outcome = Outcome{};
@@ -180,4 +193,4 @@ int RunSession(const Options& options) {
     return 0;
 }
 
-}  // namespace cli
+} // namespace cli

@@ -10,4 +10,4 @@ namespace cli {
 // Runs the command of `options` on the ports and board set up already; the exit status.
 int RunSession(const Options& options);
 
-}  // namespace cli
+} // namespace cli

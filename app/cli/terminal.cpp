@@ -14,6 +14,8 @@ namespace cli {
 
 namespace {
 
+bool promptOpen = false; // a question waits on its line for the answer
+
 char Letter(Reply reply, const std::string& choices) {
     if (reply == Reply::Yes) return choices[0];
     if (reply == Reply::No) return 'n';
@@ -34,7 +36,7 @@ bool ReadLine(std::string* line) {
         char c = 0;
         const ssize_t got = read(STDIN_FILENO, &c, 1);
         if (got < 0 && errno == EINTR) {
-            PollInterrupt();  // ends the program when a signal came
+            PollInterrupt(); // ends the program when a signal came
             continue;
         }
         if (got <= 0) return !line->empty();
@@ -43,14 +45,17 @@ bool ReadLine(std::string* line) {
     }
 }
 
-}  // namespace
+} // namespace
 
 void Say(const std::string& line) {
-    std::fprintf(stderr, "%s\n", line.c_str());
+    std::fprintf(stderr, "%s%s\n", promptOpen ? "\n" : "", line.c_str());
+    promptOpen = false;
     std::fflush(stderr);
 }
 
-void Note(const std::string& line) { Say("morvenix-cli: " + line); }
+void Note(const std::string& line) {
+    Say("morvenix-cli: " + line);
+}
 
 Reply Ask(Answer answer, const std::string& prompt, const std::string& choices) {
     std::string shown = " [";
@@ -61,7 +66,7 @@ Reply Ask(Answer answer, const std::string& prompt, const std::string& choices) 
     shown += "] ";
     const std::string question = prompt + shown;
     if (answer != Answer::Ask) {
-        const Reply reply = answer == Answer::Yes ? Reply::Yes
+        const Reply reply = answer == Answer::Yes                    ? Reply::Yes
                             : choices.find('n') != std::string::npos ? Reply::No
                                                                      : Reply::Cancel;
         Say(question + Letter(reply, choices) + (answer == Answer::Yes ? "  (--yes)" : "  (--no)"));
@@ -75,14 +80,18 @@ Reply Ask(Answer answer, const std::string& prompt, const std::string& choices) 
     for (;;) {
         std::fprintf(stderr, "%s", question.c_str());
         std::fflush(stderr);
+        promptOpen = true;
         std::string line;
-        if (!ReadLine(&line)) {
+        const bool got = ReadLine(&line);
+        promptOpen = false;
+        if (!got) {
             std::fprintf(stderr, "\n");
             Note("no answer (end of input)");
             return Reply::Refused;
         }
         std::size_t start = 0;
-        while (start < line.size() && std::isspace(static_cast<unsigned char>(line[start]))) ++start;
+        while (start < line.size() && std::isspace(static_cast<unsigned char>(line[start])))
+            ++start;
         if (start < line.size()) {
             const char c = static_cast<char>(std::tolower(static_cast<unsigned char>(line[start])));
             if (choices.find(c) != std::string::npos) return OfLetter(c, choices);
@@ -90,4 +99,4 @@ Reply Ask(Answer answer, const std::string& prompt, const std::string& choices) 
     }
 }
 
-}  // namespace cli
+} // namespace cli

@@ -15,7 +15,7 @@ enum class Reply { Yes, No, Cancel, Refused };
 // then the reply it took; --yes gives the first choice, --no the second.
 Reply Ask(Answer answer, const std::string& prompt, const std::string& choices);
 
-void Say(const std::string& line);   // standard error, a line
-void Note(const std::string& line);  // standard error, "morvenix-cli: " + line
+void Say(const std::string& line);  // standard error, a line
+void Note(const std::string& line); // standard error, "morvenix-cli: " + line
 
-}  // namespace cli
+} // namespace cli

@@ -12,14 +12,14 @@ namespace {
 
 std::unique_ptr<board::EmulatedBoard> emulated;
 
-}  // namespace
+} // namespace
 
 bool AttachEmulatedBoard(uint16_t base, const std::string& typeName, const std::string& chipFile,
                          std::string* error) {
     const std::optional<board::ChipType> type = board::ParseChipType(typeName);
     if (!type) {
-        *error = "the emulated board has no chip type " + typeName + " (known: " +
-                 std::string(board::ChipTypeNameList()) + ")";
+        *error = "the emulated board has no chip type " + typeName +
+                 " (known: " + std::string(board::ChipTypeNameList()) + ")";
         return false;
     }
     auto created = std::make_unique<board::EmulatedBoard>(*type);
@@ -36,7 +36,9 @@ bool AttachEmulatedBoard(uint16_t base, const std::string& typeName, const std::
     return true;
 }
 
-bool EmulatedBoardAttached() { return emulated != nullptr; }
+bool EmulatedBoardAttached() {
+    return emulated != nullptr;
+}
 
 std::vector<std::string> EmulatedBoardRulesBroken() {
     std::vector<std::string> lines;
@@ -47,6 +49,8 @@ std::vector<std::string> EmulatedBoardRulesBroken() {
     return lines;
 }
 
-std::string EmulatedBoardSaveError() { return emulated ? emulated->SaveError() : std::string(); }
+std::string EmulatedBoardSaveError() {
+    return emulated ? emulated->SaveError() : std::string();
+}
 
-}  // namespace startup
+} // namespace startup

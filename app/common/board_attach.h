@@ -21,4 +21,4 @@ bool EmulatedBoardAttached();
 std::vector<std::string> EmulatedBoardRulesBroken();
 std::string EmulatedBoardSaveError();
 
-}  // namespace startup
+} // namespace startup

@@ -61,15 +61,18 @@ bool NeedsValue(int argc, int index, const char* option, std::string* error) {
     return false;
 }
 
-}  // namespace
+} // namespace
 
 OptionResult TakeStartOption(int argc, char** argv, int* index, StartOptions* options,
                              std::string* error) {
     const char* arg = argv[*index];
     std::string* target = nullptr;
-    if (std::strcmp(arg, "--virtual") == 0) target = &options->virtualType;
-    else if (std::strcmp(arg, "--chip") == 0) target = &options->chipFile;
-    else if (std::strcmp(arg, "--trace") == 0) target = &options->traceFile;
+    if (std::strcmp(arg, "--virtual") == 0)
+        target = &options->virtualType;
+    else if (std::strcmp(arg, "--chip") == 0)
+        target = &options->chipFile;
+    else if (std::strcmp(arg, "--trace") == 0)
+        target = &options->traceFile;
     else if (std::strcmp(arg, "--real-time") == 0) {
         options->realTime = true;
         return OptionResult::Taken;
@@ -93,8 +96,7 @@ std::string TypeNames() {
 int TypeOfName(std::string_view name) {
     for (int t = 1; t < 7; ++t) {
         const char* known = galinfo[t].name;
-        if (std::strlen(known) == name.size() &&
-            strncasecmp(known, name.data(), name.size()) == 0)
+        if (std::strlen(known) == name.size() && strncasecmp(known, name.data(), name.size()) == 0)
             return t;
     }
     return 0;
@@ -120,8 +122,10 @@ bool Start(const StartOptions& options, std::string* error) {
     if (!CheckStartOptions(options, error)) return false;
     const bool emulated = !options.virtualType.empty();
 
-    if (emulated && !options.realTime) clockctl::UseVirtualClock();
-    else clockctl::UseRealClock();
+    if (emulated && !options.realTime)
+        clockctl::UseVirtualClock();
+    else
+        clockctl::UseRealClock();
 
     static const uint16_t kNoPorts[3] = {0, 0, 0};
     if (options.noPorts) {
@@ -131,8 +135,7 @@ bool Start(const StartOptions& options, std::string* error) {
         // The emulated board alone, at LPT1 0x378; nothing real is touched.
         const uint16_t table[3] = {0x378, 0, 0};
         const GALTYPE type = static_cast<GALTYPE>(TypeOfName(options.virtualType));
-        if (!AttachEmulatedBoard(0x378, galinfo[type].name, options.chipFile, error))
-            return false;
+        if (!AttachEmulatedBoard(0x378, galinfo[type].name, options.chipFile, error)) return false;
         SetPrinterPortTable(table);
         ioctl::AllowDirectPorts(false);
     } else {
@@ -150,11 +153,13 @@ bool Start(const StartOptions& options, std::string* error) {
     return true;
 }
 
-void SetInterruptCleanup(void (*cleanup)(int signal)) { interruptCleanup = cleanup; }
+void SetInterruptCleanup(void (*cleanup)(int signal)) {
+    interruptCleanup = cleanup;
+}
 
 void Stop() {
     ClosePortTrace();
     ioctl::DetachAllPorts();
 }
 
-}  // namespace startup
+} // namespace startup

@@ -11,11 +11,11 @@
 namespace startup {
 
 struct StartOptions {
-    std::string virtualType;  // --virtual TYPE: the emulated board with that chip; "" hardware
-    std::string chipFile;     // --chip FILE: keeps the virtual chip between runs
-    std::string traceFile;    // --trace FILE: the port trace
-    bool realTime = false;    // --real-time: the emulated board on the real clock
-    bool noPorts = false;     // attach no port device at all (a program that touches no chip)
+    std::string virtualType; // --virtual TYPE: the emulated board with that chip; "" hardware
+    std::string chipFile;    // --chip FILE: keeps the virtual chip between runs
+    std::string traceFile;   // --trace FILE: the port trace
+    bool realTime = false;   // --real-time: the emulated board on the real clock
+    bool noPorts = false;    // attach no port device at all (a program that touches no chip)
 };
 
 enum class OptionResult { NotMine, Taken, Error };
@@ -46,4 +46,4 @@ void SetInterruptCleanup(void (*cleanup)(int signal));
 // Closes the trace and the port devices (the emulated board writes its chip file then).
 void Stop();
 
-}  // namespace startup
+} // namespace startup

@@ -7,6 +7,7 @@
 #include <QApplication>
 #include <QCloseEvent>
 #include <QMenu>
+#include <QPushButton>
 #include <QWindow>
 #include <map>
 
@@ -231,7 +232,15 @@ void DialogWindow::RunModal() {
         show();
         applying_ = false;
         shown_ = true;
-        raise();
+        // Qt makes the first button the default of a dialog that has none; the original
+        // platform left such a dialog without one (only a focused button takes Enter).
+        for (ControlView* v : controls_) {
+            auto* button = dynamic_cast<QPushButton*>(v->widget());
+            const engine::ControlState* c = engine::Control(v->control());
+            if (button && c && (c->style & 0x0F) != BS_DEFPUSHBUTTON && focusWidget() != button)
+                button->setDefault(false);
+        }
+        if (QGuiApplication::platformName() != QLatin1String("offscreen")) raise();
         activateWindow();
         SyncDialog();
         ReportPlace();  // the window manager may have placed it elsewhere

@@ -27,7 +27,7 @@ size_t UesFuse(const board::ChipGeometry& g) {
     return static_cast<size_t>(g.arrayRows * g.arrayBits + (g.cfgBits == 82 ? 8 : 20));
 }
 
-}  // namespace
+} // namespace
 
 BoardRig::BoardRig(board::ChipType type) : board_(type) {
     clockctl::UseVirtualClock(0);
@@ -40,7 +40,9 @@ BoardRig::BoardRig(board::ChipType type) : board_(type) {
     lpt = 0;
 }
 
-BoardRig::~BoardRig() { ioctl::DetachAllPorts(); }
+BoardRig::~BoardRig() {
+    ioctl::DetachAllPorts();
+}
 
 std::vector<char> BoardRig::ChipFuses(const int16_t* cfgOrder) const {
     const board::ChipGeometry& g = board_.Geo();
@@ -51,7 +53,8 @@ std::vector<char> BoardRig::ChipFuses(const int16_t* cfgOrder) const {
                 static_cast<char>(board_.ArrayRow(r)[static_cast<size_t>(b)]);
     const std::vector<uint8_t> ues = UesBits();
     const size_t uesFuse = UesFuse(g);
-    for (size_t i = 0; i < ues.size(); ++i) fuses[uesFuse + i] = static_cast<char>(ues[i]);
+    for (size_t i = 0; i < ues.size(); ++i)
+        fuses[uesFuse + i] = static_cast<char>(ues[i]);
     if (cfgOrder)
         for (int i = 0; i < g.cfgBits; ++i)
             fuses[static_cast<size_t>(cfgOrder[i])] =
@@ -71,7 +74,8 @@ void BoardRig::PutFuses(const char* fuses, const int16_t* cfgOrder) {
     const size_t offset = UesOffset(chip.type);
     const uint8_t fill = offset ? 1 : 0;
     std::fill(chip.ues.begin(), chip.ues.end(), fill);
-    for (size_t i = 0; i < 64; ++i) chip.ues[offset + i] = fuses[uesFuse + i] ? 1 : 0;
+    for (size_t i = 0; i < 64; ++i)
+        chip.ues[offset + i] = fuses[uesFuse + i] ? 1 : 0;
     if (cfgOrder)
         for (int i = 0; i < g.cfgBits; ++i)
             chip.cfg[static_cast<size_t>(i)] = fuses[cfgOrder[i]] ? 1 : 0;
@@ -87,7 +91,8 @@ std::vector<uint8_t> BoardRig::UesBits() const {
 
 std::string BoardRig::Problems() const {
     std::string text = board_.RulesText();
-    for (const std::string& a : board_.Anomalies()) text += "anomaly: " + a + "\n";
+    for (const std::string& a : board_.Anomalies())
+        text += "anomaly: " + a + "\n";
     return text;
 }
 
@@ -96,4 +101,4 @@ void BoardEngineTest::TearDown() {
     EngineTest::TearDown();
 }
 
-}  // namespace board_test
+} // namespace board_test

@@ -41,9 +41,9 @@ class BoardRig {
 
     // Fuse numbers: array bit b of row r is fuse r + b * rows; UES bit i is fuse uesfuse + i
     // (2056, 2568 or 5828); configuration bit i is fuse cfgOrder[i] (skipped when null).
-    std::vector<char> ChipFuses(const int16_t* cfgOrder) const;  // 10000 fuses, others 0
+    std::vector<char> ChipFuses(const int16_t* cfgOrder) const; // 10000 fuses, others 0
     void PutFuses(const char* fuses, const int16_t* cfgOrder);
-    std::vector<uint8_t> UesBits() const;  // the 64 UES bits of the chip
+    std::vector<uint8_t> UesBits() const; // the 64 UES bits of the chip
     std::string Problems() const;
 
   private:
@@ -64,4 +64,4 @@ class BoardEngineTest : public EngineTest {
     std::unique_ptr<BoardRig> rig_;
 };
 
-}  // namespace board_test
+} // namespace board_test

@@ -24,6 +24,7 @@
 #include "programmer/protocol.h"
 #include "programmer/signal.h"
 #include "tests/support/engine_support.h"
+#include "ui/dialogs.h"
 #include "ui/resources.h"
 
 namespace ops_test {
@@ -82,7 +83,8 @@ struct Recorder {
     }
     int StatusReads() const {
         int reads = 0;
-        for (const Access& a : log) reads += a.reg == 'S';
+        for (const Access& a : log)
+            reads += a.reg == 'S';
         return reads;
     }
     // STB pulses: from a control write that takes STB low (bit 0 set) to the next that
@@ -164,7 +166,9 @@ inline void FillRandom(char* map, int size, unsigned seed) {
     }
 }
 
-inline board::ChipType ChipOf(GALTYPE type) { return static_cast<board::ChipType>(type - 1); }
+inline board::ChipType ChipOf(GALTYPE type) {
+    return static_cast<board::ChipType>(type - 1);
+}
 
 // The stand-in main window: template 90 with the device-type list 101 filled like the main
 // window's (item k holds type k + 1, the item data is the type) and the main window's
@@ -174,7 +178,7 @@ constexpr int kStandInTemplate = 90;
 
 struct StandIn {
     std::function<void()> body;
-    int selectionChanges = 0;  // CBN_SELCHANGE notifications of list 101 received
+    int selectionChanges = 0; // CBN_SELCHANGE notifications of list 101 received
 };
 
 inline StandIn& TheStandIn() {
@@ -206,9 +210,17 @@ inline int16_t STANDINPROC(HWND wnd, UINT msg, WPARAM wParam, LPARAM lParam) {
 inline const ControlTemplate kStandInControls[] = {
     {101, ControlKind::ComboBox, "", 4, 4, 60, 90, CBS_DROPDOWNLIST | WS_VISIBLE},
 };
-inline const DialogTemplate kStandInDialog{
-    kStandInTemplate, "Morvenix", 0, 0, 200, 100, WS_POPUP | WS_VISIBLE | WS_CAPTION,
-    "MS Sans Serif", 8, 0, kStandInControls};
+inline const DialogTemplate kStandInDialog{kStandInTemplate,
+                                           "Morvenix",
+                                           0,
+                                           0,
+                                           200,
+                                           100,
+                                           WS_POPUP | WS_VISIBLE | WS_CAPTION,
+                                           "MS Sans Serif",
+                                           8,
+                                           0,
+                                           kStandInControls};
 
 // The type list's current selection, -1 for none.
 inline int TypeListSelection() {
@@ -228,6 +240,22 @@ inline void WithMainWindow(GALTYPE selected, std::function<void()> body) {
         EndDialog(dlg, 1);
     });
     DialogBox(hInstance, kStandInTemplate, 0, STANDINPROC);
+    mainwindow = 0;
+}
+
+// Runs `body` while the program's own main window is open, after its start-up, with LPT1 at
+// kBase selected again and `selected` chosen in its type list as a person would.
+inline void WithProgramMainWindow(GALTYPE selected, std::function<void()> body) {
+    engine::SetDialogResponder(kMainDialog, [selected, &body](HWND dlg) {
+        lptport[0] = kBase;
+        lptport[1] = lptport[2] = 0;
+        lpt = 0;
+        if (selected != UNKNOWN) engine::UserSelect(dlg, 101, selected - 1);
+        EXPECT_EQ(gal, selected);
+        body();
+        EndDialog(dlg, 0);
+    });
+    DialogBox(hInstance, kMainDialog, 0, GALDLGPROC);
     mainwindow = 0;
 }
 
@@ -311,4 +339,4 @@ class OpsTest : public EngineTest {
     board::EmulatedBoard board_;
 };
 
-}  // namespace ops_test
+} // namespace ops_test

@@ -1,0 +1,261 @@
+// A person's path through the main window with the emulated board: choose port and type,
+// load a file through the open dialog, Write GAL confirming the parameter dialog, Verify GAL
+// answering the message box, Read GAL, then Exit with the save question. Every message seen
+// is the system's own; the chip ends up holding the map and the board saw no rule broken.
+#include <QComboBox>
+#include <QFileDialog>
+#include <QMenu>
+#include <QMenuBar>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <string>
+#include <vector>
+
+#include "jedec/jedec_writer.h"
+#include "platform/profile.h"
+#include "tests/qt/qt_person.h"
+#include "tests/qt/qt_program.h"
+#include "tests/qt/qt_test_main.h"
+
+namespace {
+
+using namespace qt_test;
+
+constexpr int kPortList = 100, kTypeList = 101, kEditor = 102;
+
+// A GAL16V8 map with a pattern in its array and configuration, and its JEDEC text.
+std::vector<char> SomeMap() {
+    std::vector<char> fuses(kFuseMapSize, 1);
+    for (int i = 0; i < galinfo[GAL16V8].fuses; ++i) fuses[static_cast<size_t>(i)] = (i * 7 % 5) != 0;
+    return fuses;
+}
+
+std::string TextOf(const std::vector<char>& fuses) {
+    std::string buffer(kGalBufferSize, '\0');
+    FormatJEDEC(GAL16V8, fuses.data(), buffer.data());
+    buffer.resize(std::strlen(buffer.c_str()));
+    return buffer;
+}
+
+QString Latin1(const std::string& s) {
+    return QString::fromLatin1(s.data(), static_cast<qsizetype>(s.size()));
+}
+
+QAction* MenuCommand(qtview::DialogWindow* w, int command) {
+    for (QAction* top : w->menu()->actions())
+        for (QAction* a : top->menu()->actions())
+            if (!a->isSeparator() && a->property("command").toInt() == command) return a;
+    return nullptr;
+}
+
+// The main window when nothing modal stands over it.
+qtview::DialogWindow* IdleMain() {
+    qtview::DialogWindow* w = ShownWindow(kMainDialog);
+    return w && QApplication::activeModalWidget() == w ? w : nullptr;
+}
+
+class QtMainWindow : public QtProgramTest {};
+
+TEST_F(QtMainWindow, PersonWritesVerifiesReadsAndSavesOnExit) {
+    const std::vector<char> map = SomeMap();
+    const std::string text = TextOf(map);
+    const std::string loadPath = temp().File("pattern.jed");
+    const std::string savePath = temp().File("saved.jed");
+    WriteFileBytes(loadPath, "\x02" + text + "\x03" + "0000");
+    const std::string typed = "N checked*";
+    std::string readText;
+    std::vector<std::string> titles;
+
+    Person person;
+    person.Then("choose port and type with the keyboard", [&] {
+        qtview::DialogWindow* w = IdleMain();
+        if (!w) return false;
+        auto* ports = ControlOf<QComboBox>(w, kPortList);
+        auto* types = ControlOf<QComboBox>(w, kTypeList);
+        EXPECT_EQ(ports->currentIndex(), -1);  // "Port" absent: index 1 names no listed port
+        Key(ports, Qt::Key_Down);
+        Key(types, Qt::Key_Down);
+        EXPECT_EQ(ports->currentText(), QStringLiteral("LPT1: 0378"));
+        EXPECT_EQ(types->currentText(), QStringLiteral("GAL16V8"));
+        EXPECT_EQ(gal, GAL16V8);
+        char port[8];
+        GetProfileString(progname, "Port", "", port, sizeof port);
+        EXPECT_STREQ(port, "0");
+        Post([w] { Click(ControlOf<QPushButton>(w, 3)); });
+        return true;
+    });
+    person.Then("pick the file in the open dialog", [&] {
+        QFileDialog* dialog = ShownFileDialog();
+        if (!dialog) return false;
+        titles.push_back(dialog->windowTitle().toStdString());
+        EXPECT_TRUE(dialog->nameFilters().front().contains(QStringLiteral("*.[jJ][eE][dD]")));
+        EXPECT_EQ(dialog->fileMode(), QFileDialog::ExistingFile);
+        dialog->selectFile(QString::fromStdString(loadPath));
+        static_cast<QDialog*>(dialog)->accept();  // as the Open or Save button does
+        return true;
+    });
+    person.Then("Write GAL", [&] {
+        qtview::DialogWindow* w = IdleMain();
+        if (!w) return false;
+        EXPECT_EQ(ControlOf<QPlainTextEdit>(w, kEditor)->toPlainText(),
+                  Latin1(text).replace(QStringLiteral("\r\n"), QStringLiteral("\n")));
+        Post([w] { Click(ControlOf<QPushButton>(w, 6)); });
+        return true;
+    });
+    person.Then("confirm the parameter dialog", [&] {
+        qtview::DialogWindow* w = ShownWindow(kProgramDialog);
+        if (!w) return false;
+        titles.push_back(w->windowTitle().toStdString());
+        auto* pulses = ControlOf<QComboBox>(w, 102);
+        EXPECT_GE(pulses->currentIndex(), 0) << "the signature's pulse width is preselected";
+        Key(ControlOf<QPushButton>(w, 1), Qt::Key_Return);
+        return true;
+    });
+    person.Then("Verify GAL", [&] {
+        qtview::DialogWindow* w = IdleMain();
+        if (!w) return false;
+        Post([w] { Click(ControlOf<QPushButton>(w, 12)); });
+        return true;
+    });
+    person.Then("answer the verify message", [&] {
+        QMessageBox* box = ShownMessageBox();
+        if (!box) return false;
+        EXPECT_EQ(box->text(), QStringLiteral("Verify ok."));
+        EXPECT_EQ(box->windowTitle(), QStringLiteral("Morvenix"));
+        Answer(box, QMessageBox::Ok);
+        return true;
+    });
+    person.Then("Read GAL, then add a note", [&] {
+        qtview::DialogWindow* w = IdleMain();
+        if (!w) return false;
+        auto* editor = ControlOf<QPlainTextEdit>(w, kEditor);
+        editor->setPlainText(QString());  // the person clears the editor first
+        EXPECT_EQ(engine::Control(w->handle(), kEditor)->text, "");
+        Click(ControlOf<QPushButton>(w, 5));
+        // The chip read back gives the map that was written: the writer's text of it, now
+        // with the signature just read and its checksum (the clock is fixed).
+        readText = TextOf(map);
+        EXPECT_NE(readText.find("N PES 00 02"), std::string::npos);
+        EXPECT_EQ(engine::Control(w->handle(), kEditor)->text, readText);
+        EXPECT_FALSE(engine::Control(w->handle(), kEditor)->modified);
+        Key(editor, Qt::Key_End, {}, Qt::ControlModifier);
+        Type(editor, Latin1(typed) + QLatin1Char('\n'));
+        EXPECT_TRUE(engine::Control(w->handle(), kEditor)->modified);
+        Post([w] { MenuCommand(w, 2)->trigger(); });
+        return true;
+    });
+    person.Then("answer Yes to the save question", [&] {
+        QMessageBox* box = ShownMessageBox();
+        if (!box) return false;
+        EXPECT_EQ(box->text(), QStringLiteral("JEDEC fuse map changed, save ?"));
+        EXPECT_EQ(box->icon(), QMessageBox::Question);
+        EXPECT_NE(box->button(QMessageBox::Cancel), nullptr);
+        Answer(box, QMessageBox::Yes);
+        return true;
+    });
+    person.Then("name the file in the save dialog", [&] {
+        QFileDialog* dialog = ShownFileDialog();
+        if (!dialog) return false;
+        titles.push_back(dialog->windowTitle().toStdString());
+        EXPECT_EQ(dialog->acceptMode(), QFileDialog::AcceptSave);
+        dialog->selectFile(QString::fromStdString(savePath));
+        static_cast<QDialog*>(dialog)->accept();  // as the Open or Save button does
+        return true;
+    });
+    person.Start();
+    EXPECT_EQ(WINMAIN(1, 0, "", SW_SHOWNORMAL), 0);
+    EXPECT_TRUE(person.Done());
+
+    EXPECT_EQ(titles, (std::vector<std::string>{"Load JEDEC", "Write GAL", "Save JEDEC"}));
+    std::vector<std::string> boxes;
+    for (const engine::MessageBoxCall& call : engine::MessageBoxLog())
+        boxes.push_back(call.text + " " + std::to_string(call.flags));
+    EXPECT_EQ(boxes, (std::vector<std::string>{"Verify ok. 0", "JEDEC fuse map changed, save ? 35"}));
+
+    const std::vector<char> chip = Rig().ChipFuses(galinfo[GAL16V8].cfg);
+    EXPECT_TRUE(std::equal(map.begin(), map.begin() + galinfo[GAL16V8].fuses, chip.begin()));
+    EXPECT_EQ(Rig().Problems(), "");
+
+    const std::string saved = ReadFileBytes(savePath);
+    const std::string body = readText + typed + "\r\n";
+    ASSERT_EQ(saved.size(), body.size() + 6);
+    EXPECT_EQ(saved.substr(0, body.size() + 2), "\x02" + body + "\x03");
+    EXPECT_EQ(engine::CurrentCursorId(), IDC_ARROW);
+    EXPECT_FALSE(QApplication::overrideCursor());
+}
+
+TEST_F(QtMainWindow, CloseBoxAndEscapeAreTheExitCommandAndSizeReachesTheEditor) {
+    Person person;
+    RECT before{};
+    person.Then("resize the window", [&] {
+        qtview::DialogWindow* w = IdleMain();
+        if (!w) return false;
+        GetWindowRect(GetDlgItem(w->handle(), kEditor), &before);
+        w->resize(w->width() + 40, w->height() + 30);
+        return true;
+    });
+    person.Then("the editor follows the new size", [&] {
+        qtview::DialogWindow* w = IdleMain();
+        const engine::ControlState* editor = w ? engine::Control(w->handle(), kEditor) : nullptr;
+        if (!editor || editor->rect.right - editor->rect.left == before.right - before.left)
+            return false;
+        EXPECT_EQ(editor->rect.right - editor->rect.left, before.right - before.left + 40);
+        EXPECT_EQ(editor->rect.bottom - editor->rect.top, before.bottom - before.top + 30);
+        EXPECT_EQ(ControlOf<QPlainTextEdit>(w, kEditor)->width(), before.right - before.left + 40);
+        Type(ControlOf<QPlainTextEdit>(w, kEditor), QStringLiteral("x"));
+        Post([w] { w->close(); });
+        return true;
+    });
+    person.Then("the close box asks the save question: Cancel", [&] {
+        QMessageBox* box = ShownMessageBox();
+        if (!box) return false;
+        EXPECT_EQ(box->text(), QStringLiteral("JEDEC fuse map changed, save ?"));
+        Answer(box, QMessageBox::Cancel);
+        return true;
+    });
+    person.Then("the window stays; Escape asks again: No", [&] {
+        qtview::DialogWindow* w = IdleMain();
+        if (!w) return false;
+        EXPECT_TRUE(w->isVisible());
+        Post([w] { Key(ControlOf<QComboBox>(w, kPortList), Qt::Key_Escape); });
+        return true;
+    });
+    person.Then("answer No", [&] {
+        QMessageBox* box = ShownMessageBox();
+        if (!box) return false;
+        Answer(box, QMessageBox::No);
+        return true;
+    });
+    person.Start();
+    EXPECT_EQ(WINMAIN(1, 0, "", SW_SHOWNORMAL), 0);
+    EXPECT_TRUE(person.Done());
+    EXPECT_EQ(engine::MessageBoxLog().size(), 2u);
+}
+
+TEST_F(QtMainWindow, MaximisedWindowWritesItsNormalPlace) {
+    WriteProfileString(progname, "Window", "100 80 520 500");
+    Person person;
+    person.Then("the window at its stored place, then maximised", [&] {
+        qtview::DialogWindow* w = IdleMain();
+        if (!w) return false;
+        EXPECT_EQ(w->client()->mapToGlobal(QPoint(0, 0)), QPoint(100, 80));
+        EXPECT_EQ(w->client()->size(), QSize(420, 420));
+        w->showMaximized();
+        return true;
+    });
+    person.Then("close it maximised", [&] {
+        qtview::DialogWindow* w = IdleMain();
+        if (!w || !w->isMaximized()) return false;
+        EXPECT_TRUE(IsZoomed(w->handle()));
+        Post([w] { w->close(); });
+        return true;
+    });
+    person.Start();
+    EXPECT_EQ(WINMAIN(1, 0, "", SW_SHOWNORMAL), 0);
+    EXPECT_TRUE(person.Done());
+    char place[40];
+    GetProfileString(progname, "Window", "", place, sizeof place);
+    EXPECT_STREQ(place, "100 80 520 500");
+}
+
+}  // namespace

@@ -1,0 +1,59 @@
+// The whole program under the Qt view, for the view's suites: the system's resources, the
+// emulated board with a GAL16V8 at LPT1 0x378 on the virtual clock, the BIOS table naming it
+// alone, a fresh profile, a fixed local time, and the Qt view installed on the engine.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QCoreApplication>
+#include <QEvent>
+#include <cstring>
+#include <ctime>
+
+#include "device/device.h"
+#include "device/globals.h"
+#include "platform/localtime.h"
+#include "platform/ports.h"
+#include "platform/qt/qt_view.h"
+#include "platform/win.h"
+#include "tests/support/board_support.h"
+#include "ui/dialogs.h"
+#include "ui/resources.h"
+
+namespace qt_test {
+
+class QtProgramTest : public board_test::BoardEngineTest {
+  protected:
+    void SetUp() override {
+        BoardEngineTest::SetUp();
+        RegisterResources();
+        UseBoard(board::ChipType::GAL16V8);
+        const uint16_t table[3] = {board_test::kRigBase, 0, 0};
+        SetPrinterPortTable(table);
+        gal = UNKNOWN;
+        std::memset(pes, 0, sizeof pes);
+        vpp = progtime = erasetime = 0;
+        mainwindow = 0;
+        hInstance = 1;
+        appicon = LoadIcon(1, kAppIcon);
+        engine::SetModuleFileName(temp().File("morvenix"));
+        struct tm fixed {};
+        fixed.tm_year = 126;
+        fixed.tm_mon = 11;
+        fixed.tm_mday = 22;
+        fixed.tm_hour = 12;
+        FixLocalTime(&fixed);
+        view_.Install();
+    }
+    void TearDown() override {
+        // Windows of ended dialogs go with the deferred deletions.
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        FixLocalTime(nullptr);
+        BoardEngineTest::TearDown();
+    }
+
+    qtview::QtView view_;
+};
+
+}  // namespace qt_test
