@@ -104,6 +104,7 @@ TEST_P(EveryType, WriteThenVerifyThenReadBack) {
         EXPECT_EQ(box.caption, "Morvenix");
         EXPECT_EQ(box.flags, 0u);
     }
+    EXPECT_EQ(Beeps(), (std::vector<UINT>{0, 0})); // the default sound for both results
 }
 
 INSTANTIATE_TEST_SUITE_P(Types, EveryType,
@@ -155,6 +156,8 @@ TEST_F(Commands, WriteGalAsksForTheSecurityFuseWhateverBecameOfTheWrite) {
             });
             EXPECT_EQ(boxes.Texts().front(), kSecurityQuestion);
             EXPECT_EQ(Boxes().front().flags, 0x34u);
+            EXPECT_EQ(Boxes().front().caption, "Morvenix");
+            EXPECT_EQ(Beeps().front(), 0x30u);
             EXPECT_EQ(Parameters().captions, c.dialogs);
             EXPECT_EQ(!ArrayIs(board_.GetChip(), 1), c.programmed);
             EXPECT_EQ(board_.Security(), c.security);
@@ -204,9 +207,61 @@ TEST_F(Commands, WriteAndVerifyNeedAUsableText) {
         EXPECT_EQ(boxes.Texts(),
                   (std::vector<std::string>{c.message, "JEDEC fuse map changed, save ?"}));
         EXPECT_EQ(Boxes()[0].flags, 0x30u);
+        EXPECT_EQ(Boxes()[0].caption, "Morvenix");
         EXPECT_EQ(Beeps(), c.beeps);
         EXPECT_EQ(Parameters().shown, 0);
         EXPECT_EQ(Writes().size(), writesAtStart); // the board was not touched
+    }
+}
+
+TEST_F(Commands, WriteAndVerifyParseOnlyTheFirst16383Characters) {
+    board_.NewChip(board::ChipType::GAL16V8);
+    const std::vector<char> map = Pattern(GAL16V8, 7);
+    // The map's text ends with a second checksum field, its own value padded with leading
+    // zeros to reach 16383 characters; one character more would end it with an error.
+    std::string text = Jedec(GAL16V8, map);
+    const std::string sum = text.substr(text.rfind("\r\nC") + 3, 4);
+    text += "C" + std::string(16383 - 5 - text.size(), '0') + sum;
+    ASSERT_EQ(text.size(), 16383u);
+    text += "x*";
+    MessageBoxScript boxes{IDOK, IDNO};
+    Run([&](HWND dlg) {
+        Choose(dlg, GAL16V8);
+        engine::UserType(dlg, kEditor, text);
+        engine::UserClick(dlg, kWrite);
+        engine::UserClick(dlg, kVerify);
+        EXPECT_EQ(EditorText(dlg), text); // the editor keeps the whole text
+        engine::UserClose(dlg);
+    });
+    EXPECT_EQ(boxes.Texts(),
+              (std::vector<std::string>{"Verify ok.", "JEDEC fuse map changed, save ?"}));
+    EXPECT_EQ(Parameters().captions, std::vector<std::string>{"Write GAL"});
+}
+
+TEST_F(Commands, DecliningTheSignatureStopsEveryCommandBeforeTheDevice) {
+    for (int command : {kRead, kWrite, kVerify, kErase, kSecurity, kEraseAll}) {
+        SCOPED_TRACE(command);
+        ProgrammedChip(GAL20V8, false);
+        const std::vector<uint8_t> signature = board_.Signature();
+        const std::string text = Jedec(GAL16V8, Pattern(GAL16V8, 1), true);
+        Parameters() = ParameterAnswer{};
+        MessageBoxScript boxes{IDCANCEL, IDNO}; // the type question, then the exit question
+        Run([&](HWND dlg) {
+            Choose(dlg, GAL16V8);
+            engine::UserType(dlg, kEditor, text);
+            engine::UserClick(dlg, command);
+            EXPECT_EQ(EditorText(dlg), text);
+            EXPECT_EQ(gal, GAL16V8);
+            engine::UserClose(dlg);
+        });
+        EXPECT_EQ(boxes.Texts(), (std::vector<std::string>{
+                                     "PES indicates a different GAL type than selected. Change "
+                                     "to detected GAL type?",
+                                     "JEDEC fuse map changed, save ?"}));
+        EXPECT_EQ(Parameters().shown, 0);
+        EXPECT_TRUE(ArrayIs(board_.GetChip(), 0));
+        EXPECT_FALSE(board_.Security());
+        EXPECT_EQ(board_.Signature(), signature);
     }
 }
 
@@ -237,6 +292,8 @@ TEST_F(Commands, EraseGalAsksFirstOnlyForAMaster) {
                 ASSERT_EQ(boxes.Texts().size(), 1u);
                 EXPECT_EQ(boxes.Texts()[0], "GAL is a MASTER, still erase?");
                 EXPECT_EQ(Boxes()[0].flags, 0x14u);
+                EXPECT_EQ(Boxes()[0].caption, "Morvenix");
+                EXPECT_EQ(Beeps(), std::vector<UINT>{0x10});
             }
             EXPECT_EQ(ArrayIs(board_.GetChip(), 1), c.erased);
             EXPECT_EQ(Parameters().captions, c.erased ? std::vector<std::string>{"Erase GAL"}
@@ -271,6 +328,8 @@ TEST_F(Commands, EraseAllAndSecurityAskEveryTime) {
             });
             EXPECT_EQ(boxes.Texts(), std::vector<std::string>{c.question});
             EXPECT_EQ(Boxes()[0].flags, 0x34u);
+            EXPECT_EQ(Boxes()[0].caption, "Morvenix");
+            EXPECT_EQ(Beeps(), std::vector<UINT>{0x30});
             EXPECT_EQ(Parameters().captions,
                       c.dialog ? std::vector<std::string>{c.dialog} : std::vector<std::string>{});
             const bool done = c.dialog != nullptr;
@@ -304,6 +363,8 @@ TEST_F(Commands, WritePesNeedsPortAndTypeChosenByHand) {
         });
         EXPECT_EQ(boxes.Texts(), std::vector<std::string>{c.message});
         EXPECT_EQ(Boxes()[0].flags, 0x30u);
+        EXPECT_EQ(Boxes()[0].caption, "Morvenix");
+        EXPECT_EQ(Beeps(), std::vector<UINT>{0x30});
         EXPECT_EQ(Parameters().shown, 0);
     }
 }

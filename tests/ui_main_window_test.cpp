@@ -154,11 +154,20 @@ TEST_F(MainWindow, TypeListHoldsTheSixTypesInTableOrderWithNoSelection) {
     });
 }
 
+// The editor's distances to the four edges of the client area.
+RECT Margins(HWND dlg) {
+    const RECT c = engine::Dialog(dlg)->client;
+    const RECT e = engine::Control(dlg, kEditor)->rect;
+    return RECT{static_cast<int16_t>(e.left - c.left), static_cast<int16_t>(e.top - c.top),
+                static_cast<int16_t>(c.right - e.right), static_cast<int16_t>(c.bottom - e.bottom)};
+}
+
 TEST_F(MainWindow, WindowPlaceIsStoredUnsignedAndRestored) {
-    RECT place{};
+    RECT place{}, margins{};
     WriteProfileString(progname, "Window", "65532 10 400 300");
     Run([&](HWND dlg) {
         place = engine::Dialog(dlg)->window;
+        margins = Margins(dlg);
         engine::UserClose(dlg);
     });
     EXPECT_EQ(place.left, -4);
@@ -166,6 +175,21 @@ TEST_F(MainWindow, WindowPlaceIsStoredUnsignedAndRestored) {
     EXPECT_EQ(place.right, 400);
     EXPECT_EQ(place.bottom, 300);
     EXPECT_EQ(Profile("Window"), "65532 10 400 300");
+
+    // The margins are measured on the template's layout before the window moves, and the
+    // restored size is filled with them. The restored run comes first because a window
+    // opened earlier in the same process would have left its margins behind.
+    RECT templateMargins{};
+    WriteProfileString(progname, "Window", nullptr);
+    Run([&](HWND dlg) {
+        templateMargins = Margins(dlg);
+        engine::UserClose(dlg);
+    });
+    EXPECT_EQ(margins.left, templateMargins.left);
+    EXPECT_EQ(margins.top, templateMargins.top);
+    EXPECT_EQ(margins.right, templateMargins.right);
+    EXPECT_EQ(margins.bottom, templateMargins.bottom);
+    EXPECT_GT(templateMargins.right, 0);
 }
 
 TEST_F(MainWindow, WindowValueWithFewerThanFourNumbersIsIgnored) {
@@ -280,6 +304,8 @@ TEST_F(MainWindow, ExitAsksOnlyForAChangedMapAndClosesOnlyWhenAllowed) {
         });
         if (!c.texts.empty()) {
             EXPECT_EQ(Boxes().front().flags, 0x23u);
+            EXPECT_EQ(Boxes().front().caption, "Morvenix");
+            EXPECT_EQ(Beeps().front(), 0x20u);
         }
         if (c.saveAs) {
             EXPECT_EQ(ReadFileBytes(temp().File(*c.saveAs)), "\x02*\x03"

@@ -9,6 +9,7 @@
 #include <filesystem>
 #include <string>
 
+#include "app/cli/input_check.h"
 #include "app/cli/outcome.h"
 #include "app/cli/terminal.h"
 #include "device/device.h"
@@ -185,6 +186,13 @@ void OnMainWindow(HWND dlg) {
 int RunSession(const Options& options) {
     outcome = Outcome{};
     outcome.options = &options;
+    if (options.command == "write" || options.command == "verify" || options.command == "check") {
+        const std::string refused = CheckInputFile(options.args[0], options.type);
+        if (!refused.empty()) {
+            Note(refused);
+            return 1;
+        }
+    }
     InstallResponders();
     engine::SetDialogResponder(kMainDialog, OnMainWindow);
     WINMAIN(1, 0, "", SW_SHOW);

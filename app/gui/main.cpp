@@ -15,6 +15,12 @@
 #include "platform/qt/qt_view.h"
 #include "ui/dialogs.h"
 
+// The font configuration and desktop-bus libraries keep a few blocks until the process ends;
+// a sanitizer build would report them as leaks of the program.
+extern "C" const char* __lsan_default_suppressions() {
+    return "leak:libfontconfig.so\nleak:libdbus-1.so\n";
+}
+
 namespace {
 
 constexpr const char* kUsage =
@@ -23,7 +29,9 @@ constexpr const char* kUsage =
     "                  (%s) in place of a parallel port\n"
     "  --chip FILE     keeps the emulated chip in FILE between runs\n";
 
-void Usage(FILE* out) { std::fprintf(out, kUsage, startup::TypeNames().c_str()); }
+void Usage() {
+    std::fprintf(stderr, kUsage, startup::TypeNames().c_str());
+}
 
 bool ParseCommandLine(int argc, char** argv, startup::StartOptions* options, std::string* error) {
     for (int i = 1; i < argc; ++i) {
@@ -60,18 +68,14 @@ void OnInterrupted(int signal) {
                  signal == 15 ? "terminated" : "interrupted");
 }
 
-}  // namespace
+} // namespace
 
 int main(int argc, char** argv) {
     startup::StartOptions options;
     std::string error;
-    if (argc == 2 && (std::strcmp(argv[1], "--help") == 0 || std::strcmp(argv[1], "-h") == 0)) {
-        Usage(stdout);
-        return 0;
-    }
     if (!ParseCommandLine(argc, argv, &options, &error)) {
         std::fprintf(stderr, "morvenix: %s\n", error.c_str());
-        Usage(stderr);
+        Usage();
         return 2;
     }
 

@@ -4,6 +4,8 @@
 #include "platform/qt/control_widgets.h"
 
 #include <QAbstractItemView>
+#include <QFontMetrics>
+#include <QKeyEvent>
 #include <QScrollBar>
 #include <QTextBlock>
 #include <QTextCursor>
@@ -21,16 +23,23 @@ namespace {
 
 const char* KindName(ControlKind kind) {
     switch (kind) {
-    case ControlKind::Static: return "static";
-    case ControlKind::Button: return "button";
-    case ControlKind::ComboBox: return "combobox";
-    case ControlKind::Edit: return "edit";
-    case ControlKind::Icon: return "icon";
+    case ControlKind::Static:
+        return "static";
+    case ControlKind::Button:
+        return "button";
+    case ControlKind::ComboBox:
+        return "combobox";
+    case ControlKind::Edit:
+        return "edit";
+    case ControlKind::Icon:
+        return "icon";
     }
     return "static";
 }
 
-QRect RectOf(const RECT& r) { return QRect(r.left, r.top, r.right - r.left, r.bottom - r.top); }
+QRect RectOf(const RECT& r) {
+    return QRect(r.left, r.top, r.right - r.left, r.bottom - r.top);
+}
 
 // Still there and still open: a dialog procedure may end the dialog while reacting.
 bool StillOpen(HWND dialog, HWND control) {
@@ -46,7 +55,7 @@ void Mark(QWidget* w, const engine::ControlState& state) {
     w->setFocusPolicy((state.style & WS_TABSTOP) ? Qt::StrongFocus : Qt::ClickFocus);
 }
 
-}  // namespace
+} // namespace
 
 void ControlView::SyncCommon(const engine::ControlState& state) {
     QWidget* w = widget();
@@ -55,15 +64,25 @@ void ControlView::SyncCommon(const engine::ControlState& state) {
     w->setVisible(state.visible);
 }
 
-ControlView* ControlViewOf(QWidget* widget) { return dynamic_cast<ControlView*>(widget); }
+ControlView* ControlViewOf(QWidget* widget) {
+    return dynamic_cast<ControlView*>(widget);
+}
 
 ControlView* CreateControlView(const engine::ControlState& state, QWidget* parent) {
     ControlView* view = nullptr;
     switch (state.kind) {
-    case ControlKind::Static: view = new StaticText(state, parent); break;
-    case ControlKind::Icon: view = new IconControl(state, parent); break;
-    case ControlKind::Button: view = new PushButton(state, parent); break;
-    case ControlKind::ComboBox: view = new DropDownList(state, parent); break;
+    case ControlKind::Static:
+        view = new StaticText(state, parent);
+        break;
+    case ControlKind::Icon:
+        view = new IconControl(state, parent);
+        break;
+    case ControlKind::Button:
+        view = new PushButton(state, parent);
+        break;
+    case ControlKind::ComboBox:
+        view = new DropDownList(state, parent);
+        break;
     case ControlKind::Edit:
         if (state.style & ES_MULTILINE)
             view = new TextEditor(state, parent);
@@ -81,7 +100,12 @@ ControlView* CreateControlView(const engine::ControlState& state, QWidget* paren
 StaticText::StaticText(const engine::ControlState& state, QWidget* parent)
     : QLabel(parent), ControlView(state.dialog, state.hwnd, state.id) {
     setTextFormat(Qt::PlainText);
-    setWordWrap(true);  // static texts wrap at word boundaries, as on the original platform
+    // Static texts wrap at word boundaries, as on the original platform, where the control
+    // has room for a second line. A one-line text that the stand-in font makes too wide
+    // for its control is drawn a little smaller (see Sync) instead of wrapping into a line
+    // nobody can see.
+    const int height = state.rect.bottom - state.rect.top;
+    setWordWrap(height >= 2 * fontMetrics().lineSpacing());
     setMargin(0);
     setIndent(0);
     Qt::Alignment horizontal = (state.style & 0x0F) == SS_CENTER ? Qt::AlignHCenter : Qt::AlignLeft;
@@ -91,10 +115,23 @@ StaticText::StaticText(const engine::ControlState& state, QWidget* parent)
 
 void StaticText::Sync(const engine::ControlState& state) {
     syncing_ = true;
-    QString shown = QString::fromLatin1(state.text.data(), static_cast<qsizetype>(state.text.size()));
-    if (text() != shown) setText(shown);
+    QString shown =
+        QString::fromLatin1(state.text.data(), static_cast<qsizetype>(state.text.size()));
+    if (text() != shown) {
+        setText(shown);
+        FitOneLine(state.rect.right - state.rect.left);
+    }
     SyncCommon(state);
     syncing_ = false;
+}
+
+void StaticText::FitOneLine(int width) {
+    if (wordWrap()) return;
+    QFont font = parentWidget() ? parentWidget()->font() : this->font();
+    const qreal floor = font.pointSizeF() * 0.8;
+    while (QFontMetrics(font).horizontalAdvance(text()) > width && font.pointSizeF() > floor)
+        font.setPointSizeF(font.pointSizeF() - 0.25);
+    setFont(font);
 }
 
 // --- icon ------------------------------------------------------------------------------------
@@ -117,16 +154,29 @@ void IconControl::Sync(const engine::ControlState& state) {
 
 PushButton::PushButton(const engine::ControlState& state, QWidget* parent)
     : QPushButton(parent), ControlView(state.dialog, state.hwnd, state.id) {
-    setAutoDefault(true);  // the focused button takes Enter, as on the original platform
+    // Only the template's default button is the dialog's default: Qt would make the first
+    // button a person focuses the default of a dialog that has none.
+    setAutoDefault(false);
     setDefault((state.style & 0x0F) == BS_DEFPUSHBUTTON);
     connect(this, &QPushButton::clicked, this, [this] {
         if (!syncing_) engine::UserClick(dialog(), id());
     });
 }
 
+void PushButton::keyPressEvent(QKeyEvent* event) {
+    // Enter on a focused button presses that button, as on the original platform.
+    if ((event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) &&
+        event->modifiers() == Qt::NoModifier) {
+        click();
+        return;
+    }
+    QPushButton::keyPressEvent(event);
+}
+
 void PushButton::Sync(const engine::ControlState& state) {
     syncing_ = true;
-    QString shown = QString::fromLatin1(state.text.data(), static_cast<qsizetype>(state.text.size()));
+    QString shown =
+        QString::fromLatin1(state.text.data(), static_cast<qsizetype>(state.text.size()));
     if (text() != shown) setText(shown);
     SyncCommon(state);
     syncing_ = false;
@@ -152,10 +202,12 @@ void DropDownList::Sync(const engine::ControlState& state) {
     syncing_ = true;
     bool same = count() == static_cast<int>(state.items.size());
     for (int i = 0; same && i < count(); ++i)
-        same = itemText(i) == QString::fromLatin1(state.items[static_cast<size_t>(i)].first.c_str());
+        same =
+            itemText(i) == QString::fromLatin1(state.items[static_cast<size_t>(i)].first.c_str());
     if (!same) {
         clear();
-        for (const auto& item : state.items) addItem(QString::fromLatin1(item.first.c_str()));
+        for (const auto& item : state.items)
+            addItem(QString::fromLatin1(item.first.c_str()));
     }
     if (currentIndex() != state.selection) setCurrentIndex(state.selection);
     SyncCommon(state);
@@ -223,7 +275,7 @@ void LineEdit::Sync(const engine::ControlState& state) {
 
 TextEditor::TextEditor(const engine::ControlState& state, QWidget* parent)
     : QPlainTextEdit(parent), ControlView(state.dialog, state.hwnd, state.id) {
-    setTabChangesFocus(true);  // Tab moves to the next control, as in any dialog
+    setTabChangesFocus(true); // Tab moves to the next control, as in any dialog
     setLineWrapMode((state.style & WS_HSCROLL) ? QPlainTextEdit::NoWrap
                                                : QPlainTextEdit::WidgetWidth);
     setHorizontalScrollBarPolicy((state.style & WS_HSCROLL) ? Qt::ScrollBarAlwaysOn
@@ -287,4 +339,4 @@ void TextEditor::Sync(const engine::ControlState& state) {
     syncing_ = false;
 }
 
-}  // namespace qtview
+} // namespace qtview

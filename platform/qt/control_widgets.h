@@ -40,13 +40,16 @@ class ControlView {
 // The properties a test or a tool finds a control by: "controlId" (int), "controlHandle"
 // (int) and "controlKind" ("static", "button", "combobox", "edit", "icon").
 ControlView* CreateControlView(const engine::ControlState& state, QWidget* parent);
-ControlView* ControlViewOf(QWidget* widget);  // null for other widgets
+ControlView* ControlViewOf(QWidget* widget); // null for other widgets
 
 class StaticText : public QLabel, public ControlView {
   public:
     StaticText(const engine::ControlState& state, QWidget* parent);
     QWidget* widget() override { return this; }
     void Sync(const engine::ControlState& state) override;
+
+  private:
+    void FitOneLine(int width);
 };
 
 class IconControl : public QLabel, public ControlView {
@@ -61,6 +64,9 @@ class PushButton : public QPushButton, public ControlView {
     PushButton(const engine::ControlState& state, QWidget* parent);
     QWidget* widget() override { return this; }
     void Sync(const engine::ControlState& state) override;
+
+  protected:
+    void keyPressEvent(QKeyEvent* event) override;
 };
 
 class DropDownList : public QComboBox, public ControlView {
@@ -80,7 +86,7 @@ class LineEdit : public QLineEdit, public ControlView {
   private:
     void Typed(const QString& shown);
     void Selected();
-    std::string bytes_;  // the engine's text as last shown
+    std::string bytes_; // the engine's text as last shown
     int selStart_ = 0, selEnd_ = 0;
     bool typing_ = false;
 };
@@ -100,4 +106,4 @@ class TextEditor : public QPlainTextEdit, public ControlView {
     bool typing_ = false;
 };
 
-}  // namespace qtview
+} // namespace qtview

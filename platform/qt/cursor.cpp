@@ -23,6 +23,8 @@ void ShowCursor(int cursorId) {
     }
 }
 
-bool WaitCursorShown() { return waiting; }
+bool WaitCursorShown() {
+    return waiting;
+}
 
-}  // namespace qtview
+} // namespace qtview

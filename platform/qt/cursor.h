@@ -5,7 +5,7 @@
 
 namespace qtview {
 
-void ShowCursor(int cursorId);  // IDC_WAIT: wait cursor; anything else: the normal cursors
+void ShowCursor(int cursorId); // IDC_WAIT: wait cursor; anything else: the normal cursors
 bool WaitCursorShown();
 
-}  // namespace qtview
+} // namespace qtview

@@ -12,8 +12,13 @@
 namespace qtview {
 
 QFont DialogFont(const char* face, int pointSize) {
-    QStringList wanted{QString::fromLatin1(face ? face : "MS Sans Serif"), "Microsoft Sans Serif",
-                       "Liberation Sans", "Arial", "Helvetica", "DejaVu Sans", "Noto Sans"};
+    QStringList wanted{QString::fromLatin1(face ? face : "MS Sans Serif"),
+                       "Microsoft Sans Serif",
+                       "Liberation Sans",
+                       "Arial",
+                       "Helvetica",
+                       "DejaVu Sans",
+                       "Noto Sans"};
     QStringList families = QFontDatabase::families();
     QFont font;
     for (const QString& name : wanted) {
@@ -42,4 +47,4 @@ QFont UseDialogFont(const char* face, int pointSize) {
     return font;
 }
 
-}  // namespace qtview
+} // namespace qtview

@@ -11,8 +11,8 @@ namespace qtview {
 QFont DialogFont(const char* face, int pointSize);
 
 struct BaseUnits {
-    int x;  // pixels per 4 horizontal dialog units: average width of A..Z a..z
-    int y;  // pixels per 8 vertical dialog units: the font's height
+    int x; // pixels per 4 horizontal dialog units: average width of A..Z a..z
+    int y; // pixels per 8 vertical dialog units: the font's height
 };
 BaseUnits MeasureBaseUnits(const QFont& font);
 
@@ -20,4 +20,4 @@ BaseUnits MeasureBaseUnits(const QFont& font);
 // dialog engine; returns the font for the dialog's controls.
 QFont UseDialogFont(const char* face, int pointSize);
 
-}  // namespace qtview
+} // namespace qtview

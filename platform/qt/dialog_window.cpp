@@ -7,7 +7,6 @@
 #include <QApplication>
 #include <QCloseEvent>
 #include <QMenu>
-#include <QPushButton>
 #include <QWindow>
 #include <map>
 
@@ -43,7 +42,7 @@ Qt::WindowFlags FlagsOf(DWORD style, bool owned) {
     return flags;
 }
 
-}  // namespace
+} // namespace
 
 DialogWindow* WindowOf(HWND dlg) {
     auto it = Windows().find(dlg);
@@ -55,6 +54,13 @@ DialogWindow* TopWindow() {
     for (auto it = open.rbegin(); it != open.rend(); ++it)
         if (DialogWindow* w = WindowOf(*it)) return w;
     return nullptr;
+}
+
+void ForgetAllWindows() {
+    std::map<HWND, DialogWindow*> windows;
+    windows.swap(Windows());
+    for (auto& [dlg, window] : windows)
+        window->Destroyed();
 }
 
 DialogWindow::DialogWindow(HWND dlg, QWidget* owner, const QFont& font)
@@ -92,7 +98,7 @@ void DialogWindow::BuildMenu(int menuId) {
     if (!tpl) return;
     menu_ = new QMenuBar(this);
     menu_->setObjectName(QStringLiteral("menubar"));
-    menu_->setNativeMenuBar(false);  // the menu belongs to the window, above its client area
+    menu_->setNativeMenuBar(false); // the menu belongs to the window, above its client area
     std::map<std::string, QMenu*> popups;
     for (const MenuItemTemplate& item : tpl->items) {
         std::string name = item.popup ? item.popup : "";
@@ -115,7 +121,9 @@ void DialogWindow::BuildMenu(int menuId) {
     }
 }
 
-int DialogWindow::MenuHeight() const { return menu_ ? menu_->sizeHint().height() : 0; }
+int DialogWindow::MenuHeight() const {
+    return menu_ ? menu_->sizeHint().height() : 0;
+}
 
 void DialogWindow::LayOut() {
     const int m = MenuHeight();
@@ -161,12 +169,23 @@ void DialogWindow::ApplyPlace() {
     if (!d) return;
     applying_ = true;
     const int m = MenuHeight();
-    if (d->iconic || d->zoomed) {
-        // The engine's rectangle is the normal one; Qt keeps its own until the restore.
-        if (shown_ && d->iconic && !isMinimized()) showMinimized();
-        if (shown_ && d->zoomed && !isMaximized()) showMaximized();
-    } else {
-        if (shown_ && (isMinimized() || isMaximized())) showNormal();
+    // Qt's window state follows the engine's only when the engine's changed (the system
+    // minimised or restored the window); otherwise Qt's is the newer, on its way to the
+    // engine through the state-change handler.
+    const bool engineChanged = d->iconic != seenIconic_ || d->zoomed != seenZoomed_;
+    seenIconic_ = d->iconic;
+    seenZoomed_ = d->zoomed;
+    if (shown_ && engineChanged) {
+        if (d->iconic)
+            showMinimized();
+        else if (d->zoomed)
+            showMaximized();
+        else if (isMinimized() || isMaximized())
+            showNormal();
+    }
+    if (!d->iconic && !d->zoomed && !isMinimized() && !isMaximized()) {
+        // The engine's rectangle is the normal one; a minimised or maximised window keeps
+        // Qt's until it is restored.
         QRect want(d->window.left, d->window.top - m, d->client.right, d->client.bottom + m);
         if (geometry() != want) {
             if (!resizable_) setFixedSize(want.size());
@@ -175,6 +194,12 @@ void DialogWindow::ApplyPlace() {
     }
     LayOut();
     applying_ = false;
+}
+
+void DialogWindow::TellSize(int width, int height, WPARAM sizeType) {
+    seenIconic_ = sizeType == SIZE_MINIMIZED;
+    seenZoomed_ = sizeType == SIZE_MAXIMIZED;
+    engine::UserResize(dlg_, width, height, sizeType);
 }
 
 void DialogWindow::SyncDialog() {
@@ -232,18 +257,10 @@ void DialogWindow::RunModal() {
         show();
         applying_ = false;
         shown_ = true;
-        // Qt makes the first button the default of a dialog that has none; the original
-        // platform left such a dialog without one (only a focused button takes Enter).
-        for (ControlView* v : controls_) {
-            auto* button = dynamic_cast<QPushButton*>(v->widget());
-            const engine::ControlState* c = engine::Control(v->control());
-            if (button && c && (c->style & 0x0F) != BS_DEFPUSHBUTTON && focusWidget() != button)
-                button->setDefault(false);
-        }
         if (QGuiApplication::platformName() != QLatin1String("offscreen")) raise();
         activateWindow();
         SyncDialog();
-        ReportPlace();  // the window manager may have placed it elsewhere
+        ReportPlace(); // the window manager may have placed it elsewhere
     }
     QEventLoop loop;
     loop_ = &loop;
@@ -253,6 +270,7 @@ void DialogWindow::RunModal() {
 
 void DialogWindow::Destroyed() {
     destroyed_ = true;
+    if (loop_) loop_->quit();
     Windows().erase(dlg_);
     hide();
     deleteLater();
@@ -283,7 +301,7 @@ void DialogWindow::resizeEvent(QResizeEvent* event) {
     const int w = client_->width(), h = client_->height();
     const bool maximised = isMaximized();
     if (w != d->client.right || h != d->client.bottom || d->zoomed != maximised || d->iconic)
-        engine::UserResize(dlg_, w, h, maximised ? SIZE_MAXIMIZED : SIZE_RESTORED);
+        TellSize(w, h, maximised ? SIZE_MAXIMIZED : SIZE_RESTORED);
     if (maximised)
         ReportNormalPlace();
     else
@@ -302,17 +320,16 @@ void DialogWindow::changeEvent(QEvent* event) {
     const engine::DialogState* d = engine::Dialog(dlg_);
     if (!d || d->ended || applying_ || !shown_ || destroyed_) return;
     if (isMinimized()) {
-        if (!d->iconic) engine::UserResize(dlg_, 0, 0, SIZE_MINIMIZED);
+        if (!d->iconic) TellSize(0, 0, SIZE_MINIMIZED);
         // What the procedure paints for the minimised window: the program icon.
         engine::PaintRecord painted = engine::PaintDialog(dlg_);
         if (painted.iconDrawn) setWindowIcon(ProgramIcon());
         ReportNormalPlace();
     } else if (isMaximized()) {
-        if (!d->zoomed) engine::UserResize(dlg_, client_->width(), client_->height(), SIZE_MAXIMIZED);
+        if (!d->zoomed) TellSize(client_->width(), client_->height(), SIZE_MAXIMIZED);
         ReportNormalPlace();
     } else {
-        if (d->iconic || d->zoomed)
-            engine::UserResize(dlg_, client_->width(), client_->height(), SIZE_RESTORED);
+        if (d->iconic || d->zoomed) TellSize(client_->width(), client_->height(), SIZE_RESTORED);
         ReportPlace();
         ApplyLook(dlg_, client_, controls_);
     }
@@ -322,11 +339,12 @@ void DialogWindow::changeEvent(QEvent* event) {
 void DialogWindow::FocusChanged(QWidget* now) {
     if (!now || destroyed_ || applying_ || now->window() != this) return;
     ControlView* view = nullptr;
-    for (QWidget* w = now; w && w != client_ && !view; w = w->parentWidget()) view = ControlViewOf(w);
+    for (QWidget* w = now; w && w != client_ && !view; w = w->parentWidget())
+        view = ControlViewOf(w);
     const engine::DialogState* d = engine::Dialog(dlg_);
     if (!view || !d || d->ended || d->focus == view->control()) return;
     engine::UserSetFocus(dlg_, view->id());
     CheckEnded();
 }
 
-}  // namespace qtview
+} // namespace qtview

@@ -24,19 +24,19 @@ class DialogWindow : public QDialog {
 
     HWND handle() const { return dlg_; }
     QWidget* client() const { return client_; }
-    QMenuBar* menu() const { return menu_; }  // null when the template has none
+    QMenuBar* menu() const { return menu_; } // null when the template has none
     const std::vector<ControlView*>& controls() const { return controls_; }
     ControlView* control(HWND control) const;
-    ControlView* controlById(int id) const;  // the first control with that id
+    ControlView* controlById(int id) const; // the first control with that id
 
     void SyncControl(HWND control);
-    void SyncDialog();  // caption, place, size, state, focus; ends the loop once ended
-    void RunModal();    // shows the window and runs until the dialog has ended
-    void Destroyed();   // the engine destroyed the dialog: the window goes
+    void SyncDialog(); // caption, place, size, state, focus; ends the loop once ended
+    void RunModal();   // shows the window and runs until the dialog has ended
+    void Destroyed();  // the engine destroyed the dialog: the window goes
 
   protected:
     void closeEvent(QCloseEvent* event) override;
-    void reject() override;  // Escape
+    void reject() override; // Escape
     void accept() override {}
     void resizeEvent(QResizeEvent* event) override;
     void moveEvent(QMoveEvent* event) override;
@@ -48,6 +48,7 @@ class DialogWindow : public QDialog {
     int MenuHeight() const;
     QRect ClientOnScreen(const QRect& windowGeometry) const;
     void ApplyPlace();
+    void TellSize(int width, int height, WPARAM sizeType);
     void ReportPlace();
     void ReportNormalPlace();
     void FocusChanged(QWidget* now);
@@ -60,11 +61,14 @@ class DialogWindow : public QDialog {
     std::vector<ControlView*> controls_;
     QEventLoop* loop_ = nullptr;
     bool shown_ = false, applying_ = false, destroyed_ = false, resizable_ = false;
+    bool seenIconic_ = false, seenZoomed_ = false; // the engine's state as last applied
 };
 
 // The window of a dialog, null when it has none (no view, or already destroyed).
 DialogWindow* WindowOf(HWND dlg);
 // The innermost open dialog's window, for boxes whose owner has none.
 DialogWindow* TopWindow();
+// Lets go of every window, for a fresh engine whose handles would name them again.
+void ForgetAllWindows();
 
-}  // namespace qtview
+} // namespace qtview

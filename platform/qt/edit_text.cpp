@@ -17,7 +17,7 @@ int BreakLength(const std::string& bytes, size_t i) {
     return bytes[i] == '\n' ? 1 : 0;
 }
 
-}  // namespace
+} // namespace
 
 QString WidgetText(const std::string& bytes, bool multiLine) {
     QString out;
@@ -63,7 +63,8 @@ std::string ApplyWidgetText(const std::string& old, const QString& shown, bool m
     qsizetype oldLen = before.size(), newLen = shown.size();
     qsizetype prefix = 0;
     auto same = [](QChar a, QChar b) { return a == b || (IsBreak(a) && IsBreak(b)); };
-    while (prefix < oldLen && prefix < newLen && same(before[prefix], shown[prefix])) ++prefix;
+    while (prefix < oldLen && prefix < newLen && same(before[prefix], shown[prefix]))
+        ++prefix;
     qsizetype suffix = 0;
     while (suffix < oldLen - prefix && suffix < newLen - prefix &&
            same(before[oldLen - 1 - suffix], shown[newLen - 1 - suffix]))
@@ -88,4 +89,4 @@ std::string ApplyWidgetText(const std::string& old, const QString& shown, bool m
     return old.substr(0, from) + middle + old.substr(to);
 }
 
-}  // namespace qtview
+} // namespace qtview

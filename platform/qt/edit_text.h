@@ -21,4 +21,4 @@ int WidgetToByte(const std::string& bytes, int widgetPos);
 // bytes. Characters beyond Latin-1 become '?', since the system's text is 8-bit.
 std::string ApplyWidgetText(const std::string& old, const QString& shown, bool multiLine);
 
-}  // namespace qtview
+} // namespace qtview

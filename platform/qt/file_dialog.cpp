@@ -28,6 +28,7 @@ std::optional<std::string> RunFileDialog(QWidget* owner, const engine::FileDialo
     dialog.setObjectName(call.save ? QStringLiteral("savefiledialog")
                                    : QStringLiteral("openfiledialog"));
     dialog.setOption(QFileDialog::DontUseNativeDialog, true);
+    dialog.setOption(QFileDialog::HideNameFilterDetails, true); // the case-free globs are ugly
     const DWORD flags = call.settings.Flags;
     if (call.save) {
         dialog.setAcceptMode(QFileDialog::AcceptSave);
@@ -45,8 +46,8 @@ std::optional<std::string> RunFileDialog(QWidget* owner, const engine::FileDialo
     QStringList filters;
     for (const auto& [name, pattern] : call.filters) {
         QStringList globs;
-        for (const QString& one : QString::fromLatin1(pattern.c_str()).split(QLatin1Char(';'),
-                                                                           Qt::SkipEmptyParts))
+        for (const QString& one :
+             QString::fromLatin1(pattern.c_str()).split(QLatin1Char(';'), Qt::SkipEmptyParts))
             globs << CaseFreePattern(one.trimmed().toStdString());
         filters << QString::fromLatin1(name.c_str()) + QStringLiteral(" (") +
                        globs.join(QLatin1Char(' ')) + QLatin1Char(')');
@@ -74,4 +75,4 @@ std::optional<std::string> RunFileDialog(QWidget* owner, const engine::FileDialo
     return QFile::encodeName(chosen.front()).toStdString();
 }
 
-}  // namespace qtview
+} // namespace qtview

@@ -17,4 +17,4 @@ QString CaseFreePattern(const std::string& pattern);
 
 std::optional<std::string> RunFileDialog(QWidget* owner, const engine::FileDialogCall& call);
 
-}  // namespace qtview
+} // namespace qtview

@@ -8,8 +8,8 @@ QImage IconImage(const IconTemplate& icon) {
     QImage image(icon.width, icon.height, QImage::Format_RGB32);
     for (int y = 0; y < icon.height; ++y) {
         for (int x = 0; x < icon.width; ++x) {
-            size_t i = static_cast<size_t>(y) * static_cast<size_t>(icon.width) +
-                       static_cast<size_t>(x);
+            size_t i =
+                static_cast<size_t>(y) * static_cast<size_t>(icon.width) + static_cast<size_t>(x);
             uint8_t index = i < icon.pixels.size() ? icon.pixels[i] & 0x0F : 0;
             image.setPixel(x, y, 0xFF000000u | icon.palette[index]);
         }
@@ -29,4 +29,4 @@ QIcon ProgramIcon() {
     return QIcon(QPixmap::fromImage(IconImage(*icon)));
 }
 
-}  // namespace qtview
+} // namespace qtview

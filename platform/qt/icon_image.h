@@ -10,7 +10,7 @@
 namespace qtview {
 
 QImage IconImage(const IconTemplate& icon);
-QIcon IconOf(HICON icon);     // empty when the handle names no registered icon
-QIcon ProgramIcon();          // icon resource 1
+QIcon IconOf(HICON icon); // empty when the handle names no registered icon
+QIcon ProgramIcon();      // icon resource 1
 
-}  // namespace qtview
+} // namespace qtview

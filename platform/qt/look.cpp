@@ -38,4 +38,4 @@ void ApplyLook(HWND dlg, QWidget* client, const std::vector<ControlView*>& contr
     }
 }
 
-}  // namespace qtview
+} // namespace qtview

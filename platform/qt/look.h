@@ -12,8 +12,8 @@
 
 namespace qtview {
 
-constexpr QRgb kLightGray = qRgb(192, 192, 192);  // the stock light-gray brush
+constexpr QRgb kLightGray = qRgb(192, 192, 192); // the stock light-gray brush
 
 void ApplyLook(HWND dlg, QWidget* client, const std::vector<ControlView*>& controls);
 
-}  // namespace qtview
+} // namespace qtview

@@ -24,7 +24,7 @@ class SwallowEscape : public QObject {
     }
 };
 
-}  // namespace
+} // namespace
 
 int RunMessageBox(QWidget* owner, const char* text, const char* caption, UINT flags) {
     QMessageBox box(owner);
@@ -33,33 +33,52 @@ int RunMessageBox(QWidget* owner, const char* text, const char* caption, UINT fl
     box.setText(QString::fromLatin1(text ? text : ""));
     box.setTextFormat(Qt::PlainText);
     switch (flags & MB_ICONMASK) {
-    case MB_ICONHAND: box.setIcon(QMessageBox::Critical); break;
-    case MB_ICONQUESTION: box.setIcon(QMessageBox::Question); break;
-    case MB_ICONEXCLAMATION: box.setIcon(QMessageBox::Warning); break;
-    case MB_ICONASTERISK: box.setIcon(QMessageBox::Information); break;
-    default: box.setIcon(QMessageBox::NoIcon); break;
+    case MB_ICONHAND:
+        box.setIcon(QMessageBox::Critical);
+        break;
+    case MB_ICONQUESTION:
+        box.setIcon(QMessageBox::Question);
+        break;
+    case MB_ICONEXCLAMATION:
+        box.setIcon(QMessageBox::Warning);
+        break;
+    case MB_ICONASTERISK:
+        box.setIcon(QMessageBox::Information);
+        break;
+    default:
+        box.setIcon(QMessageBox::NoIcon);
+        break;
     }
 
     using B = QMessageBox::StandardButton;
     std::vector<std::pair<B, int>> buttons;
     B escape = B::NoButton;
     switch (flags & MB_TYPEMASK) {
-    case MB_OKCANCEL: buttons = {{B::Ok, IDOK}, {B::Cancel, IDCANCEL}}; escape = B::Cancel; break;
-    case 0x0002:  // MB_ABORTRETRYIGNORE
+    case MB_OKCANCEL:
+        buttons = {{B::Ok, IDOK}, {B::Cancel, IDCANCEL}};
+        escape = B::Cancel;
+        break;
+    case 0x0002: // MB_ABORTRETRYIGNORE
         buttons = {{B::Abort, IDABORT}, {B::Retry, IDRETRY}, {B::Ignore, IDIGNORE}};
         break;
     case MB_YESNOCANCEL:
         buttons = {{B::Yes, IDYES}, {B::No, IDNO}, {B::Cancel, IDCANCEL}};
         escape = B::Cancel;
         break;
-    case MB_YESNO: buttons = {{B::Yes, IDYES}, {B::No, IDNO}}; break;
-    case 0x0005:  // MB_RETRYCANCEL
+    case MB_YESNO:
+        buttons = {{B::Yes, IDYES}, {B::No, IDNO}};
+        break;
+    case 0x0005: // MB_RETRYCANCEL
         buttons = {{B::Retry, IDRETRY}, {B::Cancel, IDCANCEL}};
         escape = B::Cancel;
         break;
-    default: buttons = {{B::Ok, IDOK}}; escape = B::Ok; break;
+    default:
+        buttons = {{B::Ok, IDOK}};
+        escape = B::Ok;
+        break;
     }
-    for (auto& [button, id] : buttons) box.addButton(button);
+    for (auto& [button, id] : buttons)
+        box.addButton(button);
     box.setDefaultButton(buttons.front().first);
     if (escape != B::NoButton)
         box.setEscapeButton(box.button(escape));
@@ -76,4 +95,4 @@ int RunMessageBox(QWidget* owner, const char* text, const char* caption, UINT fl
     }
 }
 
-}  // namespace qtview
+} // namespace qtview

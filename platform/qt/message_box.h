@@ -11,4 +11,4 @@ namespace qtview {
 
 int RunMessageBox(QWidget* owner, const char* text, const char* caption, UINT flags);
 
-}  // namespace qtview
+} // namespace qtview

@@ -29,6 +29,7 @@ QtView::~QtView() {
 }
 
 void QtView::Install() {
+    ForgetAllWindows(); // windows left from before an engine reset
     // Every template of the program asks for the same face and size.
     fonts_->dialog = UseDialogFont("MS Sans Serif", 8);
     engine::SetView(this);
@@ -70,9 +71,13 @@ std::optional<std::string> QtView::ShowFileDialog(const engine::FileDialogCall& 
     return RunFileDialog(parent, call);
 }
 
-void QtView::Beep(UINT) { QApplication::beep(); }
+void QtView::Beep(UINT) {
+    QApplication::beep();
+}
 
-void QtView::CursorChanged(int cursorId) { ShowCursor(cursorId); }
+void QtView::CursorChanged(int cursorId) {
+    ShowCursor(cursorId);
+}
 
 int QtView::ShellOpen(const std::string& file) {
     constexpr int kFileNotFound = 2, kNoAssociation = 31, kStarted = 42;
@@ -89,4 +94,4 @@ HWND QtView::WindowAt(POINT where) {
     return window ? window->handle() : 0;
 }
 
-}  // namespace qtview
+} // namespace qtview

@@ -18,7 +18,8 @@ class QtView : public engine::View {
     ~QtView() override;
 
     // Sets the dialog base units from the dialog font and makes this the engine's view.
-    // Call it again after engine::Reset, which forgets both.
+    // Call it again after engine::Reset, which forgets both (windows still open then are
+    // let go).
     void Install();
 
     void DialogCreated(HWND dlg) override;
@@ -38,4 +39,4 @@ class QtView : public engine::View {
     std::unique_ptr<Fonts> fonts_;
 };
 
-}  // namespace qtview
+} // namespace qtview

@@ -13,6 +13,7 @@
 
 #include "jedec/jedec_writer.h"
 #include "platform/profile.h"
+#include "platform/qt/icon_image.h"
 #include "tests/qt/qt_person.h"
 #include "tests/qt/qt_program.h"
 #include "tests/qt/qt_test_main.h"
@@ -26,11 +27,13 @@ constexpr int kPortList = 100, kTypeList = 101, kEditor = 102;
 // A GAL16V8 map with a pattern in its array and configuration, and its JEDEC text.
 std::vector<char> SomeMap() {
     std::vector<char> fuses(kFuseMapSize, 1);
-    for (int i = 0; i < galinfo[GAL16V8].fuses; ++i) fuses[static_cast<size_t>(i)] = (i * 7 % 5) != 0;
+    for (int i = 0; i < galinfo[GAL16V8].fuses; ++i)
+        fuses[static_cast<size_t>(i)] = (i * 7 % 5) != 0;
     return fuses;
 }
 
 std::string TextOf(const std::vector<char>& fuses) {
+    std::memcpy(fusemap, fuses.data(), fuses.size()); // the checksum line is the working map's
     std::string buffer(kGalBufferSize, '\0');
     FormatJEDEC(GAL16V8, fuses.data(), buffer.data());
     buffer.resize(std::strlen(buffer.c_str()));
@@ -72,7 +75,7 @@ TEST_F(QtMainWindow, PersonWritesVerifiesReadsAndSavesOnExit) {
         if (!w) return false;
         auto* ports = ControlOf<QComboBox>(w, kPortList);
         auto* types = ControlOf<QComboBox>(w, kTypeList);
-        EXPECT_EQ(ports->currentIndex(), -1);  // "Port" absent: index 1 names no listed port
+        EXPECT_EQ(ports->currentIndex(), -1); // "Port" absent: index 1 names no listed port
         Key(ports, Qt::Key_Down);
         Key(types, Qt::Key_Down);
         EXPECT_EQ(ports->currentText(), QStringLiteral("LPT1: 0378"));
@@ -91,7 +94,7 @@ TEST_F(QtMainWindow, PersonWritesVerifiesReadsAndSavesOnExit) {
         EXPECT_TRUE(dialog->nameFilters().front().contains(QStringLiteral("*.[jJ][eE][dD]")));
         EXPECT_EQ(dialog->fileMode(), QFileDialog::ExistingFile);
         dialog->selectFile(QString::fromStdString(loadPath));
-        static_cast<QDialog*>(dialog)->accept();  // as the Open or Save button does
+        static_cast<QDialog*>(dialog)->accept(); // as the Open or Save button does
         return true;
     });
     person.Then("Write GAL", [&] {
@@ -129,7 +132,7 @@ TEST_F(QtMainWindow, PersonWritesVerifiesReadsAndSavesOnExit) {
         qtview::DialogWindow* w = IdleMain();
         if (!w) return false;
         auto* editor = ControlOf<QPlainTextEdit>(w, kEditor);
-        editor->setPlainText(QString());  // the person clears the editor first
+        editor->setPlainText(QString()); // the person clears the editor first
         EXPECT_EQ(engine::Control(w->handle(), kEditor)->text, "");
         Click(ControlOf<QPushButton>(w, 5));
         // The chip read back gives the map that was written: the writer's text of it, now
@@ -159,7 +162,7 @@ TEST_F(QtMainWindow, PersonWritesVerifiesReadsAndSavesOnExit) {
         titles.push_back(dialog->windowTitle().toStdString());
         EXPECT_EQ(dialog->acceptMode(), QFileDialog::AcceptSave);
         dialog->selectFile(QString::fromStdString(savePath));
-        static_cast<QDialog*>(dialog)->accept();  // as the Open or Save button does
+        static_cast<QDialog*>(dialog)->accept(); // as the Open or Save button does
         return true;
     });
     person.Start();
@@ -170,7 +173,8 @@ TEST_F(QtMainWindow, PersonWritesVerifiesReadsAndSavesOnExit) {
     std::vector<std::string> boxes;
     for (const engine::MessageBoxCall& call : engine::MessageBoxLog())
         boxes.push_back(call.text + " " + std::to_string(call.flags));
-    EXPECT_EQ(boxes, (std::vector<std::string>{"Verify ok. 0", "JEDEC fuse map changed, save ? 35"}));
+    EXPECT_EQ(boxes,
+              (std::vector<std::string>{"Verify ok. 0", "JEDEC fuse map changed, save ? 35"}));
 
     const std::vector<char> chip = Rig().ChipFuses(galinfo[GAL16V8].cfg);
     EXPECT_TRUE(std::equal(map.begin(), map.begin() + galinfo[GAL16V8].fuses, chip.begin()));
@@ -258,4 +262,82 @@ TEST_F(QtMainWindow, MaximisedWindowWritesItsNormalPlace) {
     EXPECT_STREQ(place, "100 80 520 500");
 }
 
-}  // namespace
+TEST_F(QtMainWindow, MinimisedWindowShowsTheProgramIconAndKeepsItsNormalPlace) {
+    WriteProfileString(progname, "Window", "30 60 400 460");
+    Person person;
+    QSize normal;
+    person.Then("the window at its stored place, then minimised", [&] {
+        qtview::DialogWindow* w = IdleMain();
+        if (!w) return false;
+        EXPECT_EQ(w->client()->mapToGlobal(QPoint(0, 0)), QPoint(30, 60));
+        normal = w->client()->size();
+        w->showMinimized();
+        return true;
+    });
+    person.Then("minimised: the engine knows, the icon is the program's", [&] {
+        qtview::DialogWindow* w = ShownWindow(kMainDialog);
+        if (!w || !IsIconic(w->handle())) return false;
+        EXPECT_FALSE(w->windowIcon().isNull());
+        const QImage icon = qtview::IconImage(*FindIcon(kAppIcon));
+        EXPECT_EQ(w->windowIcon().pixmap(32, 32).toImage().convertToFormat(icon.format()), icon);
+        w->showNormal();
+        return true;
+    });
+    person.Then("restored: gray again, same size; close", [&] {
+        qtview::DialogWindow* w = ShownWindow(kMainDialog);
+        if (!w || IsIconic(w->handle())) return false;
+        EXPECT_TRUE(w->client()->property("lightGray").toBool());
+        EXPECT_EQ(w->client()->size(), normal);
+        Post([w] { w->close(); });
+        return true;
+    });
+    person.Start();
+    EXPECT_EQ(WINMAIN(1, 0, "", SW_SHOWNORMAL), 0);
+    EXPECT_TRUE(person.Done());
+    char place[40];
+    GetProfileString(progname, "Window", "", place, sizeof place);
+    EXPECT_STREQ(place, "30 60 400 460");
+}
+
+TEST_F(QtMainWindow, HelpWithoutItsPageShowsThePathItLookedFor) {
+    Person person;
+    person.Then("Help, Contents", [&] {
+        qtview::DialogWindow* w = IdleMain();
+        if (!w) return false;
+        Post([w] { MenuCommand(w, 900)->trigger(); });
+        return true;
+    });
+    person.Then("the message names the page", [&] {
+        QMessageBox* box = ShownMessageBox();
+        if (!box) return false;
+        EXPECT_EQ(box->windowTitle(), QStringLiteral("File not found"));
+        EXPECT_EQ(box->text().toStdString(), temp().File("morvenix.htm"));
+        EXPECT_EQ(box->icon(), QMessageBox::Warning);
+        Key(box, Qt::Key_Escape); // a box with OK alone takes Escape as OK
+        return true;
+    });
+    person.Then("close", [&] {
+        qtview::DialogWindow* w = IdleMain();
+        if (!w) return false;
+        Post([w] { w->close(); });
+        return true;
+    });
+    person.Start();
+    EXPECT_EQ(WINMAIN(1, 0, "", SW_SHOWNORMAL), 0);
+    EXPECT_TRUE(person.Done());
+    ASSERT_EQ(engine::MessageBoxLog().size(), 1u);
+    EXPECT_EQ(engine::MessageBoxLog()[0].result, IDOK);
+}
+
+TEST_F(QtMainWindow, WaitCursorIsOneOverrideForTheWholeProgram) {
+    view_.CursorChanged(IDC_WAIT);
+    view_.CursorChanged(IDC_WAIT); // set twice, cleared once: nothing may stay behind
+    ASSERT_NE(QApplication::overrideCursor(), nullptr);
+    EXPECT_EQ(QApplication::overrideCursor()->shape(), Qt::WaitCursor);
+    view_.CursorChanged(IDC_ARROW);
+    EXPECT_EQ(QApplication::overrideCursor(), nullptr);
+    view_.CursorChanged(IDC_ARROW);
+    EXPECT_EQ(QApplication::overrideCursor(), nullptr);
+}
+
+} // namespace

@@ -52,8 +52,7 @@ inline QFileDialog* ShownFileDialog() {
     return dialog && dialog->isVisible() ? dialog : nullptr;
 }
 
-template <class Widget>
-Widget* ControlOf(qtview::DialogWindow* w, int id) {
+template <class Widget> Widget* ControlOf(qtview::DialogWindow* w, int id) {
     qtview::ControlView* view = w ? w->controlById(id) : nullptr;
     return view ? dynamic_cast<Widget*>(view->widget()) : nullptr;
 }
@@ -87,7 +86,9 @@ inline void Type(QWidget* widget, const QString& text) {
     }
 }
 
-inline void Post(std::function<void()> action) { QTimer::singleShot(0, qApp, std::move(action)); }
+inline void Post(std::function<void()> action) {
+    QTimer::singleShot(0, qApp, std::move(action));
+}
 
 // Answers the message box on the screen with one of its buttons.
 inline void Answer(QMessageBox* box, QMessageBox::StandardButton button) {
@@ -105,7 +106,9 @@ class Person {
     Person(const Person&) = delete;
     Person& operator=(const Person&) = delete;
 
-    void Then(std::string what, Step step) { steps_.emplace_back(std::move(what), std::move(step)); }
+    void Then(std::string what, Step step) {
+        steps_.emplace_back(std::move(what), std::move(step));
+    }
     void Start() {
         clock_.start();
         timer_.start(5);
@@ -158,4 +161,4 @@ class Person {
     bool stuck_ = false;
 };
 
-}  // namespace qt_test
+} // namespace qt_test

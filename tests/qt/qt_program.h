@@ -56,4 +56,4 @@ class QtProgramTest : public board_test::BoardEngineTest {
     qtview::QtView view_;
 };
 
-}  // namespace qt_test
+} // namespace qt_test

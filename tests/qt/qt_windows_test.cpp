@@ -251,7 +251,8 @@ TEST_F(QtWindows, SignatureEditorStandsAsItsTemplateSaysAndUpperCasesWhatIsTyped
         qtview::DialogWindow* w = ShownWindow(kSignatureDialog);
         if (!w) return false;
         std::set<int> filled{100};
-        for (int i = 0; i < 12; ++i) filled.insert(110 + i);
+        for (int i = 0; i < 12; ++i)
+            filled.insert(110 + i);
         CheckWindow(w, filled);
         EXPECT_EQ(ControlOf<QLineEdit>(w, 111)->text(), QStringLiteral("03"));
         // Fields past the type's 8 signature bytes are hidden, with their labels.
@@ -274,7 +275,8 @@ TEST_F(QtWindows, SignatureEditorStandsAsItsTemplateSaysAndUpperCasesWhatIsTyped
         EXPECT_TRUE(ControlOf<QPushButton>(w, 1)->isEnabled());
         EXPECT_EQ(b4->cursorPosition(), 1);
         Type(b4, QStringLiteral("0"));
-        EXPECT_TRUE(ControlOf<QLabel>(w, 100)->text().startsWith(QStringLiteral("5V ST Microsystems GAL16V8")));
+        EXPECT_TRUE(ControlOf<QLabel>(w, 100)->text().startsWith(
+            QStringLiteral("5V ST Microsystems GAL16V8")));
         // Escape is the close command: Cancel.
         Key(b4, Qt::Key_Escape);
         return true;
@@ -282,7 +284,7 @@ TEST_F(QtWindows, SignatureEditorStandsAsItsTemplateSaysAndUpperCasesWhatIsTyped
     person.Start();
     EXPECT_EQ(DialogBox(1, kSignatureDialog, 0, PROGDLGPROC), 0);
     EXPECT_TRUE(person.Done());
-    EXPECT_EQ(pes[3], 0x20);  // the last usable bytes stay, also after Cancel
+    EXPECT_EQ(pes[3], 0x20); // the last usable bytes stay, also after Cancel
 }
 
-}  // namespace
+} // namespace
