@@ -375,6 +375,11 @@ TEST_F(CliTest, UsageErrorsExitWithStatus2) {
         {{"--type", "GAL16V8", "--yes", "--no", "erase"}, "exclude each other"},
         {{"--type", "GAL16V8", "--virtual", "PAL16L8", "erase"}, "--virtual PAL16L8"},
         {{"--type"}, "--type needs a value"},
+        {{"--type", "GAL16V8", "--type", "GAL20V8", "erase"},
+         "--type given twice (GAL16V8 and GAL20V8)"},
+        {{"--type=GAL16V8", "--pulse=100", "--pulse", "200", "erase"}, "--pulse given twice"},
+        {{"--type", "GAL16V8", "write-pes", "00", "02"},
+         "has 8 bytes (B1 B2 B3 B4 D1 D2 D3 D4); 2 given"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.says);
@@ -386,6 +391,141 @@ TEST_F(CliTest, UsageErrorsExitWithStatus2) {
     const Result help = Cli({"--help"});
     EXPECT_EQ(help.status, 0);
     EXPECT_TRUE(Contains(help.out, "usage: morvenix-cli")) << help.out;
+}
+
+// "--name=value" is "--name value", and "--" ends the options, so a file may start with "-".
+TEST_F(CliTest, OptionsTakeTheirValueAfterAnEqualsSignAndDoubleDashEndsThem) {
+    const std::string jed = File("-x.jed");
+    WriteFileBytes(jed, ReadFileBytes(kReal + "gal16v8-gatter-galasm20.jed"));
+    const Result r = Cli({"--type=GAL16V8", "check", "--", jed});
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.out, jed + ": accepted for GAL16V8\n");
+    EXPECT_EQ(Cli({"--type=GAL16V8", "--virtual=GAL16V8", "--yes", "read-pes"}).status, 0);
+}
+
+// Files that Load JEDEC would take but that hold no usable map for the type are refused
+// before the window opens: no port is touched and the chip stays as it was.
+TEST_F(CliTest, AnInputFileWithoutAUsableMapForTheTypeIsRefusedBeforeTheBoardIsTouched) {
+    const std::string gatter = ReadFileBytes(kReal + "gal16v8-gatter-galasm20.jed");
+    std::string binary;
+    for (int i = 0; i < 3000; ++i)
+        binary += static_cast<char>((i * 37 + 11) % 256 == '*' ? 0 : (i * 37 + 11) % 256);
+    struct Case {
+        const char* name;
+        std::string type, text; // text "" with name "directory": a directory
+        const char* says;       // after the file's path; "" for accepted
+    };
+    const Case cases[] = {
+        {"directory", "GAL16V8", "", " is a directory, not a JEDEC file"},
+        {"empty", "GAL16V8", "", " holds no JEDEC text"},
+        {"only a frame", "GAL16V8",
+         "\x02\r\n\x03"
+         "0000",
+         " holds no JEDEC text"},
+        {"binary", "GAL16V8", binary, " holds no fuse field (L or F): it is not a JEDEC fuse map"},
+        {"header only", "GAL16V8", "just a note, no fields", " holds no fuse field"},
+        {"cut at the editor's end", "GAL16V8",
+         "\x02N " + std::string(17000, 'x') + "*" + gatter.substr(1),
+         ": its JEDEC text has 17542 characters, but Load JEDEC takes at most 16383"},
+        {"another type", "GAL16V8", ReadFileBytes(kReal + "gal22v10-74f269-counter-cupl.jed"),
+         " is a map of 5892 fuses (QF5892), but a GAL16V8 has 2194: check --type"},
+        {"a 16V8 map for a 22V10", "ATF22V10C", gatter,
+         " is a map of 2194 fuses (QF2194), but a ATF22V10C has 5892 (or 5828 without the "
+         "UES): check --type"},
+        {"22V10 map without UES", "GAL22V10",
+         ReadFileBytes(kReal + "gal22v10-sun3-60-1581-eqn2jed-crlf.jed"), ""},
+        {"long frame, short text", "GAL16V8", gatter + std::string(17000, 'x'), ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const auto board = Board(c.type);
+        std::filesystem::remove(Chip());
+        ASSERT_EQ(Cli(board, {"read-pes"}).status, 0);
+        const std::string chip = ReadFileBytes(Chip());
+        const std::string file = File("in.jed");
+        std::filesystem::remove_all(file);
+        if (std::string(c.name) == "directory")
+            std::filesystem::create_directory(file);
+        else
+            WriteFileBytes(file, c.text);
+        for (const char* command : {"check", "write"}) {
+            const std::string trace = File("trace.txt");
+            const Result r = Cli(board, {"--yes", "--trace", trace, command, file});
+            if (!*c.says) {
+                EXPECT_EQ(r.status, 0) << r.err;
+                continue;
+            }
+            EXPECT_EQ(r.status, 1) << command;
+            EXPECT_TRUE(Contains(r.err, "morvenix-cli: " + file + c.says)) << r.err;
+            EXPECT_EQ(ReadFileBytes(trace), "") << command;
+            EXPECT_EQ(ReadFileBytes(Chip()), chip) << command;
+        }
+    }
+}
+
+TEST_F(CliTest, AReadThatCannotBeSavedSaysWhichFileAndKeepsNoPartialFile) {
+    const auto board = Board("GAL16V8");
+    const std::string target = File("out.jed");
+    std::filesystem::create_directory(target);
+    const Result r = Cli(board, {"read", target});
+    EXPECT_EQ(r.status, 1);
+    EXPECT_TRUE(Contains(r.err, "Morvenix: Can not create from file\nmorvenix-cli: " + target +
+                                    " was not saved"))
+        << r.err;
+    EXPECT_TRUE(std::filesystem::is_empty(target));
+    for (const auto& entry : std::filesystem::directory_iterator(File("")))
+        EXPECT_NE(entry.path().filename().string()[0], '.') << "left behind: " << entry.path();
+}
+
+// A chip file that cannot be used is named with what to do, and is left as it was.
+TEST_F(CliTest, AChipFileThatCannotBeUsedIsRefusedAndKeptAsItWas) {
+    ASSERT_EQ(Cli(Board("GAL16V8"), {"read-pes"}).status, 0);
+    const std::string good = ReadFileBytes(Chip());
+    std::string shortRow = good;
+    shortRow.erase(shortRow.find("row 1 ") + 6, 1);
+    std::string binary = "\x01\x1b[2J";
+    for (int i = 0; i < 500; ++i)
+        binary += static_cast<char>(0x80 + i % 100);
+    struct Case {
+        const char* name;
+        std::string content; // "" : a directory
+        const char* says;
+    };
+    const Case cases[] = {
+        {"directory", "", " is a directory, not a chip file"},
+        {"a row cut short", shortRow, ":3: row 1 has 63 bits; the GAL16V8 holds 64 (repair"},
+        {"binary", binary, ":1: expected \"type NAME\" first"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string chip = File("other.chip");
+        std::filesystem::remove_all(chip);
+        if (c.content.empty())
+            std::filesystem::create_directory(chip);
+        else
+            WriteFileBytes(chip, c.content);
+        const Result r =
+            Cli({"--virtual", "GAL16V8", "--chip", chip, "--type", "GAL16V8", "--yes", "erase"});
+        EXPECT_EQ(r.status, 1);
+        EXPECT_TRUE(Contains(r.err, "morvenix-cli: " + chip + c.says)) << r.err;
+        for (char ch : r.err)
+            EXPECT_TRUE(ch == '\n' || (ch >= 0x20 && ch < 0x7F)) << "raw byte on the terminal";
+        if (!c.content.empty()) {
+            EXPECT_EQ(ReadFileBytes(chip), c.content);
+        }
+    }
+}
+
+// A fuse map that cannot reach standard output is lost, and the status says so.
+TEST_F(CliTest, AReadToAFullStandardOutputFails) {
+    std::filesystem::create_symlink("/dev/full", File("stdout"));
+    const pid_t pid = Spawn({"--virtual", "GAL16V8", "--type", "GAL16V8", "read"});
+    int status = -1;
+    ASSERT_EQ(waitpid(pid, &status, 0), pid);
+    std::filesystem::remove(File("stdout"));
+    EXPECT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 1);
+    EXPECT_TRUE(Contains(ReadFileBytes(File("stderr")), "cannot write to standard output"));
 }
 
 // Usage errors that only a dialog can tell: the pulse list and the signature fields.
@@ -411,9 +551,14 @@ TEST_F(CliTest, APulseOrSignatureTheDialogDoesNotOfferIsAUsageErrorAndTouchesNot
     EXPECT_EQ(r.status, 2);
     EXPECT_TRUE(Contains(r.err, "has 8 bytes (B1 B2 B3 B4 D1 D2 D3 D4); 3 given")) << r.err;
 
-    r = Cli(board, {"--yes", "write-pes", "00", "02", "1A", "A1", "100", "00", "00", "00"});
-    EXPECT_EQ(r.status, 1);
-    EXPECT_TRUE(Contains(r.err, "signature byte D1 \"100\" is not usable")) << r.err;
+    // The bytes are checked before the window opens, like every usage error.
+    for (const char* bad : {"100", "0x", "G1", ""}) {
+        r = Cli(board, {"--yes", "write-pes", "00", "02", "1A", "A1", bad, "00", "00", "00"});
+        EXPECT_EQ(r.status, 2) << bad;
+        EXPECT_TRUE(Contains(r.err, "write-pes: byte 5 \"" + std::string(bad) +
+                                        "\" is not a byte; give two hex digits"))
+            << r.err;
+    }
 
     EXPECT_EQ(ReadFileBytes(Chip()), before);
 }
@@ -518,10 +663,12 @@ TEST_F(CliTest, APortThatIsNotPresentIsAFailure) {
     EXPECT_TRUE(Contains(r.err, "LPT2 is not present (ports: LPT1: 0378)")) << r.err;
 }
 
-// Ctrl-C or SIGTERM in the middle of a write: the board is powered down through the normal
-// power-down (VPP off at least 2 ms before VCC), and the chip file holds a readable chip.
+// Ctrl-C, SIGTERM or a hang-up in the middle of a write: the board is powered down through
+// the normal power-down (VPP off at least 2 ms before VCC), and the chip file holds a readable
+// chip.
 TEST_F(CliTest, ASignalDuringWriteGALPowersTheBoardDownFirst) {
-    for (const int signal : {SIGINT, SIGTERM}) {
+    // SIGHUP: the terminal was closed or the ssh session lost in the middle of the write.
+    for (const int signal : {SIGINT, SIGTERM, SIGHUP}) {
         SCOPED_TRACE(signal);
         std::filesystem::remove(Chip());
         const std::string trace = File("trace.txt");
@@ -547,9 +694,10 @@ TEST_F(CliTest, ASignalDuringWriteGALPowersTheBoardDownFirst) {
         kill(pid, signal);
         const Result r = Wait(pid);
         EXPECT_EQ(r.status, 128 + signal) << r.err;
-        EXPECT_TRUE(Contains(r.err, signal == SIGINT ? "interrupted; the board is powered down"
-                                                     : "terminated; the board is powered down"))
-            << r.err;
+        const char* said = signal == SIGINT    ? "interrupted; the board is powered down"
+                           : signal == SIGTERM ? "terminated; the board is powered down"
+                                               : "hung up; the board is powered down";
+        EXPECT_TRUE(Contains(r.err, said)) << r.err;
 
         const std::vector<Access> accesses = ParseTrace(ReadFileBytes(trace));
         ASSERT_FALSE(accesses.empty());
@@ -568,7 +716,9 @@ TEST_F(CliTest, ASignalDuringWriteGALPowersTheBoardDownFirst) {
             if (VccOn(before) && !VccOn(a.value)) vccOff = a.micros;
             before = a.value;
         }
-        EXPECT_GE(vccOff, vppOff + 2000);
+        // VPP goes off when the signal comes, not after the power-down's 100 ms wait, so
+        // the pulse that was running is not stretched.
+        EXPECT_GE(vccOff, vppOff + 100000);
         EXPECT_EQ(vccOff, last.micros);
         EXPECT_EQ(ReplayRules(accesses, board::ChipType::GAL16V8), "");
 

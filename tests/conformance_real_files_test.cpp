@@ -19,15 +19,15 @@
 #include "ops/signature.h"
 #include "platform/engine.h"
 #include "tests/support/board_support.h"
+#include "tests/support/parameter_dialog.h"
+#include "tests/support/real_jedec_files.h"
 #include "ui/resources.h"
 
 namespace {
 
 namespace fs = std::filesystem;
 
-const fs::path kFolder = fs::path(MORVENIX_SHARED_DIR) / "fixtures" / "jedec" / "real";
-
-// The file's type is the first word of its name; the map also fits every type of the same
+// The types a file's map fits: the one its name begins with and every other type of the same
 // geometry.
 std::vector<GALTYPE> TypesFor(const std::string& name) {
     if (name.rfind("gal16v8-", 0) == 0 || name.rfind("atf16v8b-", 0) == 0)
@@ -37,13 +37,6 @@ std::vector<GALTYPE> TypesFor(const std::string& name) {
         name.rfind("atf22v10c-", 0) == 0)
         return {GAL22V10, ATF22V10B, ATF22V10C};
     return {};
-}
-
-GALTYPE NamedType(const std::string& name) {
-    if (name.rfind("atf16v8b-", 0) == 0) return ATF16V8B;
-    if (name.rfind("atf22v10b-", 0) == 0) return ATF22V10B;
-    if (name.rfind("atf22v10c-", 0) == 0) return ATF22V10C;
-    return TypesFor(name).front();
 }
 
 // The editor's text after loading: what lies between STX and ETX (all of it without STX).
@@ -62,19 +55,13 @@ class RealFilesThroughChipTest : public board_test::BoardEngineTest {
     void SetUp() override {
         BoardEngineTest::SetUp();
         RegisterResources();
-        engine::SetDialogResponder(kProgramDialog, [](HWND dlg) {
-            EXPECT_TRUE(engine::UserSelectData(dlg, 102, 10));
-            engine::UserClick(dlg, IDOK);
-        });
+        AnswerParameterDialog({.pulse = 10});
     }
 };
 
 TEST_F(RealFilesThroughChipTest, EveryFileWrittenAndReadBackOnEveryTypeOfItsGeometry) {
-    std::vector<fs::path> files;
-    for (const auto& entry : fs::directory_iterator(kFolder))
-        if (entry.path().extension() == ".jed") files.push_back(entry.path());
-    std::sort(files.begin(), files.end());
-    ASSERT_EQ(files.size(), 32u) << kFolder;
+    const std::vector<fs::path> files = real_jedec::Files();
+    ASSERT_EQ(files.size(), 32u) << real_jedec::Folder();
 
     for (const fs::path& file : files) {
         const std::string name = file.filename().string();
@@ -84,7 +71,7 @@ TEST_F(RealFilesThroughChipTest, EveryFileWrittenAndReadBackOnEveryTypeOfItsGeom
 
         // Parsed once with the named type selected; a map of one geometry fits all its types.
         MessageBoxScript none;
-        gal = NamedType(name);
+        gal = real_jedec::TypeOfName(name);
         std::memset(fusemap, 0, sizeof fusemap);
         std::strcpy(galbuffer, text.c_str());
         ASSERT_EQ(CheckJEDEC(0), 1) << name;
@@ -92,7 +79,7 @@ TEST_F(RealFilesThroughChipTest, EveryFileWrittenAndReadBackOnEveryTypeOfItsGeom
 
         for (GALTYPE type : types) {
             SCOPED_TRACE(name + " on " + galinfo[type].name);
-            UseBoard(static_cast<board::ChipType>(type - 1));
+            UseBoard(board_test::ChipOf(type));
             gal = type;
             ASSERT_EQ(TestProperGAL(0), 1); // the blank chip's signature names its type
             ASSERT_EQ(gal, type);

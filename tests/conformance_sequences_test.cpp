@@ -29,6 +29,8 @@
 #include "programmer/protocol.h"
 #include "programmer/signal.h"
 #include "tests/support/board_support.h"
+#include "tests/support/parameter_dialog.h"
+#include "tests/support/port_recorder.h"
 #include "ui/resources.h"
 
 namespace {
@@ -408,7 +410,7 @@ TEST(SequenceModel, RestatesTheLiteralPowerSequences) {
 }
 
 // ---------------------------------------------------------------------------------------
-// The real side: the board on LPT1 behind a tap that records every access with its time.
+// The real side: the board on LPT1 behind a port recorder (the tap), every access timed.
 
 struct Seen {
     char rw;
@@ -417,39 +419,17 @@ struct Seen {
     uint64_t nanos;
 };
 
-struct Tap {
-    board::EmulatedBoard* board = nullptr;
-    std::vector<Seen> seen;
-    const PortDevice* Inner() const { return board::EmulatedBoard::Device(); }
-};
-
-const PortDevice kTapDevice = {
-    "tap",
-    [](void* c, std::string* error) {
-        Tap* t = static_cast<Tap*>(c);
-        return t->Inner()->open(t->board->Context(), error);
-    },
-    [](void* c) {
-        Tap* t = static_cast<Tap*>(c);
-        t->Inner()->close(t->board->Context());
-    },
-    [](void* c, uint8_t v) {
-        Tap* t = static_cast<Tap*>(c);
-        t->seen.push_back({'W', 0, v, clockctl::PeekNanos()});
-        t->Inner()->writeData(t->board->Context(), v);
-    },
-    [](void* c, uint8_t v) {
-        Tap* t = static_cast<Tap*>(c);
-        t->seen.push_back({'W', 2, v, clockctl::PeekNanos()});
-        t->Inner()->writeControl(t->board->Context(), v);
-    },
-    [](void* c) -> uint8_t {
-        Tap* t = static_cast<Tap*>(c);
-        const uint8_t v = t->Inner()->readStatus(t->board->Context());
-        t->seen.push_back({'R', 1, v, clockctl::PeekNanos()});
-        return v;
-    },
-};
+// The recorder's accesses in the model's terms: write or read, and the register's offset.
+std::vector<Seen> InModelTerms(const std::vector<PortAccess>& accesses) {
+    std::vector<Seen> out;
+    for (const PortAccess& a : accesses) {
+        if (a.reg == 'S')
+            out.push_back({'R', 1, a.value, a.nanos});
+        else
+            out.push_back({'W', a.reg == 'D' ? 0 : 2, a.value, a.nanos});
+    }
+    return out;
+}
 
 constexpr int kProgPulse = 30;          // only in the programming list
 constexpr int kErasePulse = 25;         // only in the erase list
@@ -477,23 +457,12 @@ std::vector<char> RandomFuses(unsigned seed) {
     return out;
 }
 
-board::ChipType ChipFor(int type) {
-    return static_cast<board::ChipType>(type == UNKNOWN ? 0 : type - 1);
-}
-
 class SequenceTest : public board_test::BoardEngineTest {
   protected:
     void SetUp() override {
         BoardEngineTest::SetUp();
         RegisterResources();
-        engine::SetDialogResponder(kProgramDialog, [this](HWND dlg) {
-            dialogs_++;
-            if (cancel_) return engine::UserClick(dlg, IDCANCEL);
-            if (!engine::UserSelectData(dlg, 102, kProgPulse)) {
-                EXPECT_TRUE(engine::UserSelectData(dlg, 102, kErasePulse));
-            }
-            engine::UserClick(dlg, IDOK);
-        });
+        AnswerParameterDialog({.pulse = kProgPulse, .orPulse = kErasePulse});
     }
     void TearDown() override {
         ClosePortTrace();
@@ -504,7 +473,7 @@ class SequenceTest : public board_test::BoardEngineTest {
     // order `T` and the signature `signature`, the system's `gal` set, the board at rest.
     void Prepare(int type, const std::vector<char>& fuses, const Order* T,
                  const std::vector<uint8_t>& signature) {
-        UseBoard(ChipFor(type));
+        UseBoard(board_test::ChipOf(type));
         Rig().PutFuses(fuses.data(), T ? T->data() : nullptr);
         board::Chip chip = Board().GetChip();
         board::SetSignatureBytes(chip, signature);
@@ -514,12 +483,12 @@ class SequenceTest : public board_test::BoardEngineTest {
         ASSERT_EQ(port, 0x7F);
         ASSERT_EQ(control, 0x06);
         Board().ResetRecords();
-        tap_.board = &Board();
-        tap_.seen.clear();
-        ioctl::AttachPort(board_test::kRigBase, &kTapDevice, &tap_);
+        tap_.PassTo(Board());
+        tap_.accesses.clear();
+        tap_.Attach();
         progtime = 1;
         erasetime = 400;
-        dialogs_ = 0;
+        TheParameterAnswer().shown = 0;
         ASSERT_TRUE(OpenPortTrace(temp().File("port.trace")));
     }
 
@@ -533,7 +502,7 @@ class SequenceTest : public board_test::BoardEngineTest {
     // The whole sequence, the waits, the timer spacing and the trace against the model.
     void Compare(const Model& m) {
         ClosePortTrace();
-        const std::vector<Seen>& seen = tap_.seen;
+        const std::vector<Seen> seen = InModelTerms(tap_.accesses);
         size_t same = 0;
         while (same < seen.size() && same < m.seq.size() &&
                Access{seen[same].rw, seen[same].offset, seen[same].value} == m.seq[same])
@@ -571,6 +540,7 @@ class SequenceTest : public board_test::BoardEngineTest {
 
     // The trace file holds the same accesses, at the addresses of LPT1, with their times.
     void CompareTrace() {
+        const std::vector<Seen> seen = InModelTerms(tap_.accesses);
         std::ifstream in(temp().File("port.trace"));
         std::string line;
         size_t i = 0;
@@ -581,13 +551,13 @@ class SequenceTest : public board_test::BoardEngineTest {
             char rw = 0;
             unsigned address = 0, value = 0;
             if (std::sscanf(line.c_str(), "%llu %c %x %x", &micros, &rw, &address, &value) != 4 ||
-                i >= tap_.seen.size()) {
+                i >= seen.size()) {
                 ADD_FAILURE() << "trace line " << i << ": " << line;
                 faults++;
                 i++;
                 continue;
             }
-            const Seen& s = tap_.seen[i];
+            const Seen& s = seen[i];
             if (i == 0) start = s.nanos / 1000 - micros;
             if (rw != s.rw || address != static_cast<unsigned>(board_test::kRigBase + s.offset) ||
                 value != s.value || micros != s.nanos / 1000 - start) {
@@ -596,7 +566,7 @@ class SequenceTest : public board_test::BoardEngineTest {
             }
             i++;
         }
-        EXPECT_EQ(i, tap_.seen.size()) << "trace lines";
+        EXPECT_EQ(i, seen.size()) << "trace lines";
     }
 
     void ExpectClean() {
@@ -604,9 +574,7 @@ class SequenceTest : public board_test::BoardEngineTest {
         EXPECT_TRUE(Board().Anomalies().empty()) << Rig().Problems();
     }
 
-    Tap tap_;
-    int dialogs_ = 0;
-    bool cancel_ = false;
+    PortRecorder tap_{board_test::kRigBase};
 };
 
 const int kAllTypes[] = {UNKNOWN, GAL16V8, GAL20V8, GAL22V10, ATF16V8B, ATF22V10B, ATF22V10C};
@@ -648,7 +616,7 @@ TEST_F(SequenceTest, PowerUpForEveryModeAndPowerDown) {
         TurnOff();
         EXPECT_EQ(engine::CurrentCursorId(), IDC_ARROW);
         Compare(m);
-        EXPECT_EQ(dialogs_, mode >= 4 ? 1 : 0);
+        EXPECT_EQ(TheParameterAnswer().shown, mode >= 4 ? 1 : 0);
         EXPECT_EQ(progtime, mode >= 4 && mode != 5 && mode != 6 ? kProgPulse : 1);
         EXPECT_EQ(erasetime, mode == 5 || mode == 6 ? kErasePulse : 400);
         ExpectClean();
@@ -656,7 +624,7 @@ TEST_F(SequenceTest, PowerUpForEveryModeAndPowerDown) {
 }
 
 TEST_F(SequenceTest, CancelledParameterDialogDrivesNothing) {
-    cancel_ = true;
+    TheParameterAnswer().pulse = 0; // Cancel
     struct Case {
         const char* name;
         std::function<void()> run;
@@ -677,8 +645,8 @@ TEST_F(SequenceTest, CancelledParameterDialogDrivesNothing) {
         Prepare(GAL20V8, map, &Cfg16V8AB(512), RandomBytes(8, 3));
         const int cursor = engine::CurrentCursorId();
         c.run();
-        EXPECT_EQ(dialogs_, 1);
-        EXPECT_TRUE(tap_.seen.empty()) << tap_.seen.size() << " accesses";
+        EXPECT_EQ(TheParameterAnswer().shown, 1);
+        EXPECT_TRUE(tap_.accesses.empty()) << tap_.accesses.size() << " accesses";
         EXPECT_EQ(progtime, 1);
         EXPECT_EQ(erasetime, 400);
         EXPECT_EQ(engine::CurrentCursorId(), cursor);
@@ -710,7 +678,7 @@ TEST_F(SequenceTest, SignatureReadOnEveryType) {
             const int n = kGeo[type].pesbytes;
             for (int k = 0; k < 12; k++)
                 EXPECT_EQ(got[k], k >= n ? 0xA5 : type == UNKNOWN ? 0 : sig[k]) << "byte " << k;
-            EXPECT_EQ(dialogs_, 0);
+            EXPECT_EQ(TheParameterAnswer().shown, 0);
             ExpectClean();
         }
     }
@@ -726,7 +694,7 @@ TEST_F(SequenceTest, SignatureWriteOnEveryType) {
         m.WritePES(sig.data());
         WritePES(0, sig.data());
         Compare(m);
-        EXPECT_EQ(dialogs_, 1);
+        EXPECT_EQ(TheParameterAnswer().shown, 1);
         const std::vector<uint8_t> want =
             type == UNKNOWN ? before
                             : std::vector<uint8_t>(sig.begin(), sig.begin() + kGeo[type].pesbytes);
@@ -772,7 +740,7 @@ TEST_F(SequenceTest, FuseArrayWriteOnEveryTypeAndIdentifier) {
         m.WriteGAL(map.data(), T);
         WriteGAL(0, map.data());
         Compare(m);
-        EXPECT_EQ(dialogs_, 1);
+        EXPECT_EQ(TheParameterAnswer().shown, 1);
         EXPECT_TRUE(Board().Rules().empty()) << Board().RulesText();
         if (c.type == UNKNOWN) continue;
         // The chip holds the map: array, UES and (when an order applies) configuration.
@@ -809,7 +777,7 @@ TEST_F(SequenceTest, FuseArrayReadOnEveryTypeAndIdentifier) {
         std::vector<char> got(kFuseMapSize, 2);
         ReadGAL(0, got.data());
         Compare(m);
-        EXPECT_EQ(dialogs_, 0);
+        EXPECT_EQ(TheParameterAnswer().shown, 0);
         ExpectClean();
         // Every fuse read holds the chip's bit; every other fuse keeps what it had.
         std::vector<char> want(kFuseMapSize, 2);
@@ -841,7 +809,7 @@ TEST_F(SequenceTest, EraseEraseAllAndSecurityOnEveryType) {
             if (op == Pulse1::EraseAll) m.EraseWholeGAL(), EraseWholeGAL(0, type);
             if (op == Pulse1::Security) m.BurnSecurity(), BurnSecurity(0, type);
             Compare(m);
-            EXPECT_EQ(dialogs_, 1);
+            EXPECT_EQ(TheParameterAnswer().shown, 1);
             ExpectClean();
             if (type == UNKNOWN) continue;
             const std::vector<char> chip = Rig().ChipFuses(T ? T->data() : nullptr);
@@ -873,7 +841,7 @@ TEST_F(SequenceTest, AccessesOneTimerCountApartOnTheRealClock) {
     unsigned char got[12];
     ReadPES(0, got);
     clockctl::UseVirtualClock();
-    const std::vector<Seen>& seen = tap_.seen;
+    const std::vector<Seen> seen = InModelTerms(tap_.accesses);
     ASSERT_GT(seen.size(), 200u);
     int close = 0;
     for (size_t i = 1; i < seen.size(); i++)

@@ -15,9 +15,10 @@
 #include "device/device.h"
 #include "device/globals.h"
 #include "jedec/jedec_file.h"
-#include "jedec_test_window.h"
 #include "platform/engine.h"
 #include "platform/files.h"
+#include "tests/support/engine_support.h"
+#include "tests/support/stand_in_window.h"
 
 namespace {
 
@@ -57,19 +58,19 @@ class FileTest : public EngineTest {
     std::string Load(const std::string& bytes) {
         WriteFile(path, bytes);
         std::string text;
-        jedec_test::WithWindow(GAL16V8, [&](HWND dlg) {
+        stand_in::WithWindow(GAL16V8, [&](HWND dlg) {
             LoadJEDEC(dlg);
-            text = jedec_test::Editor(dlg).text;
+            text = stand_in::Editor(dlg).text;
         });
         return text;
     }
     // Saves `text` typed into the editor and returns Save's result.
     int Save(const std::string& text) {
         int result = -1;
-        jedec_test::WithWindow(GAL16V8, [&](HWND dlg) {
+        stand_in::WithWindow(GAL16V8, [&](HWND dlg) {
             engine::UserType(dlg, 102, text);
             result = SaveJEDEC(dlg);
-            modifiedAfter = jedec_test::Editor(dlg).modified;
+            modifiedAfter = stand_in::Editor(dlg).modified;
         });
         return result;
     }
@@ -110,7 +111,7 @@ TEST_F(FileTest, SaveFramesTheTextWithTheTransmissionChecksum) {
 
 TEST_F(FileTest, FileDialogSettings) {
     WriteFile(path, "x");
-    jedec_test::WithWindow(GAL16V8, [&](HWND dlg) {
+    stand_in::WithWindow(GAL16V8, [&](HWND dlg) {
         LoadJEDEC(dlg);
         engine::UserType(dlg, 102, "x");
         SaveJEDEC(dlg);
@@ -207,10 +208,10 @@ TEST_F(FileTest, LoadTakesTheTypeFromTheListAndChecksTheText) {
                         "0000");
         gal = GAL16V8;
         memset(fusemap, 0, sizeof fusemap);
-        jedec_test::WithWindow(c.selected, [&](HWND dlg) {
+        stand_in::WithWindow(c.selected, [&](HWND dlg) {
             engine::UserType(dlg, 102, "typed");
             LoadJEDEC(dlg);
-            EXPECT_FALSE(jedec_test::Editor(dlg).modified);
+            EXPECT_FALSE(stand_in::Editor(dlg).modified);
         });
         EXPECT_EQ(gal, c.want);
         EXPECT_EQ(fusemap[9999], 1);
@@ -221,9 +222,9 @@ TEST_F(FileTest, LoadTakesTheTypeFromTheListAndChecksTheText) {
 TEST_F(FileTest, LoadedTextWithAnErrorStaysWithTheCaretAtTheError) {
     WriteFile(path, "\x02*L0000 1x*\x03"
                     "0000");
-    jedec_test::WithWindow(GAL16V8, [&](HWND dlg) {
+    stand_in::WithWindow(GAL16V8, [&](HWND dlg) {
         LoadJEDEC(dlg);
-        const engine::ControlState& editor = jedec_test::Editor(dlg);
+        const engine::ControlState& editor = stand_in::Editor(dlg);
         EXPECT_EQ(editor.text, "*L0000 1x*");
         EXPECT_EQ(editor.selStart, 8);
         EXPECT_EQ(editor.selEnd, 8);
@@ -265,7 +266,7 @@ TEST_F(FileTest, FailuresLeaveEditorAndFilesAsTheyWere) {
     fs::create_directory(dir / "folder.jed");
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        jedec_test::ResetEngine();
+        ResetEngine();
         engine::SetFileDialogResponder(
             [this](const engine::FileDialogCall&) -> std::optional<std::string> { return chosen; });
         engine::SetMessageBoxResponder([](const engine::MessageBoxCall&) { return IDOK; });
@@ -273,15 +274,15 @@ TEST_F(FileTest, FailuresLeaveEditorAndFilesAsTheyWere) {
         chosen = c.chosen ? std::optional<std::string>((dir / *c.chosen).string()) : std::nullopt;
         InjectWriteLimit(c.writeLimit);
         InjectReadFailure(c.readFailure);
-        jedec_test::WithWindow(GAL16V8, [&](HWND dlg) {
+        stand_in::WithWindow(GAL16V8, [&](HWND dlg) {
             engine::UserType(dlg, 102, "*L0 1* the editor's own text");
             if (c.save) {
                 EXPECT_EQ(SaveJEDEC(dlg), 0);
             } else {
                 LoadJEDEC(dlg);
             }
-            EXPECT_EQ(jedec_test::Editor(dlg).text, "*L0 1* the editor's own text");
-            EXPECT_TRUE(jedec_test::Editor(dlg).modified);
+            EXPECT_EQ(stand_in::Editor(dlg).text, "*L0 1* the editor's own text");
+            EXPECT_TRUE(stand_in::Editor(dlg).modified);
         });
         InjectWriteLimit(-1);
         InjectReadFailure(false);
@@ -301,7 +302,7 @@ TEST_F(FileTest, FailuresLeaveEditorAndFilesAsTheyWere) {
 }
 
 TEST_F(FileTest, NothingToSave) {
-    jedec_test::WithWindow(GAL16V8, [&](HWND dlg) { EXPECT_EQ(SaveJEDEC(dlg), 0); });
+    stand_in::WithWindow(GAL16V8, [&](HWND dlg) { EXPECT_EQ(SaveJEDEC(dlg), 0); });
     EXPECT_EQ(Messages(), std::vector<std::string>{"Nothing to save"});
     EXPECT_EQ(engine::MessageBoxLog()[0].flags, 0x30u);
     EXPECT_TRUE(engine::FileDialogLog().empty());
@@ -344,7 +345,7 @@ TEST_F(FileTest, SaveQuestionOnExit) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        jedec_test::ResetEngine();
+        ResetEngine();
         fs::remove(path);
         engine::SetFileDialogResponder(
             [&](const engine::FileDialogCall&) -> std::optional<std::string> {
@@ -352,11 +353,11 @@ TEST_F(FileTest, SaveQuestionOnExit) {
                 return path.string();
             });
         engine::SetMessageBoxResponder([&](const engine::MessageBoxCall&) { return c.answer; });
-        jedec_test::WithWindow(GAL16V8, [&](HWND dlg) {
+        stand_in::WithWindow(GAL16V8, [&](HWND dlg) {
             engine::UserType(dlg, 102, c.text);
             if (!c.modified) SendDlgItemMessage(dlg, 102, EM_SETMODIFY, 0, 0);
             EXPECT_EQ(AskSaveBeforeExit(dlg), c.want);
-            EXPECT_EQ(jedec_test::Editor(dlg).modified, c.modified && !c.saved);
+            EXPECT_EQ(stand_in::Editor(dlg).modified, c.modified && !c.saved);
         });
         EXPECT_EQ(Messages(), c.messages);
         if (!c.messages.empty()) {

@@ -10,8 +10,9 @@
 #include "device/device.h"
 #include "device/globals.h"
 #include "jedec/jedec_reader.h"
-#include "jedec_test_window.h"
 #include "platform/engine.h"
+#include "tests/support/engine_support.h"
+#include "tests/support/stand_in_window.h"
 
 namespace {
 
@@ -179,7 +180,7 @@ TEST_F(ReaderTest, ChecksumQuestion) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        jedec_test::ResetEngine();
+        ResetEngine();
         answer = c.answer;
         engine::SetMessageBoxResponder([this](const engine::MessageBoxCall&) { return answer; });
         memset(fusemap, 0, sizeof fusemap);
@@ -216,9 +217,9 @@ TEST_F(ReaderTest, CheckJEDECPutsTheCaretAtTheError) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        jedec_test::ResetEngine();
+        ResetEngine();
         engine::SetMessageBoxResponder([&](const engine::MessageBoxCall&) { return c.answer; });
-        jedec_test::WithWindow(GAL16V8, [&](HWND dlg) {
+        stand_in::WithWindow(GAL16V8, [&](HWND dlg) {
             SetDlgItemText(dlg, 102, c.text.c_str());
             engine::UserSetFocus(dlg, 101);
             strcpy(galbuffer, c.text.c_str());
@@ -230,7 +231,7 @@ TEST_F(ReaderTest, CheckJEDECPutsTheCaretAtTheError) {
                     EXPECT_EQ(call.flags, MB_ICONEXCLAMATION);
                     EXPECT_EQ(call.caption, "Morvenix");
                 }
-            const engine::ControlState& editor = jedec_test::Editor(dlg);
+            const engine::ControlState& editor = stand_in::Editor(dlg);
             if (c.want == 1) {
                 EXPECT_TRUE(errors.empty());
                 return;

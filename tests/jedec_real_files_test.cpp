@@ -16,31 +16,17 @@
 #include "jedec/jedec_file.h"
 #include "jedec/jedec_reader.h"
 #include "jedec/jedec_writer.h"
-#include "jedec_test_window.h"
 #include "platform/engine.h"
+#include "tests/support/engine_support.h"
+#include "tests/support/real_jedec_files.h"
+#include "tests/support/stand_in_window.h"
 
 namespace {
 
 namespace fs = std::filesystem;
 
-const fs::path kFolder = fs::path(MORVENIX_SHARED_DIR) / "fixtures" / "jedec" / "real";
-
 std::string ReadFile(const fs::path& path) {
     return ReadFileBytes(path.string());
-}
-
-// The device type is the first word of the file name.
-GALTYPE TypeOfName(const std::string& name) {
-    struct Prefix {
-        const char* prefix;
-        GALTYPE type;
-    };
-    const Prefix prefixes[] = {{"gal16v8-", GAL16V8},     {"gal20v8-", GAL20V8},
-                               {"gal22v10-", GAL22V10},   {"atf16v8b-", ATF16V8B},
-                               {"atf22v10b-", ATF22V10B}, {"atf22v10c-", ATF22V10C}};
-    for (const Prefix& p : prefixes)
-        if (name.rfind(p.prefix, 0) == 0) return p.type;
-    return UNKNOWN;
 }
 
 // A plain reading, independent of the reader's state machine: the text between the first
@@ -98,16 +84,13 @@ unsigned PlainChecksum(const Reading& r) {
 class RealFilesTest : public EngineTest {};
 
 TEST_F(RealFilesTest, EveryFileLoadsReadsAndWritesBack) {
-    std::vector<fs::path> files;
-    for (const auto& entry : fs::directory_iterator(kFolder))
-        if (entry.path().extension() == ".jed") files.push_back(entry.path());
-    std::sort(files.begin(), files.end());
-    ASSERT_EQ(files.size(), 32u) << kFolder;
+    const std::vector<fs::path> files = real_jedec::Files();
+    ASSERT_EQ(files.size(), 32u) << real_jedec::Folder();
 
     for (const fs::path& file : files) {
         const std::string name = file.filename().string();
         SCOPED_TRACE(name);
-        const GALTYPE type = TypeOfName(name);
+        const GALTYPE type = real_jedec::TypeOfName(name);
         ASSERT_NE(type, UNKNOWN);
 
         std::string text = ReadFile(file).substr(0, 16384);
@@ -117,16 +100,16 @@ TEST_F(RealFilesTest, EveryFileLoadsReadsAndWritesBack) {
             text = text.substr(0, text.find('\x03'));
         }
 
-        jedec_test::ResetEngine();
+        ResetEngine();
         engine::SetMessageBoxResponder([](const engine::MessageBoxCall&) { return IDCANCEL; });
         engine::SetFileDialogResponder(
             [&](const engine::FileDialogCall&) -> std::optional<std::string> {
                 return file.string();
             });
         memset(fusemap, 0, sizeof fusemap);
-        jedec_test::WithWindow(type, [&](HWND dlg) {
+        stand_in::WithWindow(type, [&](HWND dlg) {
             LoadJEDEC(dlg);
-            EXPECT_EQ(jedec_test::Editor(dlg).text, text);
+            EXPECT_EQ(stand_in::Editor(dlg).text, text);
         });
         for (const auto& call : engine::MessageBoxLog())
             ADD_FAILURE() << call.text;
@@ -185,7 +168,7 @@ TEST_F(RealFilesTest, FusesReadByHand) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.file) + " fuse " + std::to_string(c.fuse));
-        std::string text = ReadFile(kFolder / c.file);
+        std::string text = ReadFile(real_jedec::Folder() / c.file);
         text.erase(0, text.find('\x02') + 1);
         text = text.substr(0, text.find('\x03'));
         memset(fusemap, 7, sizeof fusemap);

@@ -15,8 +15,6 @@
 
 namespace {
 
-using ops_test::TheParameterAnswer;
-using ops_test::TheRecorder;
 using Seq = std::vector<std::string>;
 
 void Append(Seq& seq, const Seq& more) {
@@ -44,7 +42,7 @@ Seq Bit(int bit, int rowLines) {
 class EraseSequence : public ops_test::OpsTest {
   protected:
     void Run(void (*op)(HWND, int), GALTYPE type, int pulse) {
-        if (type != UNKNOWN && board_.Type() != ops_test::ChipOf(type)) Insert(type);
+        if (type != UNKNOWN && board_.Type() != board_test::ChipOf(type)) Insert(type);
         gal = type;
         TheParameterAnswer().pulse = pulse;
         op(0, type);
@@ -58,7 +56,7 @@ TEST_F(EraseSequence, Gal16V8EraseRaisesPvBeforeRow63AndClocksA1) {
     Append(want, Bit(1, 63));
     Append(want, {"C01", "C00", "C08"});
     Append(want, PowerDown("D7F"));
-    EXPECT_EQ(TheRecorder().Writes(), want);
+    EXPECT_EQ(recorder_.Writes(), want);
     EXPECT_EQ(erasetime, 50);
 }
 
@@ -69,7 +67,7 @@ TEST_F(EraseSequence, Gal16V8EraseAllSetsRow54BeforePv) {
     Append(want, Bit(1, 54));
     Append(want, {"C01", "C00", "C08"});
     Append(want, PowerDown("D7F"));
-    EXPECT_EQ(TheRecorder().Writes(), want);
+    EXPECT_EQ(recorder_.Writes(), want);
 }
 
 TEST_F(EraseSequence, Gal16V8SecurityUsesRow61) {
@@ -79,7 +77,7 @@ TEST_F(EraseSequence, Gal16V8SecurityUsesRow61) {
     Append(want, Bit(1, 61));
     Append(want, {"C01", "C00", "C08"});
     Append(want, PowerDown("D7F"));
-    EXPECT_EQ(TheRecorder().Writes(), want);
+    EXPECT_EQ(recorder_.Writes(), want);
     EXPECT_EQ(progtime, 20);
 }
 
@@ -88,7 +86,7 @@ TEST_F(EraseSequence, Gal22V10EraseUsesRowLines61WithoutBits) {
     Seq want = kPowerUp;
     Append(want, {"C00", "D7B", "C01", "C00", "C08"});
     Append(want, PowerDown("D7F"));
-    EXPECT_EQ(TheRecorder().Writes(), want);
+    EXPECT_EQ(recorder_.Writes(), want);
 }
 
 TEST_F(EraseSequence, Gal22V10EraseAllUsesRowLines60BeforePv) {
@@ -96,7 +94,7 @@ TEST_F(EraseSequence, Gal22V10EraseAllUsesRowLines60BeforePv) {
     Seq want = kPowerUp;
     Append(want, {"D79", "C00", "C01", "C00", "C08"});
     Append(want, PowerDown("D7F"));
-    EXPECT_EQ(TheRecorder().Writes(), want);
+    EXPECT_EQ(recorder_.Writes(), want);
 }
 
 TEST_F(EraseSequence, Gal22V10SecurityShifts132ZerosThenAddress61LsbFirst) {
@@ -110,7 +108,7 @@ TEST_F(EraseSequence, Gal22V10SecurityShifts132ZerosThenAddress61LsbFirst) {
     Append(want, {"D00", "D00"}); // the address leaves SDIN low, then SDIN low once more
     Append(want, {"C00", "C01", "C00", "C08"});
     Append(want, PowerDown("D7E"));
-    EXPECT_EQ(TheRecorder().Writes(), want);
+    EXPECT_EQ(recorder_.Writes(), want);
 }
 
 TEST_F(EraseSequence, Atf22V10CSecurityReplacesTheAddressBitOnSdinWithZero) {
@@ -124,16 +122,16 @@ TEST_F(EraseSequence, Atf22V10CSecurityReplacesTheAddressBitOnSdinWithZero) {
     Append(want, {"D01", "D00"});  // bit 0 on SDIN unclocked, then low for the pulse
     Append(want, {"C00", "C01", "C00", "C08"});
     Append(want, PowerDown("D7E"));
-    EXPECT_EQ(TheRecorder().Writes(), want);
+    EXPECT_EQ(recorder_.Writes(), want);
 }
 
 TEST_F(EraseSequence, UnknownTypeOnlyPowersUpAndDown) {
     for (auto op : {EraseGAL, EraseWholeGAL, BurnSecurity}) {
-        TheRecorder().log.clear();
+        recorder_.accesses.clear();
         Run(op, UNKNOWN, op == BurnSecurity ? 10 : 100);
         Seq want = kPowerUp;
         Append(want, PowerDown("D7F"));
-        EXPECT_EQ(TheRecorder().Writes(), want);
+        EXPECT_EQ(recorder_.Writes(), want);
     }
 }
 
@@ -148,11 +146,11 @@ TEST_F(EraseSequence, PulsesAreTheConfirmedWidths) {
         {EraseGAL, ATF22V10B, 100}, {EraseWholeGAL, ATF22V10C, 50}, {BurnSecurity, ATF22V10B, 1},
     };
     for (const Case& c : cases) {
-        TheRecorder().log.clear();
+        recorder_.accesses.clear();
         erasetime = 777; // security must use progtime, never erasetime
         progtime = 777;
         Run(c.op, c.type, c.pulse);
-        const std::vector<uint64_t> widths = TheRecorder().StrobeWidths();
+        const std::vector<uint64_t> widths = recorder_.StrobeWidths();
         ASSERT_EQ(widths.size(), 1u) << galinfo[c.type].name;
         EXPECT_GE(widths[0], c.pulse * 1000u) << galinfo[c.type].name;
         EXPECT_LT(widths[0], c.pulse * 1000u + 100) << galinfo[c.type].name;
@@ -166,7 +164,7 @@ TEST_F(EraseSequence, CancelledDialogDrivesNothing) {
             progtime = 33;
             erasetime = 44;
             Run(op, type, 0);
-            EXPECT_TRUE(TheRecorder().log.empty()) << galinfo[type].name;
+            EXPECT_TRUE(recorder_.accesses.empty()) << galinfo[type].name;
             EXPECT_EQ(port, data);
             EXPECT_EQ(control, ctrl);
             EXPECT_EQ(progtime, 33);
@@ -264,7 +262,7 @@ TEST_F(EraseOnChip, CancelledDialogLeavesTheChipAsItWas) {
             op(0, type);
         EXPECT_EQ(board::ChipFileText(board_.GetChip()), before) << galinfo[type].name;
         EXPECT_TRUE(board_.Pulses().empty());
-        EXPECT_TRUE(TheRecorder().log.empty());
+        EXPECT_TRUE(recorder_.accesses.empty());
     }
 }
 

@@ -14,9 +14,6 @@
 
 namespace {
 
-using ops_test::TheParameterAnswer;
-using ops_test::TheRecorder;
-
 constexpr int kPowerUpClock = 1; // power-up raises SCLK once before the device settles
 
 constexpr GALTYPE kTypes[] = {GAL16V8, GAL20V8, GAL22V10, ATF16V8B, ATF22V10B, ATF22V10C};
@@ -134,10 +131,10 @@ TEST_F(FuseArray, BitsClockedEachWay) {
         Start(c.type);
         ops_test::FillRandom(fusemap, kFuseMapSize, 7);
         Write();
-        EXPECT_EQ(TheRecorder().Clocks(), kPowerUpClock + c.write);
+        EXPECT_EQ(recorder_.Clocks(), kPowerUpClock + c.write);
         ClearRecords();
         Read();
-        EXPECT_EQ(TheRecorder().Clocks(), kPowerUpClock + c.read);
+        EXPECT_EQ(recorder_.Clocks(), kPowerUpClock + c.read);
     }
 }
 
@@ -150,9 +147,9 @@ TEST_F(FuseArray, ReadsOf22V10FamilyPauseAMillisecondAfterEachArrayRowAndTheUes)
         // 16V8/20V8 family has none (its row selections are 2 ms pulses). Power-down adds one
         // 2 ms pause for every type.
         const int want = Is22V10Family(type) ? 44 + 1 + 1 : 0;
-        EXPECT_EQ(TheRecorder().Gaps(1000, 1100), want);
+        EXPECT_EQ(recorder_.Gaps(1000, 1100), want);
         const int twoMs = (Is16V8Family(type) ? galinfo[type].rows + 2 : 0) + 1;
-        EXPECT_EQ(TheRecorder().Gaps(2000, 2100), twoMs);
+        EXPECT_EQ(recorder_.Gaps(2000, 2100), twoMs);
     }
 }
 
@@ -192,7 +189,7 @@ TEST_F(FuseArray, UnknownIdentifierMovesNoConfigurationBit) {
         ops_test::FillRandom(fusemap, kFuseMapSize, 3);
         Write();
         EXPECT_EQ(board_.ConfigRow(), configBefore);
-        EXPECT_EQ(TheRecorder().Clocks(), kPowerUpClock + galinfo[type].rows * 64 + 64);
+        EXPECT_EQ(recorder_.Clocks(), kPowerUpClock + galinfo[type].rows * 64 + 64);
         // The configuration row still gets its pulse, with nothing shifted before it.
         const std::vector<board::Pulse> pulses = ProgramPulses();
         ASSERT_EQ(static_cast<int>(pulses.size()), galinfo[type].rows + 2);
@@ -202,7 +199,7 @@ TEST_F(FuseArray, UnknownIdentifierMovesNoConfigurationBit) {
 
         ClearRecords();
         Read();
-        EXPECT_EQ(TheRecorder().Clocks(), kPowerUpClock + galinfo[type].rows * 64 + 64);
+        EXPECT_EQ(recorder_.Clocks(), kPowerUpClock + galinfo[type].rows * 64 + 64);
         for (int i = 0; i < 82; i++) {
             // No order: every configuration fuse keeps what the map held before the read.
             EXPECT_EQ(backup[cfg16V8[i] + (type == GAL20V8 ? 512 : 0)], 2);
@@ -252,7 +249,7 @@ TEST_F(FuseArray, CancelledWriteLeavesChipAndRegistersUntouched) {
         ops_test::FillRandom(fusemap, kFuseMapSize, 5);
         Write(0);
         EXPECT_EQ(board::ChipFileText(board_.GetChip()), before) << galinfo[type].name;
-        EXPECT_TRUE(TheRecorder().log.empty()) << galinfo[type].name;
+        EXPECT_TRUE(recorder_.accesses.empty()) << galinfo[type].name;
         EXPECT_EQ(port, data);
         EXPECT_EQ(control, ctrl);
         EXPECT_EQ(progtime, 33);
@@ -264,11 +261,11 @@ TEST_F(FuseArray, UnknownTypeOnlyPowersUpAndDown) {
     std::memset(fusemap, 0, sizeof fusemap);
     Write();
     EXPECT_TRUE(board_.Pulses().empty());
-    EXPECT_EQ(TheRecorder().Clocks(), kPowerUpClock);
+    EXPECT_EQ(recorder_.Clocks(), kPowerUpClock);
     ClearRecords();
     Read();
     EXPECT_TRUE(board_.Pulses().empty());
-    EXPECT_EQ(TheRecorder().Clocks(), kPowerUpClock);
+    EXPECT_EQ(recorder_.Clocks(), kPowerUpClock);
     for (int i = 0; i < kFuseMapSize; i++)
         ASSERT_EQ(backup[i], 2);
 }

@@ -13,9 +13,7 @@
 
 namespace {
 
-using ops_test::TheParameterAnswer;
-using ops_test::TheRecorder;
-using ops_test::TheStandIn;
+using stand_in::TheStandIn;
 using Bytes = std::vector<uint8_t>;
 
 constexpr GALTYPE kTypes[] = {GAL16V8, GAL20V8, GAL22V10, ATF16V8B, ATF22V10B, ATF22V10C};
@@ -27,7 +25,7 @@ class Signature : public ops_test::OpsTest {
   protected:
     // A chip of `chip`'s type with these signature bytes (padded with zeros to its length).
     void InsertWithSignature(GALTYPE chip, Bytes bytes) {
-        board::Chip c = board::BlankChip(ops_test::ChipOf(chip));
+        board::Chip c = board::BlankChip(board_test::ChipOf(chip));
         bytes.resize(static_cast<size_t>(galinfo[chip].pesbytes), 0);
         board::SetSignatureBytes(c, bytes);
         board_.SetChip(c);
@@ -89,8 +87,8 @@ TEST_F(Signature, ReadWithNoTypeTakesEightBytesWithoutSelectingARow) {
     ReadPES(0, buffer);
     EXPECT_EQ(Bytes(buffer, buffer + 8), sent);
     EXPECT_EQ(buffer[8], 0xEE);
-    EXPECT_EQ(TheRecorder().StatusReads(), 64);
-    EXPECT_TRUE(TheRecorder().StrobeWidths().empty());
+    EXPECT_EQ(recorder_.StatusReads(), 64);
+    EXPECT_TRUE(recorder_.StrobeWidths().empty());
 }
 
 TEST_F(Signature, WriteProgramsTheSignatureRowForBothFamilies) {
@@ -118,7 +116,7 @@ TEST_F(Signature, WriteProgramsTheSignatureRowForBothFamilies) {
                                                                : std::vector<int>{0, 1, 0, 1, 1, 1};
             want.insert(want.end(), address.begin(), address.end());
         }
-        EXPECT_EQ(TheRecorder().ClockedBits(), want);
+        EXPECT_EQ(recorder_.ClockedBits(), want);
 
         const std::vector<board::Pulse> pulses = ProgramPulses();
         ASSERT_EQ(pulses.size(), 1u);
@@ -147,7 +145,7 @@ TEST_F(Signature, CancelledWriteLeavesChipAndRegistersUntouched) {
         TheParameterAnswer().pulse = 0;
         WritePES(0, written);
         EXPECT_EQ(board_.Signature(), before) << galinfo[type].name;
-        EXPECT_TRUE(TheRecorder().log.empty());
+        EXPECT_TRUE(recorder_.accesses.empty());
         EXPECT_EQ(port, data);
         EXPECT_EQ(control, ctrl);
         EXPECT_EQ(progtime, 44);
@@ -160,7 +158,7 @@ TEST_F(Signature, UnknownTypeWritesNothingBetweenPowerUpAndDown) {
     TheParameterAnswer().pulse = 10;
     WritePES(0, written);
     EXPECT_TRUE(board_.Pulses().empty());
-    EXPECT_EQ(TheRecorder().Clocks(), 1); // power-up's own
+    EXPECT_EQ(recorder_.Clocks(), 1); // power-up's own
 }
 
 TEST_F(Signature, CheckRecognisesEveryTypeWithoutAsking) {
@@ -189,7 +187,7 @@ TEST_F(Signature, CheckRecognisesEveryTypeWithoutAsking) {
             Insert(c.chip);
         else
             InsertWithSignature(c.chip, c.signature);
-        ops_test::WithMainWindow(c.want, [&] {
+        stand_in::WithMainWindow(c.want, [&] {
             MessageBoxScript boxes; // any question fails the test
             EXPECT_EQ(TestProperGAL(mainwindow), 1);
             EXPECT_EQ(gal, c.want);
@@ -216,7 +214,7 @@ TEST_F(Signature, CheckDerivesTheParametersOfTheBlankChips) {
     for (const Case& c : cases) {
         Insert(c.type);
         PresetParameters();
-        ops_test::WithMainWindow(c.type, [&] { EXPECT_EQ(TestProperGAL(mainwindow), 1); });
+        stand_in::WithMainWindow(c.type, [&] { EXPECT_EQ(TestProperGAL(mainwindow), 1); });
         EXPECT_EQ(vpp, c.vpp) << galinfo[c.type].name;
         EXPECT_EQ(progtime, c.progtime) << galinfo[c.type].name;
         EXPECT_EQ(erasetime, c.erasetime) << galinfo[c.type].name;
@@ -242,7 +240,7 @@ TEST_F(Signature, UnrecognisedSignatureAsksWhetherToContinue) {
                                             << int(c.signature[2]) << " answer " << answer);
             InsertWithSignature(c.chip, c.signature);
             PresetParameters();
-            ops_test::WithMainWindow(c.chip, [&] {
+            stand_in::WithMainWindow(c.chip, [&] {
                 MessageBoxScript boxes{answer};
                 const size_t logged = engine::MessageBoxLog().size();
                 EXPECT_EQ(TestProperGAL(mainwindow), answer == IDYES ? 1 : 0);
@@ -289,7 +287,7 @@ TEST_F(Signature, DifferentTypeYesSwitchesTheTypeListAndGalFollows) {
             Insert(c.chip);
         else
             InsertWithSignature(c.chip, c.signature);
-        ops_test::WithMainWindow(c.selected, [&] {
+        stand_in::WithMainWindow(c.selected, [&] {
             MessageBoxScript boxes{IDYES};
             EXPECT_EQ(TestProperGAL(mainwindow), 1);
             ASSERT_FALSE(engine::MessageBoxLog().empty());
@@ -297,7 +295,7 @@ TEST_F(Signature, DifferentTypeYesSwitchesTheTypeListAndGalFollows) {
             EXPECT_EQ(box.text, kDifferentType);
             EXPECT_EQ(box.caption, "Morvenix");
             EXPECT_EQ(box.flags, 0x23u);
-            EXPECT_EQ(ops_test::TypeListSelection(), c.detected - 1);
+            EXPECT_EQ(stand_in::TypeListSelection(), c.detected - 1);
             EXPECT_EQ(TheStandIn().selectionChanges, 1);
             EXPECT_EQ(gal, c.detected);
         });
@@ -309,11 +307,11 @@ TEST_F(Signature, DifferentTypeNoKeepsTheTypeAndCancelStops) {
     // An ATF22V10B read as a GAL22V10: 'B' in pes[1] is algorithm 2 for the GAL22V10 table.
     Insert(ATF22V10B);
     PresetParameters();
-    ops_test::WithMainWindow(GAL22V10, [&] {
+    stand_in::WithMainWindow(GAL22V10, [&] {
         MessageBoxScript boxes{IDNO};
         EXPECT_EQ(TestProperGAL(mainwindow), 1);
         EXPECT_EQ(gal, GAL22V10);
-        EXPECT_EQ(ops_test::TypeListSelection(), GAL22V10 - 1);
+        EXPECT_EQ(stand_in::TypeListSelection(), GAL22V10 - 1);
         EXPECT_EQ(TheStandIn().selectionChanges, 0);
     });
     EXPECT_EQ(vpp, 58);
@@ -321,7 +319,7 @@ TEST_F(Signature, DifferentTypeNoKeepsTheTypeAndCancelStops) {
     EXPECT_EQ(erasetime, 100);
 
     PresetParameters();
-    ops_test::WithMainWindow(GAL22V10, [&] {
+    stand_in::WithMainWindow(GAL22V10, [&] {
         MessageBoxScript boxes{IDCANCEL};
         EXPECT_EQ(TestProperGAL(mainwindow), 0);
         EXPECT_EQ(gal, GAL22V10);
@@ -339,25 +337,25 @@ TEST_F(Signature, CheckWithNoTypeReadsEightBytesAndOffersTheDetectedType) {
             bits.push_back((byte >> b) & 1);
     UseScriptedSdout(bits);
     std::memset(pes, 0xEE, sizeof pes);
-    ops_test::WithMainWindow(UNKNOWN, [&] {
+    stand_in::WithMainWindow(UNKNOWN, [&] {
         MessageBoxScript boxes{IDYES};
         EXPECT_EQ(TestProperGAL(mainwindow), 1);
         EXPECT_EQ(boxes.Texts(), std::vector<std::string>{kDifferentType});
         EXPECT_EQ(gal, GAL22V10);
-        EXPECT_EQ(ops_test::TypeListSelection(), GAL22V10 - 1);
+        EXPECT_EQ(stand_in::TypeListSelection(), GAL22V10 - 1);
         EXPECT_EQ(TheStandIn().selectionChanges, 1);
     });
     EXPECT_EQ(Pes(8), sent);
     EXPECT_EQ(pes[8], 0xEE);
-    EXPECT_EQ(TheRecorder().StatusReads(), 64);
-    EXPECT_TRUE(TheRecorder().StrobeWidths().empty());
+    EXPECT_EQ(recorder_.StatusReads(), 64);
+    EXPECT_TRUE(recorder_.StrobeWidths().empty());
     EXPECT_EQ(vpp, 66); // GAL22V10 algorithm 0
 }
 
 TEST_F(Signature, CheckWithNoTypeAndNoSignatureAsksOnlyOnce) {
     UseScriptedSdout({}); // SDOUT low throughout: all zeros
     PresetParameters();
-    ops_test::WithMainWindow(UNKNOWN, [&] {
+    stand_in::WithMainWindow(UNKNOWN, [&] {
         MessageBoxScript boxes{IDYES};
         EXPECT_EQ(TestProperGAL(mainwindow), 1);
         EXPECT_EQ(boxes.Texts(), std::vector<std::string>{kUnknownPes});
@@ -382,7 +380,7 @@ TEST_F(Signature, DifferentTypeAnswerShowsInTheProgramsMainWindow) {
             EXPECT_EQ(TestProperGAL(mainwindow), 1);
             const GALTYPE want = answer == IDYES ? GAL20V8 : GAL16V8;
             EXPECT_EQ(gal, want);
-            EXPECT_EQ(ops_test::TypeListSelection(), want - 1);
+            EXPECT_EQ(stand_in::TypeListSelection(), want - 1);
             EXPECT_EQ(Pes(8), board_.Signature());
         });
     }

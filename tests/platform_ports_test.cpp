@@ -13,8 +13,8 @@
 #include "platform/io.h"
 #include "platform/ports.h"
 #include "platform/trace.h"
-#include "tests/port_recorder.h"
 #include "tests/support/engine_support.h"
+#include "tests/support/port_recorder.h"
 
 namespace {
 

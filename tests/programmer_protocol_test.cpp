@@ -14,8 +14,8 @@
 #include "platform/trace.h"
 #include "programmer/protocol.h"
 #include "programmer/signal.h"
-#include "tests/port_recorder.h"
 #include "tests/support/engine_support.h"
+#include "tests/support/port_recorder.h"
 #include "ui/resources.h"
 
 namespace {

@@ -10,8 +10,8 @@
 #include "platform/clock.h"
 #include "platform/engine.h"
 #include "programmer/signal.h"
-#include "tests/port_recorder.h"
 #include "tests/support/engine_support.h"
+#include "tests/support/port_recorder.h"
 
 namespace {
 

@@ -28,7 +28,8 @@ class Commands : public ProgramTest {
   protected:
     void TearDown() override {
         EXPECT_TRUE(board_.Rules().empty()) << board_.RulesText();
-        for (const std::string& anomaly : board_.Anomalies()) ADD_FAILURE() << anomaly;
+        for (const std::string& anomaly : board_.Anomalies())
+            ADD_FAILURE() << anomaly;
         ProgramTest::TearDown();
     }
 
@@ -58,7 +59,7 @@ class Commands : public ProgramTest {
     }
     // A chip of the type with every array cell programmed (0), optionally a master.
     void ProgrammedChip(GALTYPE type, bool master) {
-        board::Chip chip = board::BlankChip(ChipOf(type));
+        board::Chip chip = board::BlankChip(board_test::ChipOf(type));
         for (board::Bits& row : chip.array)
             std::fill(row.begin(), row.end(), 0);
         if (master) {
@@ -76,7 +77,7 @@ class EveryType : public Commands, public ::testing::WithParamInterface<GALTYPE>
 
 TEST_P(EveryType, WriteThenVerifyThenReadBack) {
     const GALTYPE type = GetParam();
-    board_.NewChip(ChipOf(type));
+    board_.NewChip(board_test::ChipOf(type));
     const std::vector<char> written = Pattern(type, 0);
     const std::string text = Jedec(type, written);
     const std::string other = Jedec(type, Pattern(type, 1));
@@ -85,7 +86,7 @@ TEST_P(EveryType, WriteThenVerifyThenReadBack) {
         Choose(dlg, type);
         engine::UserType(dlg, kEditor, text);
         engine::UserClick(dlg, kWrite);
-        EXPECT_EQ(Parameters().captions, std::vector<std::string>{"Write GAL"});
+        EXPECT_EQ(TheParameterAnswer().captions, std::vector<std::string>{"Write GAL"});
         // Only the type's fuses are compared: what lies beyond them in the maps differs.
         std::fill(backup + galinfo[type].fuses, backup + kFuseMapSize, 1);
         engine::UserClick(dlg, kVerify);
@@ -144,9 +145,9 @@ TEST_F(Commands, WriteGalAsksForTheSecurityFuseWhateverBecameOfTheWrite) {
     for (GALTYPE type : {GAL16V8, GAL22V10}) {
         for (const Case& c : cases) {
             SCOPED_TRACE(std::string(galinfo[type].name) + ", " + c.name);
-            board_.NewChip(ChipOf(type));
-            Parameters() = ParameterAnswer{};
-            Parameters().pulse = c.pulse;
+            board_.NewChip(board_test::ChipOf(type));
+            TheParameterAnswer() = kUsualAnswer;
+            TheParameterAnswer().pulse = c.pulse;
             MessageBoxScript boxes{c.answer, IDNO}; // No: the typed text is not saved
             Run([&](HWND dlg) {
                 Choose(dlg, type);
@@ -158,7 +159,7 @@ TEST_F(Commands, WriteGalAsksForTheSecurityFuseWhateverBecameOfTheWrite) {
             EXPECT_EQ(Boxes().front().flags, 0x34u);
             EXPECT_EQ(Boxes().front().caption, "Morvenix");
             EXPECT_EQ(Beeps().front(), 0x30u);
-            EXPECT_EQ(Parameters().captions, c.dialogs);
+            EXPECT_EQ(TheParameterAnswer().captions, c.dialogs);
             EXPECT_EQ(!ArrayIs(board_.GetChip(), 1), c.programmed);
             EXPECT_EQ(board_.Security(), c.security);
         }
@@ -194,7 +195,7 @@ TEST_F(Commands, WriteAndVerifyNeedAUsableText) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.message) + " / command " + std::to_string(c.command));
-        Parameters() = ParameterAnswer{};
+        TheParameterAnswer() = kUsualAnswer;
         MessageBoxScript boxes{IDOK, IDNO};
         size_t writesAtStart = 0;
         Run([&](HWND dlg) {
@@ -209,7 +210,7 @@ TEST_F(Commands, WriteAndVerifyNeedAUsableText) {
         EXPECT_EQ(Boxes()[0].flags, 0x30u);
         EXPECT_EQ(Boxes()[0].caption, "Morvenix");
         EXPECT_EQ(Beeps(), c.beeps);
-        EXPECT_EQ(Parameters().shown, 0);
+        EXPECT_EQ(TheParameterAnswer().shown, 0);
         EXPECT_EQ(Writes().size(), writesAtStart); // the board was not touched
     }
 }
@@ -235,7 +236,7 @@ TEST_F(Commands, WriteAndVerifyParseOnlyTheFirst16383Characters) {
     });
     EXPECT_EQ(boxes.Texts(),
               (std::vector<std::string>{"Verify ok.", "JEDEC fuse map changed, save ?"}));
-    EXPECT_EQ(Parameters().captions, std::vector<std::string>{"Write GAL"});
+    EXPECT_EQ(TheParameterAnswer().captions, std::vector<std::string>{"Write GAL"});
 }
 
 TEST_F(Commands, DecliningTheSignatureStopsEveryCommandBeforeTheDevice) {
@@ -244,7 +245,7 @@ TEST_F(Commands, DecliningTheSignatureStopsEveryCommandBeforeTheDevice) {
         ProgrammedChip(GAL20V8, false);
         const std::vector<uint8_t> signature = board_.Signature();
         const std::string text = Jedec(GAL16V8, Pattern(GAL16V8, 1), true);
-        Parameters() = ParameterAnswer{};
+        TheParameterAnswer() = kUsualAnswer;
         MessageBoxScript boxes{IDCANCEL, IDNO}; // the type question, then the exit question
         Run([&](HWND dlg) {
             Choose(dlg, GAL16V8);
@@ -258,7 +259,7 @@ TEST_F(Commands, DecliningTheSignatureStopsEveryCommandBeforeTheDevice) {
                                      "PES indicates a different GAL type than selected. Change "
                                      "to detected GAL type?",
                                      "JEDEC fuse map changed, save ?"}));
-        EXPECT_EQ(Parameters().shown, 0);
+        EXPECT_EQ(TheParameterAnswer().shown, 0);
         EXPECT_TRUE(ArrayIs(board_.GetChip(), 0));
         EXPECT_FALSE(board_.Security());
         EXPECT_EQ(board_.Signature(), signature);
@@ -280,7 +281,7 @@ TEST_F(Commands, EraseGalAsksFirstOnlyForAMaster) {
         for (const Case& c : cases) {
             SCOPED_TRACE(std::string(galinfo[type].name) + ", " + c.name);
             ProgrammedChip(type, c.master);
-            Parameters() = ParameterAnswer{};
+            TheParameterAnswer() = kUsualAnswer;
             MessageBoxScript boxes;
             if (c.answer) boxes.Push(c.answer);
             Run([&](HWND dlg) {
@@ -296,8 +297,9 @@ TEST_F(Commands, EraseGalAsksFirstOnlyForAMaster) {
                 EXPECT_EQ(Beeps(), std::vector<UINT>{0x10});
             }
             EXPECT_EQ(ArrayIs(board_.GetChip(), 1), c.erased);
-            EXPECT_EQ(Parameters().captions, c.erased ? std::vector<std::string>{"Erase GAL"}
-                                                      : std::vector<std::string>{});
+            EXPECT_EQ(TheParameterAnswer().captions, c.erased
+                                                         ? std::vector<std::string>{"Erase GAL"}
+                                                         : std::vector<std::string>{});
         }
     }
 }
@@ -317,9 +319,9 @@ TEST_F(Commands, EraseAllAndSecurityAskEveryTime) {
     for (GALTYPE type : {ATF16V8B, GAL22V10}) {
         for (const Case& c : cases) {
             SCOPED_TRACE(std::string(galinfo[type].name) + ", " + c.question);
-            board_.NewChip(ChipOf(type));
+            board_.NewChip(board_test::ChipOf(type));
             const std::vector<uint8_t> signature = board_.Signature();
-            Parameters() = ParameterAnswer{};
+            TheParameterAnswer() = kUsualAnswer;
             MessageBoxScript boxes{c.answer};
             Run([&](HWND dlg) {
                 Choose(dlg, type);
@@ -330,7 +332,7 @@ TEST_F(Commands, EraseAllAndSecurityAskEveryTime) {
             EXPECT_EQ(Boxes()[0].flags, 0x34u);
             EXPECT_EQ(Boxes()[0].caption, "Morvenix");
             EXPECT_EQ(Beeps(), std::vector<UINT>{0x30});
-            EXPECT_EQ(Parameters().captions,
+            EXPECT_EQ(TheParameterAnswer().captions,
                       c.dialog ? std::vector<std::string>{c.dialog} : std::vector<std::string>{});
             const bool done = c.dialog != nullptr;
             if (c.command == kEraseAll) {
@@ -365,7 +367,7 @@ TEST_F(Commands, WritePesNeedsPortAndTypeChosenByHand) {
         EXPECT_EQ(Boxes()[0].flags, 0x30u);
         EXPECT_EQ(Boxes()[0].caption, "Morvenix");
         EXPECT_EQ(Beeps(), std::vector<UINT>{0x30});
-        EXPECT_EQ(Parameters().shown, 0);
+        EXPECT_EQ(TheParameterAnswer().shown, 0);
     }
 }
 
@@ -379,9 +381,9 @@ TEST_F(Commands, WritePesStartsFromZerosAndWritesTheEditedBytes) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(galinfo[c.type].name);
-        board_.NewChip(ChipOf(c.type));
+        board_.NewChip(board_test::ChipOf(c.type));
         std::memset(pes, 0, sizeof pes); // nothing read since start
-        Parameters() = ParameterAnswer{};
+        TheParameterAnswer() = kUsualAnswer;
         int editors = 0;
         engine::SetDialogResponder(kSignatureDialog, [&](HWND editor) {
             ++editors;
@@ -399,7 +401,7 @@ TEST_F(Commands, WritePesStartsFromZerosAndWritesTheEditedBytes) {
             engine::UserClose(dlg);
         });
         EXPECT_EQ(editors, 1);
-        EXPECT_EQ(Parameters().captions, std::vector<std::string>{"Write PES"});
+        EXPECT_EQ(TheParameterAnswer().captions, std::vector<std::string>{"Write PES"});
         EXPECT_EQ(board_.Signature(), c.typed);
     }
 }
@@ -416,7 +418,7 @@ TEST_F(Commands, WritePesCancelledInTheEditorWritesNothing) {
         engine::UserClick(dlg, kWritePes);
         engine::UserClose(dlg);
     });
-    EXPECT_EQ(Parameters().shown, 0);
+    EXPECT_EQ(TheParameterAnswer().shown, 0);
     EXPECT_EQ(board_.Signature(), signature);
     EXPECT_EQ(pes[1], 0x05); // the typed byte stays for the next opening
 }

@@ -15,9 +15,9 @@ using namespace ui_test;
 class MainWindow : public ProgramTest {
   protected:
     // The board answers at every address these tests list, so no port fails to open.
-    static void BoardEverywhere() {
+    void BoardEverywhere() {
         for (uint16_t base : {0x278, 0x3BC, 0xF8})
-            ioctl::AttachPort(base, &kRecordingBoard, nullptr);
+            recorder_.AlsoAt(base);
     }
 };
 

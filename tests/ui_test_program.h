@@ -22,7 +22,11 @@
 #include "platform/localtime.h"
 #include "platform/win.h"
 #include "programmer/signal.h"
+#include "tests/support/board_support.h"
 #include "tests/support/engine_support.h"
+#include "tests/support/parameter_dialog.h"
+#include "tests/support/port_recorder.h"
+#include "tests/support/program_start.h"
 #include "ui/dialogs.h"
 #include "ui/resources.h"
 
@@ -34,62 +38,9 @@ constexpr int kEditor = 102;
 
 constexpr uint16_t kBase = 0x378;
 
-inline board::ChipType ChipOf(GALTYPE type) {
-    return board::kChipTypes[type - 1];
-}
-
-// Every register write on its way to the board, as "C06" or "D7F".
-inline std::vector<std::string>& Writes() {
-    static std::vector<std::string> writes;
-    return writes;
-}
-inline board::EmulatedBoard*& TheBoard() {
-    static board::EmulatedBoard* current = nullptr;
-    return current;
-}
-inline void Record(char reg, uint8_t value) {
-    char text[8];
-    std::snprintf(text, sizeof text, "%c%02X", reg, value);
-    Writes().push_back(text);
-}
-inline const PortDevice kRecordingBoard = {
-    "recorded board",
-    [](void*, std::string*) { return true; },
-    [](void*) {},
-    [](void*, uint8_t v) {
-        Record('D', v);
-        TheBoard()->WriteData(v);
-    },
-    [](void*, uint8_t v) {
-        Record('C', v);
-        TheBoard()->WriteControl(v);
-    },
-    [](void*) -> uint8_t { return TheBoard()->ReadStatus(); },
-};
-
-// How the programming-parameter dialog is answered: the pulse width with that item data and
-// OK, or Cancel while `pulse` is 0; `shown` counts the dialogs and `captions` their captions.
-struct ParameterAnswer {
-    int pulse = 100; // in both the programming and the erase list
-    int shown = 0;
-    std::vector<std::string> captions;
-};
-inline ParameterAnswer& Parameters() {
-    static ParameterAnswer answer;
-    return answer;
-}
-inline void AnswerParameterDialog() {
-    engine::SetDialogResponder(kProgramDialog, [](HWND dlg) {
-        ParameterAnswer& a = Parameters();
-        a.shown++;
-        a.captions.push_back(engine::Dialog(dlg)->caption);
-        if (a.pulse == 0 || !engine::UserSelectData(dlg, 102, a.pulse)) {
-            engine::UserClick(dlg, IDCANCEL);
-            return;
-        }
-        engine::UserClick(dlg, IDOK);
-    });
-}
+// How these suites answer the programming-parameter dialog unless a test says otherwise:
+// 100, which both the programming and the erase list offer; a list without it is cancelled.
+inline const ParameterAnswer kUsualAnswer{.pulse = 100, .cancelWhenMissing = true};
 
 class ProgramTest : public EngineTest {
   protected:
@@ -98,33 +49,20 @@ class ProgramTest : public EngineTest {
         clockctl::UseVirtualClock();
         RegisterResources();
         ioctl::DetachAllPorts();
-        Writes().clear();
-        TheBoard() = &board_;
-        ioctl::AttachPort(kBase, &kRecordingBoard, nullptr);
-        Parameters() = ParameterAnswer{};
-        AnswerParameterDialog();
-        // The state of a program that has just started.
-        gal = UNKNOWN;
+        recorder_.PassTo(board_);
+        recorder_.Attach();
+        AnswerParameterDialog(kUsualAnswer);
+        StartLikeANewProgram(temp());
+        // No port chosen yet; the BIOS table names LPT1 alone and the profile chooses it.
         lpt = 0;
         lptport[0] = lptport[1] = lptport[2] = 0;
-        std::memset(pes, 0, sizeof pes);
-        vpp = progtime = erasetime = 0;
-        mainwindow = 0;
         const uint16_t table[3] = {kBase, 0, 0};
         SetPrinterPortTable(table);
         WriteProfileString(progname, "Port", "0");
-        engine::SetModuleFileName(temp().File("morvenix"));
-        struct tm fixed {};
-        fixed.tm_year = 126;
-        fixed.tm_mon = 11;
-        fixed.tm_mday = 22;
-        fixed.tm_hour = 12;
-        FixLocalTime(&fixed);
     }
     void TearDown() override {
         FixLocalTime(nullptr);
         ioctl::DetachAllPorts();
-        TheBoard() = nullptr;
         EngineTest::TearDown();
     }
 
@@ -155,8 +93,11 @@ class ProgramTest : public EngineTest {
         return text;
     }
     static const engine::ControlState& Item(HWND dlg, int id) { return *engine::Control(dlg, id); }
+    // Every register write on its way to the board, as "C06" or "D7F".
+    std::vector<std::string> Writes() const { return recorder_.Writes(); }
 
     board::EmulatedBoard board_;
+    PortRecorder recorder_{kBase};
     size_t boxesBefore_ = 0, beepsBefore_ = 0;
 };
 

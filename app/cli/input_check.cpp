@@ -89,8 +89,7 @@ std::string CheckInputFile(const std::string& path, int type) {
                " characters, but Load JEDEC takes at most " + std::to_string(kLongestText) +
                ": the fuse map would be cut";
     const Fields fields = ScanFields(text);
-    if (!fields.fuses)
-        return path + " holds no fuse field (L or F): it is not a JEDEC fuse map";
+    if (!fields.fuses) return path + " holds no fuse field (L or F): it is not a JEDEC fuse map";
     const GALINFO& info = galinfo[type];
     // A 22V10-family map may leave out the user signature, its last 64 fuses.
     const bool withoutUES = info.uesfuse + 8 * info.uesbytes == info.fuses;

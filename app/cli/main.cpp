@@ -51,7 +51,9 @@ bool BoardWasHappy() {
 void OnInterrupted(int signal) {
     cli::RemovePrivateProfile();
     BoardWasHappy();
-    cli::Note(std::string(signal == SIGTERM ? "terminated" : "interrupted") +
+    cli::Note(std::string(signal == SIGTERM  ? "terminated"
+                          : signal == SIGHUP ? "hung up"
+                                             : "interrupted") +
               "; the board is powered down");
 }
 
@@ -89,6 +91,11 @@ int main(int argc, char** argv) {
     PollInterrupt();
     startup::Stop();
     if (!BoardWasHappy() && status == 0) status = 1;
+    // A fuse map that did not reach standard output (a full disk, a closed pipe) is lost.
+    if ((std::fflush(stdout) != 0 || std::ferror(stdout)) && status == 0) {
+        cli::Note("cannot write to standard output");
+        status = 1;
+    }
     cli::RemovePrivateProfile();
     return status;
 }

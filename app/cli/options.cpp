@@ -2,8 +2,14 @@
 // window opens, so that nothing touches a chip for a command line that cannot run to its end.
 #include "app/cli/options.h"
 
+#include <algorithm>
+#include <cctype>
 #include <cstdlib>
 #include <cstring>
+#include <map>
+#include <vector>
+
+#include "device/device.h"
 
 namespace cli {
 
@@ -36,9 +42,16 @@ const char kUsage[] =
     "                        are asked on the terminal (and refused without one)\n"
     "  -h, --help            this text\n"
     "  --version             the version\n"
+    "An option's value may also follow an equals sign (--type=GAL16V8); after --\n"
+    "every argument is the command or one of its arguments.\n"
+    "\n"
+    "write, verify and check refuse a file that holds no fuse map for --type: no\n"
+    "JEDEC text, no L or F field, a text longer than the editor takes, or a QF\n"
+    "fuse count that is not the type's.\n"
     "\n"
     "exit status: 0 done, 1 failed or stopped by a question, 2 usage error,\n"
-    "             130/143 interrupted (the board is powered down first)\n";
+    "             128 + the signal on Ctrl-C, SIGTERM, a hang-up (the board is\n"
+    "             powered down first)\n";
 
 namespace {
 
@@ -62,15 +75,89 @@ bool ParseNumber(const char* text, int low, int high, int* out) {
     return true;
 }
 
+bool IsValueOption(const std::string& name) {
+    for (const char* known : {"--type", "--port", "--pulse", "--virtual", "--chip", "--trace"})
+        if (name == known) return true;
+    return false;
+}
+
+// Signature bytes as the help promises them: one or two hex digits each, as many as the
+// type's signature has. The signature editor itself would take more ("0x1A", "+1").
+bool CheckSignatureBytes(const Options& options, std::string* error) {
+    const GALINFO& info = galinfo[options.type];
+    if (options.args.size() != static_cast<std::size_t>(info.pesbytes)) {
+        std::string labels; // as the signature editor names its fields
+        for (int i = 0; i < info.pesbytes; ++i)
+            labels += (i ? " " : "") + std::string(i < 4 ? "B" : "D") +
+                      std::to_string(i < 4 ? i + 1 : i - 3);
+        *error = "write-pes: the signature of " + std::string(info.name) + " has " +
+                 std::to_string(info.pesbytes) + " bytes (" + labels + "); " +
+                 std::to_string(options.args.size()) + " given";
+        return false;
+    }
+    for (std::size_t k = 0; k < options.args.size(); ++k) {
+        const std::string& byte = options.args[k];
+        const bool hex =
+            !byte.empty() && byte.size() <= 2 && std::all_of(byte.begin(), byte.end(), [](char c) {
+                return std::isxdigit(static_cast<unsigned char>(c)) != 0;
+            });
+        if (!hex) {
+            *error = "write-pes: byte " + std::to_string(k + 1) + " \"" + byte +
+                     "\" is not a byte; give two hex digits, 00 to FF";
+            return false;
+        }
+    }
+    return true;
+}
+
 } // namespace
 
 bool ParseCommandLine(int argc, char** argv, Options* options, std::string* error) {
-    bool yes = false, no = false;
+    // "--name=value" is "--name value"; after "--" every argument is a command or its argument.
+    std::vector<std::string> words;
+    std::vector<bool> literal;
+    bool rest = false;
     for (int i = 1; i < argc; ++i) {
         const std::string arg = argv[i];
-        if (!options->command.empty() && (arg.empty() || arg[0] != '-' || arg == "-")) {
-            options->args.push_back(arg);
+        const std::size_t equals = arg.find('=');
+        if (!rest && arg == "--") {
+            rest = true;
+        } else if (!rest && arg.rfind("--", 0) == 0 && equals != std::string::npos &&
+                   IsValueOption(arg.substr(0, equals))) {
+            words.push_back(arg.substr(0, equals));
+            literal.push_back(false);
+            words.push_back(arg.substr(equals + 1));
+            literal.push_back(true);
+        } else {
+            words.push_back(arg);
+            literal.push_back(rest);
+        }
+    }
+    std::vector<char*> list{argv[0]};
+    for (std::string& w : words)
+        list.push_back(w.data());
+    list.push_back(nullptr);
+    argc = static_cast<int>(words.size()) + 1;
+    argv = list.data();
+
+    bool yes = false, no = false;
+    std::map<std::string, std::string> given;
+    for (int i = 1; i < argc; ++i) {
+        const std::string arg = argv[i];
+        if (literal[i - 1] ||
+            (!options->command.empty() && (arg.empty() || arg[0] != '-' || arg == "-"))) {
+            if (options->command.empty())
+                options->command = arg;
+            else
+                options->args.push_back(arg);
             continue;
+        }
+        if (IsValueOption(arg) && i + 1 < argc) {
+            const auto [it, added] = given.emplace(arg, argv[i + 1]);
+            if (!added && it->second != argv[i + 1]) {
+                *error = arg + " given twice (" + it->second + " and " + argv[i + 1] + ")";
+                return false;
+            }
         }
         switch (startup::TakeStartOption(argc, argv, &i, &options->start, error)) {
         case startup::OptionResult::Taken:
@@ -153,6 +240,7 @@ bool ParseCommandLine(int argc, char** argv, Options* options, std::string* erro
         *error = options->command + " needs --type NAME (" + startup::TypeNames() + ")";
         return false;
     }
+    if (options->command == "write-pes" && !CheckSignatureBytes(*options, error)) return false;
     return true;
 }
 

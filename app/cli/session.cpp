@@ -5,6 +5,8 @@
 // caret's line and column for `check`.
 #include "app/cli/session.h"
 
+#include <unistd.h>
+
 #include <cstdio>
 #include <filesystem>
 #include <string>
@@ -82,6 +84,19 @@ bool SelectPort(HWND dlg, int port) {
     return !outcome.Halted();
 }
 
+// The system's message names no file and no reason. The file is written beside its target
+// under a temporary name and renamed over it, so the directory must be writable.
+void ExplainSaveFailure(const std::string& file) {
+    namespace fs = std::filesystem;
+    std::error_code ec;
+    fs::path dir = fs::absolute(file, ec).parent_path();
+    if (access(dir.c_str(), W_OK) != 0)
+        Note(file + " was not saved: the directory " + dir.string() + " is not writable");
+    else
+        Note(file + " was not saved (check the free space in " + dir.string() + " and that " +
+             file + " is not a directory)");
+}
+
 void PrintEditorText(HWND dlg) {
     const std::string& text = engine::Control(dlg, kEditor)->text;
     std::fwrite(text.data(), 1, text.size(), stdout);
@@ -124,6 +139,11 @@ void RunCommand(HWND dlg, const Options& o) {
         outcome.fileSave = true;
         engine::UserClick(dlg, kSave);
         outcome.filePath.clear();
+        if (outcome.lastError == "Can not create from file" ||
+            outcome.lastError == "Cannot write file") {
+            ExplainSaveFailure(file);
+            return;
+        }
         // The save dialog adds its default extension to a name given without one.
         const auto& log = engine::FileDialogLog();
         if (!outcome.Halted() && !log.empty() && log.back().chosen &&

@@ -3,6 +3,7 @@
 // devices are closed.
 #include "app/common/board_attach.h"
 
+#include <filesystem>
 #include <memory>
 
 #include "board/emulated_board.h"
@@ -11,6 +12,18 @@ namespace startup {
 namespace {
 
 std::unique_ptr<board::EmulatedBoard> emulated;
+
+// A chip file that is not text at all would put its bytes on the terminal.
+std::string Printable(const std::string& text) {
+    std::string shown;
+    for (char c : text) {
+        if (shown.size() >= 160) return shown + "...";
+        shown += (static_cast<unsigned char>(c) < 0x20 || static_cast<unsigned char>(c) >= 0x7F)
+                     ? '?'
+                     : c;
+    }
+    return shown;
+}
 
 } // namespace
 
@@ -24,7 +37,17 @@ bool AttachEmulatedBoard(uint16_t base, const std::string& typeName, const std::
     }
     auto created = std::make_unique<board::EmulatedBoard>(*type);
     if (!chipFile.empty()) {
-        if (!created->UseChipFile(chipFile, error)) return false;
+        std::error_code ec;
+        if (std::filesystem::is_directory(chipFile, ec)) {
+            *error = chipFile + " is a directory, not a chip file";
+            return false;
+        }
+        const bool existed = std::filesystem::exists(chipFile, ec);
+        if (!created->UseChipFile(chipFile, error)) {
+            *error = Printable(*error);
+            if (existed) *error += " (repair the chip file, or name a new one for a blank chip)";
+            return false;
+        }
         if (created->Type() != *type) {
             *error = chipFile + " holds a " + board::ChipTypeName(created->Type()) +
                      " chip, not a " + typeName + " (remove the file for a new blank chip)";

@@ -18,6 +18,7 @@
 #include "platform/ports.h"
 #include "platform/trace.h"
 #include "programmer/protocol.h"
+#include "programmer/signal.h"
 #include "ui/resources.h"
 
 namespace startup {
@@ -35,6 +36,10 @@ void OnSignal(int signal) {
 // PollInterrupt while it waits for input).
 void OnInterrupt() {
     const int signal = lastSignal ? static_cast<int>(lastSignal) : SIGINT;
+    // The signal may come in the middle of a programming or erase pulse; the power-down waits
+    // 100 ms before it switches VPP off, which would stretch that pulse. VPP goes off at once,
+    // so the interrupted step stays undone; STB is left as it is, so no pulse ends.
+    SetVPP(0);
     TurnOff();
     ClosePortTrace();
     ioctl::DetachAllPorts();
@@ -52,6 +57,10 @@ void InstallSignalHandlers() {
     action.sa_flags = 0;
     sigaction(SIGINT, &action, nullptr);
     sigaction(SIGTERM, &action, nullptr);
+    // A closed terminal or a lost ssh session (SIGHUP) and Ctrl-\ (SIGQUIT) would otherwise
+    // end the program with the chip still powered.
+    sigaction(SIGHUP, &action, nullptr);
+    sigaction(SIGQUIT, &action, nullptr);
     SetInterruptHook(OnInterrupt);
 }
 

@@ -18,6 +18,7 @@
 #include "platform/qt/qt_view.h"
 #include "platform/win.h"
 #include "tests/support/board_support.h"
+#include "tests/support/program_start.h"
 #include "ui/dialogs.h"
 #include "ui/resources.h"
 
@@ -31,19 +32,9 @@ class QtProgramTest : public board_test::BoardEngineTest {
         UseBoard(board::ChipType::GAL16V8);
         const uint16_t table[3] = {board_test::kRigBase, 0, 0};
         SetPrinterPortTable(table);
-        gal = UNKNOWN;
-        std::memset(pes, 0, sizeof pes);
-        vpp = progtime = erasetime = 0;
-        mainwindow = 0;
+        StartLikeANewProgram(temp());
         hInstance = 1;
         appicon = LoadIcon(1, kAppIcon);
-        engine::SetModuleFileName(temp().File("morvenix"));
-        struct tm fixed {};
-        fixed.tm_year = 126;
-        fixed.tm_mon = 11;
-        fixed.tm_mday = 22;
-        fixed.tm_hour = 12;
-        FixLocalTime(&fixed);
         view_.Install();
     }
     void TearDown() override {

@@ -29,6 +29,10 @@ size_t UesFuse(const board::ChipGeometry& g) {
 
 } // namespace
 
+board::ChipType ChipOf(int type) {
+    return board::kChipTypes[static_cast<size_t>(type == 0 ? 0 : type - 1)];
+}
+
 BoardRig::BoardRig(board::ChipType type) : board_(type) {
     clockctl::UseVirtualClock(0);
     ioctl::DetachAllPorts();

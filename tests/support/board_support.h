@@ -8,6 +8,7 @@
 //                                     table, the configuration fuses)
 //   rig.PutFuses(map, cfg22V10)       the reverse: fill the chip from a fuse map
 //   rig.Problems()                    the rules broken and anomalies as text, "" when none
+//   board_test::ChipOf(GAL20V8)       the board's chip type for a device type of the system
 //
 //   class MyTest : public board_test::BoardEngineTest { ... };
 //     EngineTest with a rig: UseBoard(type) in a test, Board() afterwards; TearDown detaches.
@@ -28,6 +29,10 @@
 namespace board_test {
 
 constexpr uint16_t kRigBase = 0x378;
+
+// The board's chip for one of the system's device types (1 to 6, in the programs' order);
+// UNKNOWN (0) gets a GAL16V8, as the board always holds some chip.
+board::ChipType ChipOf(int type);
 
 class BoardRig {
   public:

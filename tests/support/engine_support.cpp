@@ -31,10 +31,14 @@ std::string ReadFileBytes(const std::string& path) {
     return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
 }
 
-void EngineTest::SetUp() {
+void ResetEngine() {
     engine::Reset();
     engine::SetUnansweredHandler(
         [](const std::string& what) { ADD_FAILURE() << "unanswered: " << what; });
+}
+
+void EngineTest::SetUp() {
+    ResetEngine();
     SetProfilePath(temp_.File("win.ini"));
 }
 

@@ -6,6 +6,8 @@
 //     is the file win.ini in a fresh temporary directory, temp().File("win.ini").
 //     TearDown: engine::Reset(). A derived fixture that overrides SetUp/TearDown calls
 //     EngineTest::SetUp()/TearDown() first/last.
+//   ResetEngine();                   a fresh engine inside one test, for a table of cases:
+//                                    unanswered modal calls still fail the test
 //
 //   TempDir dir;                     a fresh directory, removed with all it holds
 //   dir.Path()                       its path;  dir.File("a.jed"): a path inside it
@@ -43,6 +45,7 @@ class TempDir {
 };
 
 void WriteFileBytes(const std::string& path, const std::string& bytes);
+void ResetEngine();
 std::string ReadFileBytes(const std::string& path); // "" when the file cannot be read
 
 class EngineTest : public ::testing::Test {
