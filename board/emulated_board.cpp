@@ -71,7 +71,7 @@ const PortDevice* EmulatedBoard::Device() {
 }
 
 void EmulatedBoard::Attach(uint16_t base) {
-    ioctl::AttachPort(base, Device(), this);
+    portio::AttachPort(base, Device(), this);
 }
 
 Lines EmulatedBoard::CurrentLines() const {

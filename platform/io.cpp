@@ -122,7 +122,7 @@ int outp(uint16_t address, int value) {
     return byte;
 }
 
-namespace ioctl {
+namespace portio {
 
 void AttachPort(uint16_t base, const PortDevice* device, void* context) {
     static const bool closeAtExit = [] { return std::atexit(DetachAllPorts) == 0; }();
@@ -183,4 +183,4 @@ void ForgetPortFailures() {
         }
 }
 
-} // namespace ioctl
+} // namespace portio

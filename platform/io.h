@@ -23,7 +23,7 @@ struct PortDevice {
     uint8_t (*readStatus)(void* context);
 };
 
-namespace ioctl {
+namespace portio {
 void AttachPort(uint16_t base, const PortDevice* device, void* context);
 void DetachAllPorts(); // closes the open ones
 // True when the device at `base` is open or opens now; false (with the reason for the user)
@@ -32,4 +32,4 @@ void DetachAllPorts(); // closes the open ones
 bool PortReady(uint16_t base, std::string* error);
 void AllowDirectPorts(bool allow);
 void ForgetPortFailures();
-} // namespace ioctl
+} // namespace portio

@@ -72,7 +72,7 @@ void UseKernelPorts(const std::string& root) {
     const int count = ReadKernelPorts(ports, root);
     uint16_t table[3] = {0, 0, 0};
     for (int i = 0; i < count; i++) {
-        ioctl::AttachPort(ports[i].base, &kPpdevPort, MakePpdevContext(ports[i].device));
+        portio::AttachPort(ports[i].base, &kPpdevPort, MakePpdevContext(ports[i].device));
         table[i] = ports[i].base;
     }
     SetPrinterPortTable(table);

@@ -15,13 +15,18 @@
 #include <linux/ioctl.h>
 #include <linux/parport.h>
 #include <linux/ppdev.h>
+#include <sys/ioctl.h>
 #include <unistd.h>
 #include <vector>
 
 #include "platform/ports.h"
-#include "platform/ppdev_ioctl.h"
 
 namespace {
+
+// Returns 0, or the errno value of the failure.
+int PpdevIoctl(int fd, unsigned long request, void* argument) {
+    return ioctl(fd, request, argument) == 0 ? 0 : errno;
+}
 
 struct PpdevContext {
     std::string path;

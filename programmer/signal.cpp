@@ -33,7 +33,7 @@ int SelectedBase() {
     const int base = lptport[lpt];
     if (base == failedbase) return 0;
     std::string error;
-    if (ioctl::PortReady(static_cast<uint16_t>(base < 0 || base > 0xFFFF ? 0xFFFF : base), &error))
+    if (portio::PortReady(static_cast<uint16_t>(base < 0 || base > 0xFFFF ? 0xFFFF : base), &error))
         return base;
     failedbase = base;
     Message(mainwindow, "LPT%d: %s", nullptr, MB_ICONEXCLAMATION | MB_OK, lpt + 1, error.c_str());
@@ -152,5 +152,5 @@ int GetSDOUT() {
 
 void PortFailureRearm() {
     failedbase = 0;
-    ioctl::ForgetPortFailures();
+    portio::ForgetPortFailures();
 }

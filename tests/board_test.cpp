@@ -167,10 +167,10 @@ Bits RandomBits(std::mt19937& rng, int n) {
 class BoardTest : public ::testing::TestWithParam<ChipType> {
   protected:
     void SetUp() override { Use(GetParam()); }
-    void TearDown() override { ioctl::DetachAllPorts(); }
+    void TearDown() override { portio::DetachAllPorts(); }
     void Use(ChipType type) {
         clockctl::UseVirtualClock(0);
-        ioctl::DetachAllPorts();
+        portio::DetachAllPorts();
         board_ = std::make_unique<EmulatedBoard>(type);
         board_->Attach(kBase);
         drive_ = std::make_unique<Driver>(type);
@@ -437,7 +437,7 @@ TEST(BoardRules, EachBrokenRuleIsDetected) {
     };
     for (const Case& c : cases) {
         clockctl::UseVirtualClock(0);
-        ioctl::DetachAllPorts();
+        portio::DetachAllPorts();
         EmulatedBoard b(ChipType::GAL16V8);
         b.Attach(kBase);
         Driver d(ChipType::GAL16V8);
@@ -445,14 +445,14 @@ TEST(BoardRules, EachBrokenRuleIsDetected) {
         ASSERT_EQ(b.Rules().size(), 1u) << c.name << "\n" << b.RulesText();
         EXPECT_EQ(b.Rules()[0].rule, c.want) << c.name;
     }
-    ioctl::DetachAllPorts();
+    portio::DetachAllPorts();
 }
 
 // ATF22V10C specifics: the 20th configuration bit comes from SDIN, the closing pulse at 59
 // is accepted, and a row with a wrong bit count is noted.
 TEST(BoardAtf22v10c, ConfigLastBitOnSdinAndClosingPulse) {
     clockctl::UseVirtualClock(0);
-    ioctl::DetachAllPorts();
+    portio::DetachAllPorts();
     EmulatedBoard b(ChipType::ATF22V10C);
     b.Attach(kBase);
     Driver d(ChipType::ATF22V10C);
@@ -474,7 +474,7 @@ TEST(BoardAtf22v10c, ConfigLastBitOnSdinAndClosingPulse) {
     d.PowerDown();
     ASSERT_EQ(b.Anomalies().size(), 1u);
     EXPECT_NE(b.Anomalies()[0].find("131 bits"), std::string::npos) << b.Anomalies()[0];
-    ioctl::DetachAllPorts();
+    portio::DetachAllPorts();
 }
 
 // A write that raises SCLK in the same byte as it changes SDIN shifts the old level.
@@ -534,7 +534,7 @@ TEST_F(ChipFileTest, ChipSurvivesSaveAndLoad) {
 
 TEST_F(ChipFileTest, EveryChangeIsSavedWhenAFileIsSet) {
     clockctl::UseVirtualClock(0);
-    ioctl::DetachAllPorts();
+    portio::DetachAllPorts();
     EmulatedBoard b(ChipType::GAL22V10);
     std::string error;
     ASSERT_TRUE(b.UseChipFile(File("c.chip"), &error)) << error; // new: written at once
@@ -546,7 +546,7 @@ TEST_F(ChipFileTest, EveryChangeIsSavedWhenAFileIsSet) {
     d.PowerUp(true);
     d.ProgramRow(9, row);
     d.PowerDown();
-    ioctl::DetachAllPorts();
+    portio::DetachAllPorts();
 
     EmulatedBoard reloaded(ChipType::GAL16V8);
     ASSERT_TRUE(reloaded.UseChipFile(File("c.chip"), &error)) << error; // exists: loaded

@@ -22,11 +22,11 @@ class PortsTest : public ::testing::Test {
   protected:
     void SetUp() override {
         clockctl::UseVirtualClock();
-        ioctl::AllowDirectPorts(false);
+        portio::AllowDirectPorts(false);
     }
     void TearDown() override {
         ClosePortTrace();
-        ioctl::DetachAllPorts();
+        portio::DetachAllPorts();
         const uint16_t none[3] = {0, 0, 0};
         SetPrinterPortTable(none);
     }
@@ -80,11 +80,11 @@ TEST_F(PortsTest, UseKernelPortsFillsTheTableAndServesTheBasesByPpdev) {
     EXPECT_EQ(table[2], 0);
 
     std::string error;
-    EXPECT_FALSE(ioctl::PortReady(0x378, &error));
+    EXPECT_FALSE(portio::PortReady(0x378, &error));
     EXPECT_EQ(error, "Cannot open " + root.Path() +
                          "/dev/parport0: No such file or directory. Is the module ppdev loaded "
                          "(modprobe ppdev)?");
-    EXPECT_FALSE(ioctl::PortReady(0x278, &error));
+    EXPECT_FALSE(portio::PortReady(0x278, &error));
     EXPECT_EQ(error, "Cannot get exclusive use of " + root.Path() +
                          "/dev/parport1: Inappropriate ioctl for device.");
     // Accesses to a port that cannot open are dropped, reads give 0xFF.
@@ -104,14 +104,14 @@ TEST_F(PortsTest, PpdevNamesThePermissionRemedy) {
 
 TEST_F(PortsTest, BasesWithoutDeviceAreRefusedWithTheirAddress) {
     std::string error;
-    EXPECT_FALSE(ioctl::PortReady(0x278, &error));
+    EXPECT_FALSE(portio::PortReady(0x278, &error));
     EXPECT_NE(error.find("0x0278"), std::string::npos) << error;
-    EXPECT_FALSE(ioctl::PortReady(0xFFFE, &error));
+    EXPECT_FALSE(portio::PortReady(0xFFFE, &error));
     EXPECT_NE(error.find("0xFFFE"), std::string::npos) << error;
 
     // Direct I/O never reaches the PC's own devices below 0x100, even when allowed.
-    ioctl::AllowDirectPorts(true);
-    EXPECT_FALSE(ioctl::PortReady(0x40, &error));
+    portio::AllowDirectPorts(true);
+    EXPECT_FALSE(portio::PortReady(0x40, &error));
     EXPECT_FALSE(kDirectPort.open(MakeDirectContext(0x80), &error));
     EXPECT_EQ(error, "Refusing direct access to I/O ports 0x0080-0x0082: no parallel port lies "
                      "there. Check the port address.");
@@ -137,19 +137,19 @@ TEST_F(PortsTest, OpenFailureIsKeptUntilForgotten) {
     PortRecorder recorder(0x3BC);
     recorder.openError = "no luck";
     std::string error;
-    EXPECT_FALSE(ioctl::PortReady(0x3BC, &error));
+    EXPECT_FALSE(portio::PortReady(0x3BC, &error));
     EXPECT_EQ(error, "no luck");
     outp(0x3BC, 1);
     EXPECT_EQ(inp(0x3BD), 0xFF);
-    EXPECT_FALSE(ioctl::PortReady(0x3BC, &error));
+    EXPECT_FALSE(portio::PortReady(0x3BC, &error));
     EXPECT_EQ(recorder.opens, 1);
     EXPECT_TRUE(recorder.accesses.empty());
 
     recorder.openError.clear();
-    ioctl::ForgetPortFailures();
-    EXPECT_TRUE(ioctl::PortReady(0x3BC, &error));
+    portio::ForgetPortFailures();
+    EXPECT_TRUE(portio::PortReady(0x3BC, &error));
     EXPECT_EQ(recorder.opens, 2);
-    ioctl::DetachAllPorts();
+    portio::DetachAllPorts();
     EXPECT_EQ(recorder.closes, 1);
 }
 

@@ -48,7 +48,7 @@ class ProgramTest : public EngineTest {
         EngineTest::SetUp();
         clockctl::UseVirtualClock();
         RegisterResources();
-        ioctl::DetachAllPorts();
+        portio::DetachAllPorts();
         recorder_.PassTo(board_);
         recorder_.Attach();
         AnswerParameterDialog(kUsualAnswer);
@@ -62,7 +62,7 @@ class ProgramTest : public EngineTest {
     }
     void TearDown() override {
         FixLocalTime(nullptr);
-        ioctl::DetachAllPorts();
+        portio::DetachAllPorts();
         EngineTest::TearDown();
     }
 

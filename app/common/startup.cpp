@@ -42,7 +42,7 @@ void OnInterrupt() {
     SetVPP(0);
     TurnOff();
     ClosePortTrace();
-    ioctl::DetachAllPorts();
+    portio::DetachAllPorts();
     if (interruptCleanup) interruptCleanup(signal);
     std::fflush(stdout);
     std::fflush(stderr);
@@ -139,17 +139,17 @@ bool Start(const StartOptions& options, std::string* error) {
     static const uint16_t kNoPorts[3] = {0, 0, 0};
     if (options.noPorts) {
         SetPrinterPortTable(kNoPorts);
-        ioctl::AllowDirectPorts(false);
+        portio::AllowDirectPorts(false);
     } else if (emulated) {
         // The emulated board alone, at LPT1 0x378; nothing real is touched.
         const uint16_t table[3] = {0x378, 0, 0};
         const GALTYPE type = static_cast<GALTYPE>(TypeOfName(options.virtualType));
         if (!AttachEmulatedBoard(0x378, galinfo[type].name, options.chipFile, error)) return false;
         SetPrinterPortTable(table);
-        ioctl::AllowDirectPorts(false);
+        portio::AllowDirectPorts(false);
     } else {
         UseKernelPorts();
-        ioctl::AllowDirectPorts(true);
+        portio::AllowDirectPorts(true);
     }
 
     if (!options.traceFile.empty() && !OpenPortTrace(options.traceFile)) {
@@ -168,7 +168,7 @@ void SetInterruptCleanup(void (*cleanup)(int signal)) {
 
 void Stop() {
     ClosePortTrace();
-    ioctl::DetachAllPorts();
+    portio::DetachAllPorts();
 }
 
 } // namespace startup

@@ -35,8 +35,8 @@ board::ChipType ChipOf(int type) {
 
 BoardRig::BoardRig(board::ChipType type) : board_(type) {
     clockctl::UseVirtualClock(0);
-    ioctl::DetachAllPorts();
-    ioctl::ForgetPortFailures();
+    portio::DetachAllPorts();
+    portio::ForgetPortFailures();
     board_.SetRegisters(port, control);
     board_.Attach(kRigBase);
     lptport[0] = kRigBase;
@@ -45,7 +45,7 @@ BoardRig::BoardRig(board::ChipType type) : board_(type) {
 }
 
 BoardRig::~BoardRig() {
-    ioctl::DetachAllPorts();
+    portio::DetachAllPorts();
 }
 
 std::vector<char> BoardRig::ChipFuses(const int16_t* cfgOrder) const {

@@ -71,7 +71,7 @@ class OpsTest : public EngineTest {
         clockctl::UseVirtualClock();
         RegisterResources();
         AnswerParameterDialog(); // Cancel until a test names a pulse
-        ioctl::DetachAllPorts();
+        portio::DetachAllPorts();
         UseBoard();
         lptport[0] = kBase;
         lptport[1] = lptport[2] = 0;
@@ -83,7 +83,7 @@ class OpsTest : public EngineTest {
 
     void TearDown() override {
         EXPECT_TRUE(board_.Rules().empty()) << board_.RulesText();
-        ioctl::DetachAllPorts();
+        portio::DetachAllPorts();
         EngineTest::TearDown();
     }
 

@@ -20,18 +20,18 @@ PortRecorder::PortRecorder(uint16_t base) : base_(base) {
 }
 
 PortRecorder::~PortRecorder() {
-    ioctl::AttachPort(base_, nullptr, nullptr);
+    portio::AttachPort(base_, nullptr, nullptr);
     for (uint16_t base : others_)
-        ioctl::AttachPort(base, nullptr, nullptr);
+        portio::AttachPort(base, nullptr, nullptr);
 }
 
 void PortRecorder::Attach() {
-    ioctl::AttachPort(base_, &kDevice, this);
+    portio::AttachPort(base_, &kDevice, this);
 }
 
 void PortRecorder::AlsoAt(uint16_t base) {
     others_.push_back(base);
-    ioctl::AttachPort(base, &kDevice, this);
+    portio::AttachPort(base, &kDevice, this);
 }
 
 void PortRecorder::PassTo(const PortDevice* inner, void* context) {

@@ -2,7 +2,7 @@
 // what reaches the parallel port. It is attached at a base (and at more with AlsoAt); with
 // PassTo it hands each access on to another device, the emulated board as a rule, and
 // otherwise answers status reads through `status`. It takes the place of whatever served that
-// base, so a suite that calls ioctl::DetachAllPorts() must Attach() it again.
+// base, so a suite that calls portio::DetachAllPorts() must Attach() it again.
 #pragma once
 
 #include <cstdint>
@@ -30,7 +30,7 @@ class PortRecorder {
     PortRecorder(const PortRecorder&) = delete;
     PortRecorder& operator=(const PortRecorder&) = delete;
 
-    void Attach();              // at its base again, after ioctl::DetachAllPorts()
+    void Attach();              // at its base again, after portio::DetachAllPorts()
     void AlsoAt(uint16_t base); // the same recorder (and device behind it) at another base
     void PassTo(const PortDevice* inner, void* context); // null: answer through `status`
     void PassTo(board::EmulatedBoard& board);
