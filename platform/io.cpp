@@ -152,6 +152,12 @@ bool PortReady(uint16_t base, std::string* error) {
         reason = "Address " + Hex4(base) +
                  " is no parallel-port base: its registers would lie "
                  "beyond the end of the I/O space.";
+    } else if (base < 0x100 && FindBase(base) == nullptr) {
+        // The first 256 addresses belong to the PC's own devices (timer, keyboard, DMA):
+        // never a printer port, and never to be written to by accident.
+        reason = "Address " + Hex4(base) +
+                 " is no parallel-port base: the addresses below 0x0100 belong to the "
+                 "PC's own devices. Check the port's address in the settings (LPT1..LPT3).";
     } else {
         Attachment* a = FindBase(base);
         if (a == nullptr && directAllowed && base >= 0x100) {

@@ -112,6 +112,7 @@ TEST_F(PortsTest, BasesWithoutDeviceAreRefusedWithTheirAddress) {
     // Direct I/O never reaches the PC's own devices below 0x100, even when allowed.
     portio::AllowDirectPorts(true);
     EXPECT_FALSE(portio::PortReady(0x40, &error));
+    EXPECT_NE(error.find("0x0040 is no parallel-port base"), std::string::npos) << error;
     EXPECT_FALSE(kDirectPort.open(MakeDirectContext(0x80), &error));
     EXPECT_EQ(error, "Refusing direct access to I/O ports 0x0080-0x0082: no parallel port lies "
                      "there. Check the port address.");
