@@ -189,7 +189,9 @@ BOOL WriteProfileString(const char* section, const char* key, const char* value)
             lines.insert(at(place.sectionEnd), line);
         } else {
             if (!lines.empty() && !Trim(lines.back()).empty()) lines.emplace_back();
-            lines.push_back("[" + std::string(section) + "]");
+            std::string header = "[";
+            header.append(section).append("]");
+            lines.push_back(header);
             lines.push_back(line);
         }
     }

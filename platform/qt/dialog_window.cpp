@@ -57,8 +57,9 @@ DialogWindow* TopWindow() {
 }
 
 void ForgetAllWindows() {
-    std::map<HWND, DialogWindow*> windows;
-    windows.swap(Windows());
+    // Walk a copy: each Destroyed() erases its own entry from the list.
+    const std::map<HWND, DialogWindow*> windows = Windows();
+    Windows().clear();
     for (auto& [dlg, window] : windows)
         window->Destroyed();
 }
