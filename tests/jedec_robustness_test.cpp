@@ -30,9 +30,8 @@ std::string RandomText(std::mt19937& random, size_t length) {
 TEST_F(ReaderRobustnessTest, RandomTextsStopInsideTheTextAndKeepTheMapInRange) {
     // The checksum question may come; it is answered OK and Cancel in turn.
     int asked = 0;
-    engine::SetMessageBoxResponder([&](const engine::MessageBoxCall&) {
-        return ++asked % 2 ? IDOK : IDCANCEL;
-    });
+    engine::SetMessageBoxResponder(
+        [&](const engine::MessageBoxCall&) { return ++asked % 2 ? IDOK : IDCANCEL; });
     std::mt19937 random(20261222);
     std::uniform_int_distribution<size_t> length(0, 3000);
     for (int round = 0; round < 400; round++) {
@@ -54,9 +53,9 @@ TEST_F(ReaderRobustnessTest, HugeNumbersNeverReachOutsideTheMap) {
         "*L0000000000000000000000000000009999 1111111111*",
         "*QF99999999999999999999*C1234*",
         "*QP65536*QF65536*C0*",
-        "*C123456789ABCDEF0123456789AB0000*QF10*",  // only the last four digits count
+        "*C123456789ABCDEF0123456789AB0000*QF10*", // only the last four digits count
     };
-    MessageBoxScript boxes;  // none of these may ask
+    MessageBoxScript boxes; // none of these may ask
     for (const char* text : texts) {
         const int stop = ParseFuseMap(0, text);
         EXPECT_GE(stop, 0) << text;
@@ -64,4 +63,4 @@ TEST_F(ReaderRobustnessTest, HugeNumbersNeverReachOutsideTheMap) {
     }
 }
 
-}  // namespace
+} // namespace
