@@ -41,4 +41,4 @@ void BM_ParseFuseMap(benchmark::State& state) {
 }
 BENCHMARK(BM_ParseFuseMap);
 
-}  // namespace
+} // namespace
