@@ -87,6 +87,9 @@ void WritePES(HWND wnd, const unsigned char* buffer) {
 
 int TestProperGAL(HWND wnd) {
     ReadPES(wnd, pes);
+    // A port that could not be opened has been told already; the bytes are not the device's,
+    // and going on would show them as a signature and the command's result as a success.
+    if (portfailed) return 0;
     GALTYPE type = IdentifyDevice();
     if (type == UNKNOWN) {
         if (Message(wnd, "Unknown or illegal PES, continue?", nullptr,

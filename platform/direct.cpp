@@ -41,10 +41,17 @@ bool Open(void* context, std::string* error) {
     }
 #ifdef MORVENIX_HAS_PORT_IO
     if (ioperm(c->base, 3, 1) != 0) {
+        const int reason = errno;
+        // ENOSYS: the kernel offers no port I/O at all (a container or a virtual machine
+        // sandbox), whatever the privilege; otherwise the privilege is what is missing.
+        const char* remedy =
+            reason == ENOSYS
+                ? ". This system offers no direct port I/O (a container or virtual machine?); "
+                  "use a port the kernel knows, through /dev/parportN."
+                : ". Direct port access needs root or the capability CAP_SYS_RAWIO; a port the "
+                  "kernel knows works through /dev/parportN without it.";
         *error = "Cannot get direct access to I/O ports " + Range(c->base) + ": " +
-                 std::strerror(errno) +
-                 ". Direct port access needs root or the capability CAP_SYS_RAWIO; a port the "
-                 "kernel knows works through /dev/parportN without it.";
+                 std::strerror(reason) + remedy;
         return false;
     }
     c->enabled = true;

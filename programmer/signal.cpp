@@ -17,6 +17,7 @@ uint8_t port = 0x00;
 uint8_t control = 0x04;
 int16_t lpt;
 int lptport[3];
+int portfailed;
 
 namespace {
 
@@ -31,11 +32,15 @@ int failedbase;
 int SelectedBase() {
     if (lpt < 0 || lpt > 2 || lptport[lpt] == 0) return 0;
     const int base = lptport[lpt];
-    if (base == failedbase) return 0;
+    if (base == failedbase) {
+        portfailed = 1;
+        return 0;
+    }
     std::string error;
     if (portio::PortReady(static_cast<uint16_t>(base < 0 || base > 0xFFFF ? 0xFFFF : base), &error))
         return base;
     failedbase = base;
+    portfailed = 1;
     Message(mainwindow, "LPT%d: %s", nullptr, MB_ICONEXCLAMATION | MB_OK, lpt + 1, error.c_str());
     return 0;
 }
@@ -152,5 +157,6 @@ int GetSDOUT() {
 
 void PortFailureRearm() {
     failedbase = 0;
+    portfailed = 0;
     portio::ForgetPortFailures();
 }

@@ -31,3 +31,7 @@ int GetSDOUT();
 // A port that cannot be opened is told once, then its accesses are skipped until this is
 // called: power-up does, so every command tries the port again and tells a failure once.
 void PortFailureRearm();
+
+// Nonzero once an access since the last power-up was skipped because the port could not be
+// opened: what was read then is not the device's, and the command must not go on with it.
+extern int portfailed;

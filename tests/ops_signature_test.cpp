@@ -264,6 +264,28 @@ TEST_F(Signature, UnrecognisedSignatureAsksWhetherToContinue) {
     }
 }
 
+TEST_F(Signature, CheckStopsAfterThePortFailureWithoutAskingAboutTheSignature) {
+    // A port that cannot be opened reads 0xFF everywhere; those bytes are no signature, and
+    // the port's own message is the only one the user gets.
+    Insert(GAL16V8);
+    gal = GAL16V8;
+    PresetParameters();
+    recorder_.openError = "Cannot open /dev/parport0: Permission denied.";
+    portio::DetachAllPorts(); // the port is opened again at its next access, and fails
+    recorder_.Attach();
+    MessageBoxScript boxes{IDOK};
+    EXPECT_EQ(TestProperGAL(0), 0);
+    ASSERT_EQ(boxes.Texts().size(), 1u);
+    EXPECT_EQ(boxes.Texts()[0], "LPT1: Cannot open /dev/parport0: Permission denied.");
+    EXPECT_EQ(gal, GAL16V8);
+    ExpectParametersUntouched();
+
+    // Once the port opens, the next check reads the chip again.
+    recorder_.openError.clear();
+    EXPECT_EQ(TestProperGAL(0), 1);
+    EXPECT_EQ(pes[2], 0x1A);
+}
+
 TEST_F(Signature, DifferentTypeYesSwitchesTheTypeListAndGalFollows) {
     // The selected type reads the chip the way its own type does, so only the signature names
     // another type.

@@ -12,6 +12,8 @@
 #include "app/common/startup.h"
 #include "platform/interrupt.h"
 #include "platform/qt/icon_image.h"
+#include "platform/ports.h"
+#include "platform/profile.h"
 #include "platform/qt/qt_view.h"
 #include "ui/dialogs.h"
 
@@ -95,6 +97,15 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "morvenix: the emulated board with a %s is on LPT1 (0378)%s\n",
                      options.virtualType.c_str(),
                      options.chipFile.empty() ? "" : (", chip file " + options.chipFile).c_str());
+    if (options.virtualType.empty()) {
+        const uint16_t* ports = PrinterPortTable();
+        if (ports[0] == 0 && ports[1] == 0 && ports[2] == 0)
+            std::fprintf(stderr,
+                         "morvenix: the kernel lists no parallel port (/sys/class/parport): is "
+                         "the module parport_pc loaded? The port list stays empty unless LPT1, "
+                         "LPT2 or LPT3 is set in the [Morvenix] section of %s.\n",
+                         ProfilePath().c_str());
+    }
     QApplication::setWindowIcon(qtview::ProgramIcon());
 
     qtview::QtView view;

@@ -231,9 +231,10 @@ void DialogWindow::ReportNormalPlace() {
     if (!Same(place, d->window)) engine::UserMoveWindow(dlg_, place);
 }
 
-void DialogWindow::RunModal() {
+void DialogWindow::Present() {
     const engine::DialogState* d = engine::Dialog(dlg_);
-    if (!d) return;
+    if (!d || presented_ || destroyed_) return;
+    presented_ = true;
     // A dialog with an owner stands at its template place inside the owner's client area.
     if (const engine::DialogState* owner = engine::Dialog(d->owner)) {
         RECT tpl = engine::DialogUnitsToPixels(d->tpl->x, d->tpl->y, d->tpl->cx, d->tpl->cy);
@@ -263,6 +264,10 @@ void DialogWindow::RunModal() {
         SyncDialog();
         ReportPlace(); // the window manager may have placed it elsewhere
     }
+}
+
+void DialogWindow::RunModal() {
+    Present();
     QEventLoop loop;
     loop_ = &loop;
     if (!Ended()) loop.exec();

@@ -32,6 +32,9 @@ class DialogWindow : public QDialog {
     void SyncControl(HWND control);
     void SyncDialog(); // caption, place, size, state, focus; ends the loop once ended
     void RunModal();   // shows the window and runs until the dialog has ended
+    // Places and shows the window now, once: a box that the dialog's own start-up opens
+    // stands over its window rather than alone on the screen.
+    void Present();
     void Destroyed();  // the engine destroyed the dialog: the window goes
 
   protected:
@@ -60,7 +63,7 @@ class DialogWindow : public QDialog {
     QMenuBar* menu_ = nullptr;
     std::vector<ControlView*> controls_;
     QEventLoop* loop_ = nullptr;
-    bool shown_ = false, applying_ = false, destroyed_ = false, resizable_ = false;
+    bool presented_ = false, shown_ = false, applying_ = false, destroyed_ = false, resizable_ = false;
     bool seenIconic_ = false, seenZoomed_ = false; // the engine's state as last applied
 };
 

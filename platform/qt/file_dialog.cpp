@@ -1,15 +1,46 @@
 // Qt's widget-based file dialog is used rather than the desktop's native one, so that the
 // case-free patterns below work everywhere and the dialog behaves the same on every desktop
-// and under the tests' offscreen platform.
+// and under the tests' offscreen platform. File types come from the name alone: looking inside
+// would read every file of the folder shown, and in /proc one of them (kmsg) never answers.
 #include "platform/qt/file_dialog.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileDialog>
+#include <QFileIconProvider>
 #include <QFileInfo>
+#include <QMimeDatabase>
 #include <QStringList>
 
 namespace qtview {
+
+namespace {
+
+class NameOnlyIcons : public QFileIconProvider {
+  public:
+    using QFileIconProvider::icon;
+    QIcon icon(const QFileInfo& info) const override {
+        if (!info.isFile()) return QFileIconProvider::icon(info);
+        const QIcon themed = QIcon::fromTheme(MimeOf(info).iconName());
+        return themed.isNull() ? QFileIconProvider::icon(File) : themed;
+    }
+    QString type(const QFileInfo& info) const override {
+        if (!info.isFile()) return QFileIconProvider::type(info);
+        return MimeOf(info).comment();
+    }
+
+  private:
+    static QMimeType MimeOf(const QFileInfo& info) {
+        return QMimeDatabase().mimeTypeForFile(info, QMimeDatabase::MatchExtension);
+    }
+};
+
+} // namespace
+
+QFileIconProvider* NameOnlyIconProvider() {
+    static NameOnlyIcons* provider = new NameOnlyIcons;
+    return provider;
+}
 
 QString CaseFreePattern(const std::string& pattern) {
     QString out;
@@ -28,6 +59,7 @@ std::optional<std::string> RunFileDialog(QWidget* owner, const engine::FileDialo
     dialog.setObjectName(call.save ? QStringLiteral("savefiledialog")
                                    : QStringLiteral("openfiledialog"));
     dialog.setOption(QFileDialog::DontUseNativeDialog, true);
+    dialog.setIconProvider(NameOnlyIconProvider());
     dialog.setOption(QFileDialog::HideNameFilterDetails, true); // the case-free globs are ugly
     const DWORD flags = call.settings.Flags;
     if (call.save) {

@@ -3,6 +3,7 @@
 // passes. Filter patterns match without regard to case, as on the original platform.
 #pragma once
 
+#include <QFileIconProvider>
 #include <QString>
 #include <QWidget>
 #include <optional>
@@ -14,6 +15,9 @@ namespace qtview {
 
 // "*.jed" -> "*.[jJ][eE][dD]": Qt's wildcards are case-sensitive on Linux.
 QString CaseFreePattern(const std::string& pattern);
+
+// The file dialogs' icons and type names, taken from file names only: a file is never opened.
+QFileIconProvider* NameOnlyIconProvider();
 
 std::optional<std::string> RunFileDialog(QWidget* owner, const engine::FileDialogCall& call);
 

@@ -1,9 +1,12 @@
 // A message box leaves only by one of its buttons. Escape and the close box count as the
 // button the original platform gave them: Cancel where there is one, OK in a box with OK
-// alone, and nothing in a Yes/No box, which therefore has no close box either.
+// alone, and nothing in a Yes/No box, which therefore has no close box either. A box is never
+// narrower than its caption needs, so a short text does not cut the caption off.
 #include "platform/qt/message_box.h"
 
 #include <QAbstractButton>
+#include <QFontMetrics>
+#include <QGridLayout>
 #include <QKeyEvent>
 #include <QMessageBox>
 #include <utility>
@@ -25,6 +28,15 @@ class SwallowEscape : public QObject {
 };
 
 } // namespace
+
+int CaptionWidth(const QString& caption, const QFont& font) {
+    // The title bar's font is the window manager's, commonly bold; beside the text it holds
+    // the window icon and up to three buttons.
+    QFont title(font);
+    title.setBold(true);
+    constexpr int kTitleBarExtras = 140;
+    return QFontMetrics(title).horizontalAdvance(caption) + kTitleBarExtras;
+}
 
 int RunMessageBox(QWidget* owner, const char* text, const char* caption, UINT flags) {
     QMessageBox box(owner);
@@ -84,6 +96,10 @@ int RunMessageBox(QWidget* owner, const char* text, const char* caption, UINT fl
         box.setEscapeButton(box.button(escape));
     else
         box.setWindowFlag(Qt::WindowCloseButtonHint, false);
+    if (auto* grid = qobject_cast<QGridLayout*>(box.layout()))
+        grid->addItem(new QSpacerItem(CaptionWidth(box.windowTitle(), box.font()), 0,
+                                      QSizePolicy::Minimum, QSizePolicy::Fixed),
+                      grid->rowCount(), 0, 1, grid->columnCount());
     SwallowEscape swallow;
     if (escape == B::NoButton) box.installEventFilter(&swallow);
 

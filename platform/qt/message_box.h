@@ -3,11 +3,16 @@
 // button sets). Texts are the system's 8-bit bytes, shown as Latin-1.
 #pragma once
 
+#include <QFont>
+#include <QString>
 #include <QWidget>
 
 #include "platform/windef.h"
 
 namespace qtview {
+
+// The least width of a box whose title bar shows `caption` whole.
+int CaptionWidth(const QString& caption, const QFont& font);
 
 int RunMessageBox(QWidget* owner, const char* text, const char* caption, UINT flags);
 

@@ -1,6 +1,7 @@
 // The view's entry points, called by the engine. Each finds the dialog's window and lets it
 // mirror the change; boxes and file dialogs open over the window of their owner, or of the
-// innermost open dialog when the owner has none.
+// innermost open dialog when the owner has none. A page the desktop cannot open is shown in
+// a help window of the program's own.
 #include "platform/qt/qt_view.h"
 
 #include <QApplication>
@@ -14,6 +15,7 @@
 #include "platform/qt/dialog_font.h"
 #include "platform/qt/dialog_window.h"
 #include "platform/qt/file_dialog.h"
+#include "platform/qt/help_window.h"
 #include "platform/qt/message_box.h"
 
 namespace qtview {
@@ -59,16 +61,25 @@ void QtView::DialogChanged(HWND dlg) {
     if (DialogWindow* w = WindowOf(dlg)) w->SyncDialog();
 }
 
-int QtView::ShowMessageBox(HWND owner, const char* text, const char* caption, UINT flags) {
-    QWidget* parent = WindowOf(owner);
+namespace {
+
+// The owner's window, shown if its dialog is still starting (a box from WM_INITDIALOG), so the
+// box is not alone on the screen and the window manager gives it the keyboard.
+DialogWindow* PresentedOwner(HWND owner) {
+    DialogWindow* parent = WindowOf(owner);
     if (!parent) parent = TopWindow();
-    return RunMessageBox(parent, text, caption, flags);
+    if (parent) parent->Present();
+    return parent;
+}
+
+} // namespace
+
+int QtView::ShowMessageBox(HWND owner, const char* text, const char* caption, UINT flags) {
+    return RunMessageBox(PresentedOwner(owner), text, caption, flags);
 }
 
 std::optional<std::string> QtView::ShowFileDialog(const engine::FileDialogCall& call) {
-    QWidget* parent = WindowOf(call.settings.hwndOwner);
-    if (!parent) parent = TopWindow();
-    return RunFileDialog(parent, call);
+    return RunFileDialog(PresentedOwner(call.settings.hwndOwner), call);
 }
 
 void QtView::Beep(UINT) {
@@ -83,9 +94,15 @@ int QtView::ShellOpen(const std::string& file) {
     constexpr int kFileNotFound = 2, kNoAssociation = 31, kStarted = 42;
     QString path = QFile::decodeName(file.c_str());
     if (path.isEmpty() || !QFileInfo(path).isFile()) return kFileNotFound;
-    return QDesktopServices::openUrl(QUrl::fromLocalFile(QFileInfo(path).absoluteFilePath()))
-               ? kStarted
-               : kNoAssociation;
+    if (QDesktopServices::openUrl(QUrl::fromLocalFile(QFileInfo(path).absoluteFilePath())))
+        return kStarted;
+    // No program on this desktop opens it (no browser, no xdg-open): a web page can still be
+    // read in the program's own window.
+    const QString suffix = QFileInfo(path).suffix().toLower();
+    if ((suffix == QLatin1String("htm") || suffix == QLatin1String("html")) &&
+        ShowHelpWindow(path, TopWindow()))
+        return kStarted;
+    return kNoAssociation;
 }
 
 HWND QtView::WindowAt(POINT where) {

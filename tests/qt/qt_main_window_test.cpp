@@ -6,14 +6,19 @@
 #include <QFileDialog>
 #include <QMenu>
 #include <QMenuBar>
+#include <QMimeDatabase>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QTextBrowser>
 #include <string>
 #include <vector>
 
 #include "jedec/jedec_writer.h"
 #include "platform/profile.h"
+#include "platform/qt/file_dialog.h"
+#include "platform/qt/help_window.h"
 #include "platform/qt/icon_image.h"
+#include "platform/qt/message_box.h"
 #include "tests/qt/qt_person.h"
 #include "tests/qt/qt_program.h"
 #include "tests/qt/qt_test_main.h"
@@ -92,6 +97,7 @@ TEST_F(QtMainWindow, PersonWritesVerifiesReadsAndSavesOnExit) {
         if (!dialog) return false;
         titles.push_back(dialog->windowTitle().toStdString());
         EXPECT_TRUE(dialog->nameFilters().front().contains(QStringLiteral("*.[jJ][eE][dD]")));
+        EXPECT_EQ(dialog->iconProvider(), qtview::NameOnlyIconProvider());
         EXPECT_EQ(dialog->fileMode(), QFileDialog::ExistingFile);
         dialog->selectFile(QString::fromStdString(loadPath));
         static_cast<QDialog*>(dialog)->accept(); // as the Open or Save button does
@@ -125,6 +131,8 @@ TEST_F(QtMainWindow, PersonWritesVerifiesReadsAndSavesOnExit) {
         if (!box) return false;
         EXPECT_EQ(box->text(), QStringLiteral("Verify ok."));
         EXPECT_EQ(box->windowTitle(), QStringLiteral("Morvenix"));
+        // A text shorter than its caption still leaves the caption room in the title bar.
+        EXPECT_GE(box->width(), qtview::CaptionWidth(box->windowTitle(), box->font()));
         Answer(box, QMessageBox::Ok);
         return true;
     });
@@ -327,6 +335,63 @@ TEST_F(QtMainWindow, HelpWithoutItsPageShowsThePathItLookedFor) {
     EXPECT_TRUE(person.Done());
     ASSERT_EQ(engine::MessageBoxLog().size(), 1u);
     EXPECT_EQ(engine::MessageBoxLog()[0].result, IDOK);
+}
+
+TEST_F(QtMainWindow, PortFailureAtStartUpIsToldOverTheShownMainWindow) {
+    // LPT1 names a base no device serves: the start-up power-down tells it while the main
+    // window is still being set up.
+    WriteProfileString(progname, "LPT1", "0x278");
+    WriteProfileString(progname, "Port", "0");
+    Person person;
+    person.Then("the port message stands over the main window", [&] {
+        QMessageBox* box = ShownMessageBox();
+        if (!box) return false;
+        qtview::DialogWindow* main = qtview::WindowOf(mainwindow);
+        EXPECT_NE(main, nullptr);
+        EXPECT_TRUE(main && main->isVisible());
+        EXPECT_EQ(box->parentWidget(), main);
+        EXPECT_TRUE(box->text().startsWith(QStringLiteral("LPT1: "))) << box->text().toStdString();
+        EXPECT_TRUE(box->text().contains(QStringLiteral("0x0278")));
+        Answer(box, QMessageBox::Ok);
+        return true;
+    });
+    person.Then("close", [&] {
+        qtview::DialogWindow* w = IdleMain();
+        if (!w) return false;
+        Post([w] { w->close(); });
+        return true;
+    });
+    person.Start();
+    EXPECT_EQ(WINMAIN(1, 0, "", SW_SHOWNORMAL), 0);
+    EXPECT_TRUE(person.Done());
+    EXPECT_EQ(engine::MessageBoxLog().size(), 1u); // told once, though start-up powers down twice
+}
+
+TEST_F(QtMainWindow, HelpPageOpensInTheProgramsOwnWindowWhenTheDesktopCannot) {
+    const std::string page = temp().File("morvenix.htm");
+    WriteFileBytes(page, "<html><head><title>Morvenix</title></head><body><h1>Help</h1>"
+                         "</body></html>");
+    QTextBrowser* help = qtview::ShowHelpWindow(QString::fromStdString(page), nullptr);
+    ASSERT_NE(help, nullptr);
+    EXPECT_TRUE(help->isVisible());
+    EXPECT_EQ(help->windowTitle(), QStringLiteral("Help - Morvenix"));
+    EXPECT_TRUE(help->toPlainText().contains(QStringLiteral("Help")));
+    help->close(); // deletes itself
+    EXPECT_EQ(qtview::ShowHelpWindow(QString::fromStdString(temp().File("none.htm")), nullptr),
+              nullptr);
+}
+
+TEST(QtFileDialog, FileTypesComeFromTheNameAloneAndNoFileIsRead) {
+    // Content that says PNG under a name that says nothing: only reading the file tells.
+    TempDir dir;
+    const std::string path = dir.File("kmsg");
+    WriteFileBytes(path, std::string("\x89PNG\r\n\x1a\n\0\0\0\rIHDR", 16));
+    const QFileInfo info(QString::fromStdString(path));
+    ASSERT_EQ(QMimeDatabase().mimeTypeForFile(info).name(), QStringLiteral("image/png"));
+    EXPECT_EQ(qtview::NameOnlyIconProvider()->type(info),
+              QMimeDatabase().mimeTypeForFile(info, QMimeDatabase::MatchExtension).comment());
+    EXPECT_NE(qtview::NameOnlyIconProvider()->type(info),
+              QMimeDatabase().mimeTypeForFile(info).comment());
 }
 
 TEST_F(QtMainWindow, WaitCursorIsOneOverrideForTheWholeProgram) {
