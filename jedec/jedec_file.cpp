@@ -14,11 +14,10 @@
 #include "platform/dialog.h"
 #include "platform/files.h"
 #include "platform/format.h"
+#include "ui/resources.h"
 
 namespace {
 
-constexpr int kTypeList = 101;
-constexpr int kEditor = 102;
 constexpr char STX = 0x02;
 constexpr char ETX = 0x03;
 // Room for STX, the text, ETX and four checksum digits in the 16384-byte buffer.

@@ -11,10 +11,9 @@
 #include "device/globals.h"
 #include "device/message.h"
 #include "platform/dialog.h"
+#include "ui/resources.h"
 
 namespace {
-
-constexpr int kEditor = 102;
 
 bool IsSpace(unsigned char c) {
     return c == ' ' || (c >= 0x09 && c <= 0x0D);

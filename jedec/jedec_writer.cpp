@@ -35,16 +35,15 @@ void FormatJEDEC(int gal, const char* fuses, char* buffer) {
     int n = 0;
     int k = 0;
 
-    // The time text of the C library's clock, day of the month with a leading zero. It ends
-    // with a line feed that the counts line then overwrites with its own CR LF.
+    // The time text of the C library's clock, day of the month with a leading zero, without
+    // its line feed: the counts line brings its own CR LF.
     struct tm now;
     GetLocalTimeNow(&now);
     char time[64];
-    wsprintf(time, "%s %s %02d %02d:%02d:%02d %04d\n", kDays[(now.tm_wday % 7 + 7) % 7],
+    wsprintf(time, "%s %s %02d %02d:%02d:%02d %04d", kDays[(now.tm_wday % 7 + 7) % 7],
              kMonths[(now.tm_mon % 12 + 12) % 12], now.tm_mday, now.tm_hour, now.tm_min, now.tm_sec,
              now.tm_year + 1900);
     n += wsprintf(buffer + n, "JEDEC file for %s created on %s", t.name, time);
-    --n;
     n += wsprintf(buffer + n, "\r\n*QP%d*QF%d*QV0*F0*G0*X0*\r\n", t.pins, t.fuses);
 
     // One line per bit position, across all rows.

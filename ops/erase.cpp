@@ -12,7 +12,6 @@
 namespace {
 
 constexpr int kSecurityRow = 61; // the same on every type, not a row of the device table
-constexpr int k22V10RowBits = 132;
 
 bool KnownType(int type) {
     return Is16V8Family(type) || Is22V10Family(type);
@@ -58,13 +57,11 @@ void BurnSecurity(HWND wnd, int gal) {
         SetPV(0);
     } else if (Is22V10Family(gal)) {
         SetRow(0);
-        SendBits(k22V10RowBits, 0);
+        SendBits(galinfo[gal].bits, 0); // a whole row of 0 bits in front of the address
         SendAddress(6, kSecurityRow);
         // The ATF22V10C leaves the address's last bit (a 1) on SDIN; the pulse wants it low.
         SetSDIN(0);
-        SetPV(1);
-        Strobe(progtime);
-        SetPV(0);
+        ProgramPulse();
     }
     TurnOff();
 }

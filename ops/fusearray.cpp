@@ -33,12 +33,6 @@ const int16_t* ConfigOrder16V8() {
     }
 }
 
-void ProgramPulse() {
-    SetPV(1);
-    Strobe(progtime);
-    SetPV(0);
-}
-
 void Write16V8(const GALINFO& info, const char* fuses) {
     SetPV(1);
     for (int r = 0; r < info.rows; r++) {

@@ -11,10 +11,9 @@
 #include "platform/dialog.h"
 #include "programmer/protocol.h"
 #include "programmer/signal.h"
+#include "ui/resources.h"
 
 namespace {
-
-constexpr int kTypeList = 101; // the main window's device-type list
 
 // The ATF types carry ASCII text instead of an identifier byte, read from the highest byte
 // down; `text` lists the characters for pes[top], pes[top - 1], ... pes[2].
@@ -78,9 +77,7 @@ void WritePES(HWND wnd, const unsigned char* buffer) {
         if (8 * info.pesbytes < info.bits) SendBits(info.bits - 8 * info.pesbytes, 0);
         SendAddress(6, info.pesrow);
         SetSDIN(0);
-        SetPV(1);
-        Strobe(progtime);
-        SetPV(0);
+        ProgramPulse();
     }
     TurnOff();
 }

@@ -24,11 +24,9 @@ LRESULT SendDlgItemMessage(HWND dlg, int id, UINT msg, WPARAM wParam, LPARAM lPa
 void SetDlgItemText(HWND dlg, int id, const char* text);
 int GetDlgItemText(HWND dlg, int id, char* buffer, int capacity);  // capacity counts the NUL
 void SetWindowText(HWND wnd, const char* text);
-int GetWindowText(HWND wnd, char* buffer, int capacity);
 BOOL EnableWindow(HWND wnd, BOOL enable);
 BOOL IsWindowEnabled(HWND wnd);
 BOOL ShowWindow(HWND wnd, int cmd);
-BOOL IsWindowVisible(HWND wnd);
 HWND SetFocus(HWND wnd);
 HWND GetFocus();
 BOOL IsWindow(HWND wnd);
@@ -36,7 +34,6 @@ BOOL IsWindow(HWND wnd);
 void GetClientRect(HWND wnd, RECT* rect);
 void GetWindowRect(HWND wnd, RECT* rect);  // screen coordinates
 void ScreenToClient(HWND wnd, POINT* point);
-void ClientToScreen(HWND wnd, POINT* point);
 BOOL MoveWindow(HWND wnd, int x, int y, int width, int height, BOOL repaint);
 BOOL GetWindowPlacement(HWND wnd, WINDOWPLACEMENT* placement);
 BOOL IsIconic(HWND wnd);

@@ -233,13 +233,6 @@ void SetWindowText(HWND wnd, const char* text) {
     }
 }
 
-int GetWindowText(HWND wnd, char* buffer, int capacity) {
-    if (const ControlState* c = FindControl(wnd)) return CopyOut(c->text, buffer, capacity);
-    if (const DialogRecord* r = FindDialog(wnd)) return CopyOut(r->state.caption, buffer, capacity);
-    CopyOut("", buffer, capacity);
-    return 0;
-}
-
 BOOL EnableWindow(HWND wnd, BOOL enable) {
     ControlState* c = FindControl(wnd);
     if (!c) return FALSE;
@@ -283,12 +276,6 @@ BOOL ShowWindow(HWND wnd, int cmd) {
     }
     NotifyDialogChanged(wnd);
     return wasVisible;
-}
-
-BOOL IsWindowVisible(HWND wnd) {
-    if (const ControlState* c = FindControl(wnd)) return c->visible ? TRUE : FALSE;
-    if (const DialogRecord* r = FindDialog(wnd)) return r->hidden ? FALSE : TRUE;
-    return FALSE;
 }
 
 HWND SetFocus(HWND wnd) {

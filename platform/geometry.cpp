@@ -109,13 +109,6 @@ void ScreenToClient(HWND wnd, POINT* point) {
     point->y = static_cast<int16_t>(point->y - y);
 }
 
-void ClientToScreen(HWND wnd, POINT* point) {
-    int x = 0, y = 0;
-    if (!point || !ClientOrigin(wnd, &x, &y)) return;
-    point->x = static_cast<int16_t>(point->x + x);
-    point->y = static_cast<int16_t>(point->y + y);
-}
-
 BOOL MoveWindow(HWND wnd, int x, int y, int width, int height, BOOL) {
     if (ControlState* c = FindControl(wnd)) {
         c->rect = Rect(x, y, width, height);

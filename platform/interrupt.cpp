@@ -13,8 +13,6 @@ bool running = false;
 
 void RequestInterrupt() { pending = 1; }
 
-bool InterruptPending() { return pending != 0; }
-
 void SetInterruptHook(void (*hook)()) { interruptHook = hook; }
 
 void PollInterrupt() {

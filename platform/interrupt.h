@@ -5,6 +5,5 @@
 #pragma once
 
 void RequestInterrupt();            // async-signal-safe
-bool InterruptPending();
 void SetInterruptHook(void (*hook)());
 void PollInterrupt();               // runs the hook once when an interrupt is pending

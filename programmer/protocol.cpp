@@ -111,6 +111,13 @@ void Strobe(int msec) {
     SetSTB(1);
 }
 
+// A programming pulse of progtime ms on whatever has been shifted in and addressed.
+void ProgramPulse() {
+    SetPV(1);
+    Strobe(progtime);
+    SetPV(0);
+}
+
 void StrobeRow(int row) {
     if (Is16V8Family(gal)) {
         SetRow(row);

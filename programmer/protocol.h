@@ -14,4 +14,5 @@ void SendBit(int bit);
 void SendBits(int n, int bit);
 void SendAddress(int n, int row);
 void Strobe(int msec);
+void ProgramPulse();
 void StrobeRow(int row);

@@ -448,8 +448,8 @@ TEST(BoardRules, EachBrokenRuleIsDetected) {
     portio::DetachAllPorts();
 }
 
-// ATF22V10C specifics: the 20th configuration bit comes from SDIN, the closing pulse at 59
-// is accepted, and a row with a wrong bit count is noted.
+// What sets the ATF22V10C apart: the 20th configuration bit comes from SDIN, the closing pulse
+// at 59 is accepted, and a row with a wrong bit count is noted.
 TEST(BoardAtf22v10c, ConfigLastBitOnSdinAndClosingPulse) {
     clockctl::UseVirtualClock(0);
     portio::DetachAllPorts();

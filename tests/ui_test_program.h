@@ -32,10 +32,6 @@
 
 namespace ui_test {
 
-constexpr int kPortList = 100;
-constexpr int kTypeList = 101;
-constexpr int kEditor = 102;
-
 constexpr uint16_t kBase = 0x378;
 
 // How these suites answer the programming-parameter dialog unless a test says otherwise:

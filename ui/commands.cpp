@@ -21,8 +21,6 @@
 
 namespace {
 
-constexpr int kEditor = 102;
-
 constexpr const char* kSecurityQuestion =
     "Programming the security fuse will prohibit the readout and verification of the GAL. "
     "Do you want to continue ?";
@@ -30,7 +28,7 @@ constexpr const char* kEraseAllQuestion =
     "Erase the whole GAL will also erase the PES (Programmer Electronic Signature) rendering "
     "the GAL unusable. Do you want to continue ?";
 
-// Exclamation icon and its sound, Yes and No.
+// The security fuse and erase-all questions: the exclamation icon and its sound, Yes or No.
 constexpr UINT kAskFlags = MB_ICONEXCLAMATION | MB_YESNO;
 
 // Copies the editor's text into galbuffer (at most 16383 characters); false, after telling

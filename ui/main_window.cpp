@@ -19,10 +19,6 @@
 
 namespace {
 
-constexpr int kPortList = 100;
-constexpr int kTypeList = 101;
-constexpr int kEditor = 102;
-
 constexpr DWORD kLabel = SS_LEFT | WS_VISIBLE;
 constexpr DWORD kList = CBS_DROPDOWNLIST | WS_VSCROLL | WS_TABSTOP | WS_VISIBLE;
 constexpr DWORD kButton = BS_PUSHBUTTON | WS_TABSTOP | WS_VISIBLE;

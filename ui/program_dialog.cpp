@@ -17,6 +17,12 @@ int16_t useerase; // the open list holds erase pulses (1) or programming pulses 
 
 namespace {
 
+constexpr int kDeviceLine = 100;    // supply voltage, maker and type
+constexpr int kSignatureLine = 103; // the signature bytes
+constexpr int kParameterLine = 104; // voltage and pulse widths the signature calls for
+constexpr int kPulseLabel = 99;     // names the list: programming or erase pulse
+constexpr int kPulseList = 102;
+
 constexpr DWORD kStatic = SS_LEFT | WS_VISIBLE;
 
 // clang-format off
@@ -60,7 +66,7 @@ void ShowDeviceLine(HWND wnd) {
         std::strcat(buffer, MakerName(pes[3]));
     }
     std::strcat(buffer, galinfo[gal].name);
-    SetDlgItemText(wnd, 100, buffer);
+    SetDlgItemText(wnd, kDeviceLine, buffer);
 }
 
 void ShowSignatureLine(HWND wnd) {
@@ -68,13 +74,14 @@ void ShowSignatureLine(HWND wnd) {
     const int count = galinfo[gal].pesbytes;
     for (int i = 0; i < count && i < static_cast<int>(sizeof pes); i++)
         wsprintf(buffer + std::strlen(buffer), " %02X", pes[i]);
-    SetDlgItemText(wnd, 103, buffer);
+    SetDlgItemText(wnd, kSignatureLine, buffer);
 }
 
 void AddPulse(HWND wnd, int width, int current, int* selected) {
     wsprintf(buffer, "%d", width);
-    const LRESULT index = SendDlgItemMessage(wnd, 102, CB_ADDSTRING, 0, PointerParam(buffer));
-    SendDlgItemMessage(wnd, 102, CB_SETITEMDATA, static_cast<WPARAM>(index), width);
+    const LRESULT index =
+        SendDlgItemMessage(wnd, kPulseList, CB_ADDSTRING, 0, PointerParam(buffer));
+    SendDlgItemMessage(wnd, kPulseList, CB_SETITEMDATA, static_cast<WPARAM>(index), width);
     if (width == current) *selected = static_cast<int>(index);
 }
 
@@ -88,34 +95,34 @@ void InitDialog(HWND wnd, LPARAM mode) {
     ShowSignatureLine(wnd);
     wsprintf(buffer, "VPP=%d.%02dV Prog-Pulse=%dms Erase-Pulse=%dms", vpp / 4, (vpp % 4) * 25,
              progtime, erasetime);
-    SetDlgItemText(wnd, 104, buffer);
+    SetDlgItemText(wnd, kParameterLine, buffer);
 
     int selected = -1;
     if (mode == 5 || mode == 6) {
         useerase = 1;
-        SetDlgItemText(wnd, 99, "Erase-Pulse");
+        SetDlgItemText(wnd, kPulseLabel, "Erase-Pulse");
         for (int k = 0; k < kEraseCount; k++)
             AddPulse(wnd, (25 << k) / 2, erasetime, &selected);
     } else {
         useerase = 0;
-        SetDlgItemText(wnd, 99, "Prog-Pulse");
+        SetDlgItemText(wnd, kPulseLabel, "Prog-Pulse");
         for (int k = 0; k < kListCount; k++)
             AddPulse(wnd, duration[k], progtime, &selected);
     }
     // -1 travels as 0xFFFF in the 16-bit wParam and clears the selection.
-    SendDlgItemMessage(wnd, 102, CB_SETCURSEL, static_cast<WPARAM>(selected), 0);
+    SendDlgItemMessage(wnd, kPulseList, CB_SETCURSEL, static_cast<WPARAM>(selected), 0);
 }
 
 void Confirm(HWND wnd) {
-    const LRESULT index = SendDlgItemMessage(wnd, 102, CB_GETCURSEL, 0, 0);
+    const LRESULT index = SendDlgItemMessage(wnd, kPulseList, CB_GETCURSEL, 0, 0);
     if (index == CB_ERR) {
-        GetDlgItemText(wnd, 99, buffer, sizeof buffer);
+        GetDlgItemText(wnd, kPulseLabel, buffer, sizeof buffer);
         Message(wnd, "Select %s first", nullptr, MB_ICONEXCLAMATION | MB_OK, buffer);
-        SetFocus(GetDlgItem(wnd, 102));
+        SetFocus(GetDlgItem(wnd, kPulseList));
         return;
     }
     const auto width = static_cast<int16_t>(
-        SendDlgItemMessage(wnd, 102, CB_GETITEMDATA, static_cast<WPARAM>(index), 0));
+        SendDlgItemMessage(wnd, kPulseList, CB_GETITEMDATA, static_cast<WPARAM>(index), 0));
     if (useerase)
         erasetime = width;
     else
@@ -125,18 +132,12 @@ void Confirm(HWND wnd) {
 
 } // namespace
 
-const DialogTemplate kProgramTemplate{kProgramDialog,
-                                      "Program",
-                                      60,
-                                      60,
-                                      194,
-                                      78,
-                                      DS_MODALFRAME | WS_POPUP | WS_VISIBLE | WS_CAPTION |
-                                          WS_SYSMENU,
-                                      "MS Sans Serif",
-                                      8,
-                                      0,
-                                      kProgramControls};
+// clang-format off
+const DialogTemplate kProgramTemplate{
+    kProgramDialog, "Program", 60, 60, 194, 78,
+    DS_MODALFRAME | WS_POPUP | WS_VISIBLE | WS_CAPTION | WS_SYSMENU,
+    "MS Sans Serif", 8, 0, kProgramControls};
+// clang-format on
 
 int16_t ASSUREDLGPROC(HWND wnd, UINT msg, WPARAM wParam, LPARAM lParam) {
     if (msg == WM_INITDIALOG) {

@@ -1,5 +1,8 @@
-// The program's resources: dialog templates 1 to 4, menu 1 and icon 1.
+// The program's resources: dialog templates 1 to 4, menu 1 and icon 1, and the ids of the main
+// window's controls that code outside its dialog procedure addresses.
 #pragma once
+
+#include "platform/resources.h"
 
 constexpr int kMainDialog = 1;
 constexpr int kSignatureDialog = 2;
@@ -8,10 +11,14 @@ constexpr int kProgramDialog = 4;
 constexpr int kMainMenu = 1;
 constexpr int kAppIcon = 1;
 
+// The main window's controls that the JEDEC files, the signature check and the commands
+// address from outside its dialog procedure.
+constexpr int kPortList = 100;
+constexpr int kTypeList = 101;
+constexpr int kEditor = 102;
+
 // Registers every template, the menu and the icon with the dialog engine.
 void RegisterResources();
-
-#include "platform/resources.h"
 
 // Each template lives beside its dialog procedure.
 extern const DialogTemplate kMainTemplate;      // main_window.cpp

@@ -179,6 +179,8 @@ int16_t PROGDLGPROC(HWND wnd, UINT msg, WPARAM wParam, LPARAM lParam) {
             ShowWindow(GetDlgItem(wnd, kFirstLabel + i), SW_HIDE);
             ShowWindow(GetDlgItem(wnd, kFirstEdit + i), SW_HIDE);
         }
+        // Any command but Ok and Cancel counts as a field change: the opening bytes are
+        // checked and summarised as if just typed.
         SendMessage(wnd, WM_COMMAND, 101, 0);
         return 1;
     }

@@ -26,7 +26,6 @@ struct Outcome {
     bool pesWrite = false;
     std::vector<std::string> pesShown, pesLabels;
     std::string pesSummary;
-    int status = 0; // computed at the end
 
     // The command goes no further once any of these happened.
     bool Halted() const { return failed || stopped || usage; }

@@ -26,7 +26,6 @@
 namespace cli {
 namespace {
 
-constexpr int kPortList = 100, kTypeList = 101, kEditor = 102;
 constexpr int kLoad = 3, kSave = 4, kReadGAL = 5, kWriteGAL = 6, kEraseGAL = 7, kWritePES = 8,
               kSecurity = 10, kEraseAll = 11, kVerifyGAL = 12;
 

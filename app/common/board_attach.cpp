@@ -59,10 +59,6 @@ bool AttachEmulatedBoard(uint16_t base, const std::string& typeName, const std::
     return true;
 }
 
-bool EmulatedBoardAttached() {
-    return emulated != nullptr;
-}
-
 std::vector<std::string> EmulatedBoardRulesBroken() {
     std::vector<std::string> lines;
     if (!emulated) return lines;

@@ -15,7 +15,6 @@ namespace startup {
 bool AttachEmulatedBoard(uint16_t base, const std::string& typeName, const std::string& chipFile,
                          std::string* error);
 
-bool EmulatedBoardAttached();
 // The electrical rules the board saw broken, one sentence each, and the last chip-file save
 // that failed ("" when none). Empty when no emulated board is attached.
 std::vector<std::string> EmulatedBoardRulesBroken();

@@ -2,8 +2,7 @@
 // (the emulated board in place of a parallel port), sets up the ports like morvenix-cli, puts
 // the Qt view under the dialog engine and runs the system's entry point; the program ends
 // when the main window does. Qt's own command-line options are not taken.
-#include <QApplication>
-#include <QTimer>
+#include <csignal>
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -11,10 +10,9 @@
 #include "app/common/board_attach.h"
 #include "app/common/startup.h"
 #include "platform/interrupt.h"
-#include "platform/qt/icon_image.h"
 #include "platform/ports.h"
 #include "platform/profile.h"
-#include "platform/qt/qt_view.h"
+#include "platform/qt/qt_program.h"
 #include "ui/dialogs.h"
 
 // The font configuration and desktop-bus libraries keep a few blocks until the process ends;
@@ -67,7 +65,7 @@ int ReportBoard() {
 void OnInterrupted(int signal) {
     ReportBoard();
     std::fprintf(stderr, "morvenix: %s; the board is powered down\n",
-                 signal == 15 ? "terminated" : "interrupted");
+                 signal == SIGTERM ? "terminated" : "interrupted");
 }
 
 } // namespace
@@ -81,12 +79,7 @@ int main(int argc, char** argv) {
         return 2;
     }
 
-    // Qt sees only the program name, so no option of its own is taken from the command line.
-    int qtArgc = 1;
-    char* qtArgv[] = {argv[0], nullptr};
-    QApplication app(qtArgc, qtArgv);
-    QApplication::setApplicationName(QStringLiteral("morvenix"));
-    QApplication::setDesktopFileName(QStringLiteral("morvenix"));
+    qtview::QtProgram program(argv[0]);
 
     startup::SetInterruptCleanup(OnInterrupted);
     if (!startup::Start(options, &error)) {
@@ -106,18 +99,8 @@ int main(int argc, char** argv) {
                          "LPT2 or LPT3 is set in the [Morvenix] section of %s.\n",
                          ProfilePath().c_str());
     }
-    QApplication::setWindowIcon(qtview::ProgramIcon());
 
-    qtview::QtView view;
-    view.Install();
-    // Ctrl-C and SIGTERM only set a flag; while the window waits for a person nothing else
-    // polls it, so the event loop does.
-    QTimer poll;
-    QObject::connect(&poll, &QTimer::timeout, [] { PollInterrupt(); });
-    poll.start(200);
-
-    int status = WINMAIN(1, 0, "", 1);
-    poll.stop();
+    int status = program.Run([] { return WINMAIN(1, 0, "", 1); });
     PollInterrupt();
     startup::Stop();
     if (ReportBoard() && status == 0) status = 1;

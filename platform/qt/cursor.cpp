@@ -23,8 +23,4 @@ void ShowCursor(int cursorId) {
     }
 }
 
-bool WaitCursorShown() {
-    return waiting;
-}
-
 } // namespace qtview

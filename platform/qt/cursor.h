@@ -6,6 +6,5 @@
 namespace qtview {
 
 void ShowCursor(int cursorId); // IDC_WAIT: wait cursor; anything else: the normal cursors
-bool WaitCursorShown();
 
 } // namespace qtview

@@ -19,8 +19,6 @@ namespace {
 
 using namespace qt_test;
 
-constexpr int kTypeList = 101, kEditor = 102;
-
 std::string Replace(std::string s, const std::string& from, const std::string& to) {
     for (size_t at = s.find(from); at != std::string::npos; at = s.find(from, at + to.size()))
         s.replace(at, from.size(), to);

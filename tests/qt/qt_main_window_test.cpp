@@ -27,8 +27,6 @@ namespace {
 
 using namespace qt_test;
 
-constexpr int kPortList = 100, kTypeList = 101, kEditor = 102;
-
 // A GAL16V8 map with a pattern in its array and configuration, and its JEDEC text.
 std::vector<char> SomeMap() {
     std::vector<char> fuses(kFuseMapSize, 1);

@@ -16,7 +16,6 @@
 //   MessageBoxScript boxes{IDYES, IDOK};   the answers, in order, of the next message boxes
 //   boxes.Push(IDNO);                       one more answer
 //   boxes.Texts()                           the texts of the boxes answered so far
-//   boxes.Remaining()                       answers not used yet
 //     A box that comes when no answer is left fails the test (and gets 0). The script is
 //     the message-box responder from construction until its destruction; answers left
 //     unused at destruction fail the test too. Captions and flags: engine::MessageBoxLog().
@@ -66,7 +65,6 @@ class MessageBoxScript {
     MessageBoxScript& operator=(const MessageBoxScript&) = delete;
     void Push(int answer) { answers_.push_back(answer); }
     const std::vector<std::string>& Texts() const { return texts_; }
-    size_t Remaining() const { return answers_.size(); }
 
   private:
     std::deque<int> answers_;
