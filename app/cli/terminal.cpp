@@ -96,6 +96,7 @@ Reply Ask(Answer answer, const std::string& prompt, const std::string& choices) 
             const char c = static_cast<char>(std::tolower(static_cast<unsigned char>(line[start])));
             if (choices.find(c) != std::string::npos) return OfLetter(c, choices);
         }
+        Note("answer with one of" + shown.substr(0, shown.size() - 1));
     }
 }
 
