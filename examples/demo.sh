@@ -15,7 +15,7 @@ cli="$build/app/morvenix-cli"
 [ -x "$cli" ] || { echo "demo: $cli is not built"; exit 1; }
 
 type=GAL22V10
-jed=../shared/fixtures/jedec/real/gal22v10-6502-decoder-galasm-crlf.jed
+jed=tests/fixtures/jedec/real/gal22v10-6502-decoder-galasm-crlf.jed
 if [ ! -f "$jed" ]; then  # the repository alone: our own example
     type=GAL16V8
     jed=examples/gal16v8-pattern.jed

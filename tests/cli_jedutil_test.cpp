@@ -18,7 +18,7 @@
 namespace {
 
 const std::string kProgram = MORVENIX_BINARY_DIR "/app/morvenix-cli";
-const std::string kReal = MORVENIX_SHARED_DIR "/fixtures/jedec/real/";
+const std::string kReal = MORVENIX_SOURCE_DIR "/tests/fixtures/jedec/real/";
 
 std::string FindJedutil() {
     const char* path = std::getenv("PATH");

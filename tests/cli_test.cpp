@@ -29,7 +29,7 @@ extern char** environ;
 namespace {
 
 const std::string kProgram = MORVENIX_BINARY_DIR "/app/morvenix-cli";
-const std::string kReal = MORVENIX_SHARED_DIR "/fixtures/jedec/real/";
+const std::string kReal = MORVENIX_SOURCE_DIR "/tests/fixtures/jedec/real/";
 
 struct Result {
     int status = -1;

@@ -1,4 +1,4 @@
-// Real-world fuse maps through the emulated chip: every .jed file of the shared collection is
+// Real-world fuse maps through the emulated chip: every .jed file of the real-world collection is
 // parsed as the editor would hand it over, written to a blank chip of its type and of every
 // type with the same geometry, and read back; the map read must equal the map written over
 // all of the type's fuses, and the board must have seen no rule broken and no protocol

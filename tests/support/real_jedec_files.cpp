@@ -8,7 +8,8 @@ namespace real_jedec {
 namespace fs = std::filesystem;
 
 const fs::path& Folder() {
-    static const fs::path folder = fs::path(MORVENIX_SHARED_DIR) / "fixtures" / "jedec" / "real";
+    static const fs::path folder =
+        fs::path(MORVENIX_SOURCE_DIR) / "tests" / "fixtures" / "jedec" / "real";
     return folder;
 }
 
