@@ -8,7 +8,7 @@
 set -euo pipefail
 cd "$(dirname "$0")"
 top=$(pwd)
-jobs=$(nproc 2>/dev/null || echo 2)
+jobs=${JOBS:-$(nproc 2>/dev/null || echo 2)}
 
 # mame-tools brings jedutil, an independent JEDEC reader the tests check our files against.
 packages=(cmake g++ ninja-build libgtest-dev libgmock-dev libbenchmark-dev

@@ -20,6 +20,7 @@ struct Options {
     int type = 0; // GALTYPE of --type, 0 when not given
     int port = 0; // --port 1..3; 0: the first port present
     std::optional<int> pulse;
+    std::string mapFile; // test --map OTHER: the map the vectors run against
     Answer answer = Answer::Ask;
     bool help = false, version = false;
     startup::StartOptions start;

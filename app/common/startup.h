@@ -14,6 +14,7 @@ struct StartOptions {
     std::string virtualType; // --virtual TYPE: the emulated board with that chip; "" hardware
     std::string chipFile;    // --chip FILE: keeps the virtual chip between runs
     std::string traceFile;   // --trace FILE: the port trace
+    std::string vcdFile;     // --vcd FILE: the device lines as a Value Change Dump
     bool realTime = false;   // --real-time: the emulated board on the real clock
     bool noPorts = false;    // attach no port device at all (a program that touches no chip)
 };
