@@ -28,6 +28,26 @@ int HexValue(unsigned char c) { // -1 when not a hex digit
     return -1;
 }
 
+// The scanner's states; the state names what the next character may be.
+enum : int16_t {
+    kHeader,          // before the first '*'
+    kSkipField,       // rest of a field that is not interpreted
+    kFieldLetter,     // the letter that names a field
+    kFuseNumberStart, // first digit of a fuse number, right after 'L'
+    kFuseNumber,      // more digits of the fuse number
+    kDefaultFuse,     // the 'F' field's fuse state
+    kFuseDigits,      // fuse states after an 'L' number
+    kAfterQ,          // the letter after 'Q'
+    kPinCountStart,   // first digit of "QP"
+    kFuseCountStart,  // first digit of "QF"
+    kPinCount,        // more digits of the pin count
+    kFuseCount,       // more digits of the fuse count
+    kAfterCount,      // only white space after a count
+    kSecurityFuse,    // the 'G' field's state
+    kChecksumStart,   // first hex digit of the 'C' field
+    kChecksumDigits,  // more hex digits of the checksum
+};
+
 } // namespace
 
 uint16_t CheckSum(int n) {
@@ -46,7 +66,7 @@ uint16_t CheckSum(int n) {
 }
 
 int ParseFuseMap(HWND wnd, const char* ptr) {
-    int16_t state = 0, address = 0, lastfuse = 0, pins = 0;
+    int16_t state = kHeader, address = 0, lastfuse = 0, pins = 0;
     int checksumpos = 0;
     security = 0;
     checksum = 0;
@@ -55,123 +75,123 @@ int ParseFuseMap(HWND wnd, const char* ptr) {
     for (; ptr[n] != '\0'; ++n) {
         const unsigned char c = static_cast<unsigned char>(ptr[n]);
         if (c == '*') {
-            state = 2;
+            state = kFieldLetter;
             continue;
         }
         const bool space = IsSpace(c);
         const int d = c - '0';
         switch (state) {
-        case 0: // header before the first '*'
-        case 1: // rest of a field that is not interpreted
+        case kHeader:
+        case kSkipField:
             break;
-        case 2: // field letter
+        case kFieldLetter:
             if (space) break;
             switch (c) {
             case 'C':
                 checksumpos = n;
-                state = 14;
+                state = kChecksumStart;
                 break;
             case 'F':
-                state = 5;
+                state = kDefaultFuse;
                 break;
             case 'G':
-                state = 13;
+                state = kSecurityFuse;
                 break;
             case 'L':
                 address = 0;
-                state = 3;
+                state = kFuseNumberStart;
                 break;
             case 'Q':
-                state = 7;
+                state = kAfterQ;
                 break;
             default:
-                state = 1;
+                state = kSkipField;
                 break;
             }
             break;
-        case 3: // first digit of the fuse number, immediately after 'L'
+        case kFuseNumberStart:
             if (!IsDigit(c)) return n;
             address = static_cast<int16_t>(d);
-            state = 4;
+            state = kFuseNumber;
             break;
-        case 4: // fuse number
+        case kFuseNumber:
             if (space) {
-                state = 6;
+                state = kFuseDigits;
                 break;
             }
             if (!IsDigit(c) || address * 10 + d >= kFuseMapSize) return n;
             address = static_cast<int16_t>(address * 10 + d);
             break;
-        case 5: // default fuse state
+        case kDefaultFuse:
             if (space) break;
             if (c != '0' && c != '1') return n;
             memset(fusemap, d, kFuseMapSize);
-            state = 1;
+            state = kSkipField;
             break;
-        case 6: // fuse digits
+        case kFuseDigits:
             if (space) break;
             if ((c != '0' && c != '1') || address >= kFuseMapSize) return n;
             fusemap[address] = static_cast<char>(d);
             ++address;
             break;
-        case 7: // after 'Q'
+        case kAfterQ:
             if (space) break;
             if (c == 'P') {
                 pins = 0;
-                state = 8;
+                state = kPinCountStart;
             } else if (c == 'F') {
                 lastfuse = 0;
-                state = 9;
+                state = kFuseCountStart;
             } else {
-                state = 2; // "QV0" and the like: the next character is a field letter
+                state = kFieldLetter; // "QV0" and the like: the next character is a field letter
             }
             break;
-        case 8: // first digit of the pin count
+        case kPinCountStart:
             if (space) break;
             if (!IsDigit(c)) return n;
             pins = static_cast<int16_t>(d);
-            state = 10;
+            state = kPinCount;
             break;
-        case 9: // first digit of the fuse count
+        case kFuseCountStart:
             if (space) break;
             if (!IsDigit(c)) return n;
             lastfuse = static_cast<int16_t>(d);
-            state = 11;
+            state = kFuseCount;
             break;
-        case 10: // pin count; only its being zero or not matters
+        case kPinCount: // only its being zero or not matters
             if (space) {
-                state = 12;
+                state = kAfterCount;
                 break;
             }
             if (!IsDigit(c)) return n;
             pins = static_cast<int16_t>(pins * 10 + d);
             break;
-        case 11: // fuse count, summed by CheckSum: never beyond the map
+        case kFuseCount: // summed by CheckSum: never beyond the map
             if (space) {
-                state = 12;
+                state = kAfterCount;
                 break;
             }
             if (!IsDigit(c) || lastfuse * 10 + d > kFuseMapSize) return n;
             lastfuse = static_cast<int16_t>(lastfuse * 10 + d);
             break;
-        case 12: // only white space after a count
+        case kAfterCount:
             if (!space) return n;
             break;
-        case 13: // security fuse
+        case kSecurityFuse:
             if (space) break;
             if (c != '0' && c != '1') return n;
             security = d;
-            state = 1;
+            state = kSkipField;
             break;
-        case 14: // first hex digit of the checksum
+        case kChecksumStart:
             if (space) break;
             if (HexValue(c) < 0) return n;
             checksum = static_cast<uint16_t>(HexValue(c));
-            state = 15;
+            state = kChecksumDigits;
             break;
-        case 15: // checksum digits; white space ends the field as a '*' would
+        case kChecksumDigits: // white space ends the field as a '*' would
             if (space) {
-                state = 2;
+                state = kFieldLetter;
                 break;
             }
             if (HexValue(c) < 0) return n;

@@ -28,7 +28,7 @@ void ErasePulse(int type) {
 } // namespace
 
 void EraseGAL(HWND wnd, int gal) {
-    if (!TurnOn(wnd, 5)) return;
+    if (!TurnOn(wnd, kModeEraseGAL)) return;
     if (KnownType(gal)) {
         SetPV(1);
         SetRow(galinfo[gal].eraserow);
@@ -38,7 +38,7 @@ void EraseGAL(HWND wnd, int gal) {
 }
 
 void EraseWholeGAL(HWND wnd, int gal) {
-    if (!TurnOn(wnd, 6)) return;
+    if (!TurnOn(wnd, kModeEraseAll)) return;
     if (KnownType(gal)) {
         SetRow(galinfo[gal].eraseallrow);
         SetPV(1);
@@ -48,7 +48,7 @@ void EraseWholeGAL(HWND wnd, int gal) {
 }
 
 void BurnSecurity(HWND wnd, int gal) {
-    if (!TurnOn(wnd, 7)) return;
+    if (!TurnOn(wnd, kModeBurnSecurity)) return;
     if (Is16V8Family(gal)) {
         SetPV(1);
         SetRow(kSecurityRow);

@@ -135,7 +135,7 @@ void Read22V10(const GALINFO& info, char* fuses) {
 } // namespace
 
 void WriteGAL(HWND wnd, const char* fuses) {
-    if (!TurnOn(wnd, 4)) return;
+    if (!TurnOn(wnd, kModeWriteGAL)) return;
     const GALINFO& info = galinfo[gal];
     if (Is16V8Family(gal)) {
         Write16V8(info, fuses);
@@ -146,7 +146,7 @@ void WriteGAL(HWND wnd, const char* fuses) {
 }
 
 void ReadGAL(HWND wnd, char* fuses) {
-    TurnOn(wnd, 0); // reading never asks, so there is nothing to cancel
+    TurnOn(wnd, kModeReadGAL); // reading never asks, so there is nothing to cancel
     const GALINFO& info = galinfo[gal];
     if (Is16V8Family(gal)) {
         Read16V8(info, fuses);

@@ -54,13 +54,13 @@ void GetPES(unsigned char* buffer) {
 }
 
 void ReadPES(HWND wnd, unsigned char* buffer) {
-    TurnOn(wnd, 2); // reading never asks, so there is nothing to cancel
+    TurnOn(wnd, kModeReadPES); // reading never asks, so there is nothing to cancel
     GetPES(buffer);
     TurnOff();
 }
 
 void WritePES(HWND wnd, const unsigned char* buffer) {
-    if (!TurnOn(wnd, 8)) return;
+    if (!TurnOn(wnd, kModeWritePES)) return;
     const GALINFO& info = galinfo[gal];
     if (Is16V8Family(gal)) {
         SetPV(1);

@@ -19,7 +19,7 @@ const char* const caption[10] = {
 int writeorerase;
 
 int TurnOn(HWND wnd, int mode) {
-    if (mode >= 4 && mode <= 9) {
+    if (mode >= kModeWriteGAL && mode <= kLastPowerMode) {
         // Every mode that raises VPP first has the user confirm the pulse width; anything but
         // a confirmed dialog (Cancel, or a dialog that could not be shown) drives nothing.
         if (DialogBoxParam(hInstance, kProgramDialog, wnd, ASSUREDLGPROC, mode) != 1) return 0;

@@ -3,7 +3,19 @@
 
 #include "platform/windef.h"
 
-extern const char* const caption[10];  // operation captions, indexed by mode
+// The operation modes of power-up. A mode indexes the caption table; the modes from
+// kModeWriteGAL to kLastPowerMode raise VPP, after the user confirmed the pulse width, and
+// kModeEraseGAL and kModeEraseAll ask for the erase pulse.
+constexpr int kModeReadGAL = 0;
+constexpr int kModeReadPES = 2;
+constexpr int kModeWriteGAL = 4;
+constexpr int kModeEraseGAL = 5;
+constexpr int kModeEraseAll = 6;
+constexpr int kModeBurnSecurity = 7;
+constexpr int kModeWritePES = 8;
+constexpr int kLastPowerMode = 9;
+
+extern const char* const caption[10]; // operation captions, indexed by mode
 extern int writeorerase;
 
 int TurnOn(HWND wnd, int mode);

@@ -632,8 +632,8 @@ TEST_F(SequenceTest, CancelledParameterDialogDrivesNothing) {
     const std::vector<char> map = RandomFuses(3);
     const unsigned char sig[12] = {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12};
     const Case cases[] = {
-        {"TurnOn 4", [] { EXPECT_EQ(TurnOn(0, 4), 0); }},
-        {"TurnOn 8", [] { EXPECT_EQ(TurnOn(0, 8), 0); }},
+        {"TurnOn 4", [] { EXPECT_EQ(TurnOn(0, kModeWriteGAL), 0); }},
+        {"TurnOn 8", [] { EXPECT_EQ(TurnOn(0, kModeWritePES), 0); }},
         {"WriteGAL", [&] { WriteGAL(0, map.data()); }},
         {"WritePES", [&] { WritePES(0, sig); }},
         {"EraseGAL", [] { EraseGAL(0, GAL20V8); }},
@@ -668,7 +668,7 @@ TEST_F(SequenceTest, SignatureReadOnEveryType) {
             unsigned char got[12];
             memset(got, 0xA5, sizeof got);
             if (direct) {
-                TurnOn(0, 2);
+                TurnOn(0, kModeReadPES);
                 GetPES(got);
                 TurnOff();
             } else {

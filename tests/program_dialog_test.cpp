@@ -217,7 +217,7 @@ TEST_F(ProgramDialogTest, CancelOrCloseEndsWithZeroAndNothingDriven) {
     for (auto act : {std::function<void(HWND)>(Cancel),
                      std::function<void(HWND)>([](HWND dlg) { engine::UserClose(dlg); })}) {
         engine::SetDialogResponder(kProgramDialog, act);
-        EXPECT_EQ(TurnOn(0, 5), 0);
+        EXPECT_EQ(TurnOn(0, kModeEraseGAL), 0);
         EXPECT_EQ(progtime, 10);
         EXPECT_EQ(erasetime, 100);
     }

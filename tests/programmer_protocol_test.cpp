@@ -136,7 +136,7 @@ TEST_F(ProtocolTest, UnconfirmedParametersDriveNothing) {
         else
             engine::SetUnansweredHandler([](const std::string&) {});
         writeorerase = 7;
-        EXPECT_EQ(TurnOn(0, 4), 0);
+        EXPECT_EQ(TurnOn(0, kModeWriteGAL), 0);
         EXPECT_TRUE(recorder.accesses.empty());
         EXPECT_EQ(engine::CurrentCursorId(), 0); // never set
         EXPECT_EQ(writeorerase, 7);
@@ -247,7 +247,7 @@ TEST_F(ProtocolTest, FixedWaitsShowAsGapsInThePortTrace) {
     const std::string path = temp().File("port.trace");
     ASSERT_TRUE(OpenPortTrace(path));
     AnswerDialog(IDOK);
-    ASSERT_EQ(TurnOn(0, 5), 1);
+    ASSERT_EQ(TurnOn(0, kModeEraseGAL), 1);
     Strobe(erasetime);
     TurnOff();
     const std::vector<TraceLine> t = ReadTrace(path); // written as it happened, not at close
@@ -272,7 +272,7 @@ TEST_F(ProtocolTest, PortFailureIsToldOncePerCommand) {
     recorder.openError = "Cannot claim /dev/parport0: Device or resource busy.";
     MessageBoxScript boxes{IDOK};
     AnswerDialog(IDOK);
-    ASSERT_EQ(TurnOn(0, 4), 1);
+    ASSERT_EQ(TurnOn(0, kModeWriteGAL), 1);
     SendBits(10, 1);
     Strobe(progtime);
     TurnOff();
@@ -287,14 +287,14 @@ TEST_F(ProtocolTest, PortFailureIsToldOncePerCommand) {
 
     // The next command tries the port again and tells the failure once more.
     boxes.Push(IDOK);
-    ASSERT_EQ(TurnOn(0, 0), 1);
+    ASSERT_EQ(TurnOn(0, kModeReadGAL), 1);
     TurnOff();
     EXPECT_EQ(boxes.Texts().size(), 2u);
     EXPECT_EQ(recorder.opens, 2);
 
     // Once the device opens, the next command reaches the port again.
     recorder.openError.clear();
-    ASSERT_EQ(TurnOn(0, 0), 1);
+    ASSERT_EQ(TurnOn(0, kModeReadGAL), 1);
     EXPECT_EQ(recorder.opens, 3);
     EXPECT_FALSE(recorder.accesses.empty());
     TurnOff();

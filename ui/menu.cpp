@@ -9,13 +9,13 @@ namespace {
 // clang-format off
 constexpr std::array<MenuItemTemplate, 7> kMainMenuItems{{
     // popup     text              command
-    {"&File", "&Load JEDEC",      3},
-    {"&File", "&Save JEDEC",      4},
+    {"&File", "&Load JEDEC",      kCmdLoadJEDEC},
+    {"&File", "&Save JEDEC",      kCmdSaveJEDEC},
     {"&File", nullptr,            0},  // separator
-    {"&File", "E&xit Program",    2},
-    {"&Help", "&Contents",      900},
+    {"&File", "E&xit Program",    IDCANCEL},
+    {"&Help", "&Contents",       kCmdHelp},
     {"&Help", nullptr,            0},  // separator
-    {"&Help", "&About..",       999},
+    {"&Help", "&About..",        kCmdAbout},
 }};
 // clang-format on
 

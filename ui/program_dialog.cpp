@@ -17,25 +17,19 @@ int16_t useerase; // the open list holds erase pulses (1) or programming pulses 
 
 namespace {
 
-constexpr int kDeviceLine = 100;    // supply voltage, maker and type
-constexpr int kSignatureLine = 103; // the signature bytes
-constexpr int kParameterLine = 104; // voltage and pulse widths the signature calls for
-constexpr int kPulseLabel = 99;     // names the list: programming or erase pulse
-constexpr int kPulseList = 102;
-
 constexpr DWORD kStatic = SS_LEFT | WS_VISIBLE;
 
 // clang-format off
 constexpr std::array<ControlTemplate, 8> kProgramControls{{
-    // id  kind                    text      x    y   cx   cy  style
-    {100, ControlKind::Static,   "",         4,   4, 187,   8, kStatic},
-    {103, ControlKind::Static,   "",         4,  16, 187,   8, kStatic},
-    {104, ControlKind::Static,   "",         4,  28, 187,   8, kStatic},
-    {99,  ControlKind::Static,   "Pulse:",  43,  43,  44,   8, kStatic},
-    {102, ControlKind::ComboBox, "",        80,  40,  36, 108, CBS_DROPDOWNLIST | CBS_DISABLENOSCROLL | WS_VSCROLL | WS_TABSTOP | WS_VISIBLE},
-    {-1,  ControlKind::Static,   "ms",     117,  43,  10,   8, kStatic},
-    {1,   ControlKind::Button,   "OK",      21,  58,  50,  14, BS_DEFPUSHBUTTON | WS_TABSTOP | WS_VISIBLE},
-    {2,   ControlKind::Button,   "Cancel", 124,  58,  50,  14, BS_PUSHBUTTON | WS_TABSTOP | WS_VISIBLE},
+    // id                    kind                    text      x    y   cx   cy  style
+    {kProgramDeviceLine,     ControlKind::Static,   "",         4,   4, 187,   8, kStatic},
+    {kProgramSignatureLine,  ControlKind::Static,   "",         4,  16, 187,   8, kStatic},
+    {kProgramParameterLine,  ControlKind::Static,   "",         4,  28, 187,   8, kStatic},
+    {kProgramPulseLabel,     ControlKind::Static,   "Pulse:",  43,  43,  44,   8, kStatic},
+    {kProgramPulseList,      ControlKind::ComboBox, "",        80,  40,  36, 108, CBS_DROPDOWNLIST | CBS_DISABLENOSCROLL | WS_VSCROLL | WS_TABSTOP | WS_VISIBLE},
+    {-1,                     ControlKind::Static,   "ms",     117,  43,  10,   8, kStatic},
+    {IDOK,                   ControlKind::Button,   "OK",      21,  58,  50,  14, BS_DEFPUSHBUTTON | WS_TABSTOP | WS_VISIBLE},
+    {IDCANCEL,               ControlKind::Button,   "Cancel", 124,  58,  50,  14, BS_PUSHBUTTON | WS_TABSTOP | WS_VISIBLE},
 }};
 // clang-format on
 
@@ -66,7 +60,7 @@ void ShowDeviceLine(HWND wnd) {
         std::strcat(buffer, MakerName(pes[3]));
     }
     std::strcat(buffer, galinfo[gal].name);
-    SetDlgItemText(wnd, kDeviceLine, buffer);
+    SetDlgItemText(wnd, kProgramDeviceLine, buffer);
 }
 
 void ShowSignatureLine(HWND wnd) {
@@ -74,14 +68,14 @@ void ShowSignatureLine(HWND wnd) {
     const int count = galinfo[gal].pesbytes;
     for (int i = 0; i < count && i < static_cast<int>(sizeof pes); i++)
         wsprintf(buffer + std::strlen(buffer), " %02X", pes[i]);
-    SetDlgItemText(wnd, kSignatureLine, buffer);
+    SetDlgItemText(wnd, kProgramSignatureLine, buffer);
 }
 
 void AddPulse(HWND wnd, int width, int current, int* selected) {
     wsprintf(buffer, "%d", width);
     const LRESULT index =
-        SendDlgItemMessage(wnd, kPulseList, CB_ADDSTRING, 0, PointerParam(buffer));
-    SendDlgItemMessage(wnd, kPulseList, CB_SETITEMDATA, static_cast<WPARAM>(index), width);
+        SendDlgItemMessage(wnd, kProgramPulseList, CB_ADDSTRING, 0, PointerParam(buffer));
+    SendDlgItemMessage(wnd, kProgramPulseList, CB_SETITEMDATA, static_cast<WPARAM>(index), width);
     if (width == current) *selected = static_cast<int>(index);
 }
 
@@ -95,34 +89,34 @@ void InitDialog(HWND wnd, LPARAM mode) {
     ShowSignatureLine(wnd);
     wsprintf(buffer, "VPP=%d.%02dV Prog-Pulse=%dms Erase-Pulse=%dms", vpp / 4, (vpp % 4) * 25,
              progtime, erasetime);
-    SetDlgItemText(wnd, kParameterLine, buffer);
+    SetDlgItemText(wnd, kProgramParameterLine, buffer);
 
     int selected = -1;
-    if (mode == 5 || mode == 6) {
+    if (mode == kModeEraseGAL || mode == kModeEraseAll) {
         useerase = 1;
-        SetDlgItemText(wnd, kPulseLabel, "Erase-Pulse");
+        SetDlgItemText(wnd, kProgramPulseLabel, "Erase-Pulse");
         for (int k = 0; k < kEraseCount; k++)
             AddPulse(wnd, (25 << k) / 2, erasetime, &selected);
     } else {
         useerase = 0;
-        SetDlgItemText(wnd, kPulseLabel, "Prog-Pulse");
+        SetDlgItemText(wnd, kProgramPulseLabel, "Prog-Pulse");
         for (int k = 0; k < kListCount; k++)
             AddPulse(wnd, duration[k], progtime, &selected);
     }
     // -1 travels as 0xFFFF in the 16-bit wParam and clears the selection.
-    SendDlgItemMessage(wnd, kPulseList, CB_SETCURSEL, static_cast<WPARAM>(selected), 0);
+    SendDlgItemMessage(wnd, kProgramPulseList, CB_SETCURSEL, static_cast<WPARAM>(selected), 0);
 }
 
 void Confirm(HWND wnd) {
-    const LRESULT index = SendDlgItemMessage(wnd, kPulseList, CB_GETCURSEL, 0, 0);
+    const LRESULT index = SendDlgItemMessage(wnd, kProgramPulseList, CB_GETCURSEL, 0, 0);
     if (index == CB_ERR) {
-        GetDlgItemText(wnd, kPulseLabel, buffer, sizeof buffer);
+        GetDlgItemText(wnd, kProgramPulseLabel, buffer, sizeof buffer);
         Message(wnd, "Select %s first", nullptr, MB_ICONEXCLAMATION | MB_OK, buffer);
-        SetFocus(GetDlgItem(wnd, kPulseList));
+        SetFocus(GetDlgItem(wnd, kProgramPulseList));
         return;
     }
     const auto width = static_cast<int16_t>(
-        SendDlgItemMessage(wnd, kPulseList, CB_GETITEMDATA, static_cast<WPARAM>(index), 0));
+        SendDlgItemMessage(wnd, kProgramPulseList, CB_GETITEMDATA, static_cast<WPARAM>(index), 0));
     if (useerase)
         erasetime = width;
     else

@@ -17,6 +17,34 @@ constexpr int kPortList = 100;
 constexpr int kTypeList = 101;
 constexpr int kEditor = 102;
 
+// The main window's commands: its buttons, and the menu items that repeat them (Exit Program
+// is IDCANCEL). morvenix-cli clicks them as a person would.
+constexpr int kCmdLoadJEDEC = 3;
+constexpr int kCmdSaveJEDEC = 4;
+constexpr int kCmdReadGAL = 5;
+constexpr int kCmdWriteGAL = 6;
+constexpr int kCmdEraseGAL = 7;
+constexpr int kCmdWritePES = 8;
+constexpr int kCmdSecurity = 10;
+constexpr int kCmdEraseAll = 11;
+constexpr int kCmdVerifyGAL = 12;
+constexpr int kCmdHelp = 900;
+constexpr int kCmdAbout = 999;
+
+// The parameter dialog's controls that its responders read or set.
+constexpr int kProgramDeviceLine = 100;    // supply voltage, maker and type
+constexpr int kProgramSignatureLine = 103; // the signature bytes
+constexpr int kProgramParameterLine = 104; // voltage and pulse widths the signature calls for
+constexpr int kProgramPulseLabel = 99;     // names the list: programming or erase pulse
+constexpr int kProgramPulseList = 102;
+
+// The signature editor's controls: one edit field per signature byte from kSignatureFirstEdit
+// on, a label above each from kSignatureFirstLabel on, and the summary line.
+constexpr int kSignatureFields = 12;
+constexpr int kSignatureFirstEdit = 110;
+constexpr int kSignatureFirstLabel = 200;
+constexpr int kSignatureSummary = 100;
+
 // Registers every template, the menu and the icon with the dialog engine.
 void RegisterResources();
 

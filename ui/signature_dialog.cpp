@@ -16,17 +16,13 @@
 
 namespace {
 
-constexpr int kFields = 12;
-constexpr int kFirstEdit = 110;
-constexpr int kFirstLabel = 200;
-constexpr int kSummary = 100;
 
 constexpr DWORD kLabel = SS_CENTER | WS_VISIBLE;
 constexpr DWORD kField =
     ES_LEFT | ES_AUTOHSCROLL | ES_UPPERCASE | WS_BORDER | WS_TABSTOP | WS_VISIBLE;
 
 // clang-format off
-constexpr std::array<ControlTemplate, 2 * kFields + 3> kSignatureControls{{
+constexpr std::array<ControlTemplate, 2 * kSignatureFields + 3> kSignatureControls{{
     // id  kind                  text   x    y   cx  cy  style
     {200, ControlKind::Static, "B1",    4,   4, 12,  8, kLabel},
     {110, ControlKind::Edit,   "",      4,  14, 14, 12, kField},
@@ -109,7 +105,7 @@ void FieldsChanged(HWND wnd) {
     char text[128];
     const int count = galinfo[gal].pesbytes;
     for (int i = 0; i < count; ++i) {
-        const int n = GetDlgItemText(wnd, kFirstEdit + i, text, sizeof text);
+        const int n = GetDlgItemText(wnd, kSignatureFirstEdit + i, text, sizeof text);
         // A length that is a multiple of 3 is refused outright, so "0A1" and "100" never pass.
         if (n % 3 == 0 || hex(text) < 0) {
             EnableWindow(GetDlgItem(wnd, IDOK), FALSE);
@@ -118,11 +114,11 @@ void FieldsChanged(HWND wnd) {
     }
     EnableWindow(GetDlgItem(wnd, IDOK), TRUE);
     for (int i = 0; i < count; ++i) {
-        GetDlgItemText(wnd, kFirstEdit + i, text, sizeof text);
+        GetDlgItemText(wnd, kSignatureFirstEdit + i, text, sizeof text);
         pes[i] = static_cast<unsigned char>(hex(text));
     }
     Summarise(text);
-    SetDlgItemText(wnd, kSummary, text);
+    SetDlgItemText(wnd, kSignatureSummary, text);
 }
 
 } // namespace
@@ -173,11 +169,11 @@ int16_t PROGDLGPROC(HWND wnd, UINT msg, WPARAM wParam, LPARAM lParam) {
         char text[8];
         for (int i = 0; i < count; ++i) {
             wsprintf(text, "%02X", pes[i]);
-            SetDlgItemText(wnd, kFirstEdit + i, text);
+            SetDlgItemText(wnd, kSignatureFirstEdit + i, text);
         }
-        for (int i = count; i < kFields; ++i) {
-            ShowWindow(GetDlgItem(wnd, kFirstLabel + i), SW_HIDE);
-            ShowWindow(GetDlgItem(wnd, kFirstEdit + i), SW_HIDE);
+        for (int i = count; i < kSignatureFields; ++i) {
+            ShowWindow(GetDlgItem(wnd, kSignatureFirstLabel + i), SW_HIDE);
+            ShowWindow(GetDlgItem(wnd, kSignatureFirstEdit + i), SW_HIDE);
         }
         // Any command but Ok and Cancel counts as a field change: the opening bytes are
         // checked and summarised as if just typed.
