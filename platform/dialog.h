@@ -11,7 +11,7 @@ int DialogBox(HINSTANCE instance, int templateId, HWND owner, DLGPROC proc);
 int DialogBoxParam(HINSTANCE instance, int templateId, HWND owner, DLGPROC proc, LPARAM param);
 BOOL EndDialog(HWND dlg, int result);
 
-// LPARAM is 32-bit, so a pointer (a text for CB_ADDSTRING, WM_SETTEXT, WM_GETTEXT) travels
+// LPARAM is 32-bit, so a pointer (a text for CB_ADDSTRING) travels
 // as a token the engine turns back into the pointer; a token stays valid for the next 64
 // conversions, far longer than the one call it is made for.
 LPARAM PointerParam(const void* pointer);

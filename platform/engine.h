@@ -32,7 +32,6 @@ struct ControlState {
     int selection = -1;                              // combo box
     int selStart = 0, selEnd = 0;                    // edit
     bool modified = false;                           // edit
-    LONG limit = 0;                                  // edit: EM_LIMITTEXT, 0 none
 };
 
 struct DialogState {

@@ -57,16 +57,10 @@ LRESULT EditMessage(ControlState& c, UINT msg, WPARAM wParam, LPARAM lParam, boo
         NotifyControlChanged(c.hwnd);
         return TRUE;
     }
-    case EM_GETSEL:
-        return MAKELONG(static_cast<WORD>(c.selStart), static_cast<WORD>(c.selEnd));
     case EM_GETMODIFY:
         return c.modified ? TRUE : FALSE;
     case EM_SETMODIFY:
         c.modified = wParam != 0;
-        NotifyControlChanged(c.hwnd);
-        return 0;
-    case EM_LIMITTEXT:
-        c.limit = wParam;
         NotifyControlChanged(c.hwnd);
         return 0;
     }
@@ -83,8 +77,6 @@ LRESULT ComboMessage(ControlState& c, UINT msg, WPARAM wParam, LPARAM lParam, bo
         c.items.emplace_back(TextParam(lParam), 0);
         NotifyControlChanged(c.hwnd);
         return count;
-    case CB_GETCOUNT:
-        return count;
     case CB_GETCURSEL:
         return c.selection >= 0 ? c.selection : CB_ERR;
     case CB_SETCURSEL: {
@@ -99,18 +91,6 @@ LRESULT ComboMessage(ControlState& c, UINT msg, WPARAM wParam, LPARAM lParam, bo
         c.items[wParam].second = lParam;
         NotifyControlChanged(c.hwnd);
         return TRUE;
-    case CB_GETLBTEXT: {
-        if (!inRange) return CB_ERR;
-        char* out = static_cast<char*>(ParamPointer(lParam));
-        const std::string& text = c.items[wParam].first;
-        if (out) std::memcpy(out, text.c_str(), text.size() + 1);
-        return static_cast<LRESULT>(text.size());
-    }
-    case CB_RESETCONTENT:
-        c.items.clear();
-        SelectComboItem(c, -1);
-        NotifyControlChanged(c.hwnd);
-        return 0;
     }
     *handled = false;
     return 0;
@@ -118,11 +98,6 @@ LRESULT ComboMessage(ControlState& c, UINT msg, WPARAM wParam, LPARAM lParam, bo
 
 LRESULT ControlMessage(ControlState& c, UINT msg, WPARAM wParam, LPARAM lParam) {
     switch (msg) {
-    case WM_SETTEXT:
-        SetControlText(c, TextParam(lParam));
-        return TRUE;
-    case WM_GETTEXT:
-        return CopyOut(c.text, static_cast<char*>(ParamPointer(lParam)), wParam);
     case WM_GETTEXTLENGTH:
         return static_cast<LRESULT>(c.text.size());
     }

@@ -51,8 +51,6 @@ void UserType(HWND dlg, int id, std::string_view text) {
     ControlState* c = Reachable(dlg, id, "type into");
     if (!c) return;
     std::string typed(text);
-    if (c->limit > 0 && static_cast<LONG>(typed.size()) > c->limit)
-        typed.resize(static_cast<size_t>(c->limit));
     if (c->style & ES_UPPERCASE)
         for (char& ch : typed)
             ch = static_cast<char>(std::toupper(static_cast<unsigned char>(ch)));

@@ -48,12 +48,18 @@ struct PAINTSTRUCT {
     RECT rcPaint;
 };
 
-constexpr WORD LOWORD(LPARAM l) { return static_cast<WORD>(static_cast<uint32_t>(l) & 0xFFFF); }
-constexpr WORD HIWORD(LPARAM l) { return static_cast<WORD>(static_cast<uint32_t>(l) >> 16); }
+constexpr WORD LOWORD(LPARAM l) {
+    return static_cast<WORD>(static_cast<uint32_t>(l) & 0xFFFF);
+}
+constexpr WORD HIWORD(LPARAM l) {
+    return static_cast<WORD>(static_cast<uint32_t>(l) >> 16);
+}
 constexpr LPARAM MAKELONG(WORD low, WORD high) {
     return static_cast<LPARAM>(static_cast<uint32_t>(low) | (static_cast<uint32_t>(high) << 16));
 }
-constexpr LPARAM MAKELPARAM(WORD low, WORD high) { return MAKELONG(low, high); }
+constexpr LPARAM MAKELPARAM(WORD low, WORD high) {
+    return MAKELONG(low, high);
+}
 
 constexpr BOOL TRUE = 1;
 constexpr BOOL FALSE = 0;
@@ -61,11 +67,8 @@ constexpr BOOL FALSE = 0;
 // Window messages.
 constexpr UINT WM_DESTROY = 0x0002;
 constexpr UINT WM_SIZE = 0x0005;
-constexpr UINT WM_SETTEXT = 0x000C;
-constexpr UINT WM_GETTEXT = 0x000D;
 constexpr UINT WM_GETTEXTLENGTH = 0x000E;
 constexpr UINT WM_PAINT = 0x000F;
-constexpr UINT WM_CLOSE = 0x0010;
 constexpr UINT WM_ERASEBKGND = 0x0014;
 constexpr UINT WM_CTLCOLOR = 0x0019;
 constexpr UINT WM_ICONERASEBKGND = 0x0027;
@@ -80,22 +83,16 @@ constexpr WPARAM SIZE_MINIMIZED = 1;
 constexpr WPARAM SIZE_MAXIMIZED = 2;
 
 // Edit control messages and notifications.
-constexpr UINT EM_GETSEL = 0x0400;
 constexpr UINT EM_SETSEL = 0x0401;
 constexpr UINT EM_GETMODIFY = 0x0408;
 constexpr UINT EM_SETMODIFY = 0x0409;
-constexpr UINT EM_LIMITTEXT = 0x0415;
 constexpr WORD EN_SETFOCUS = 0x0100;
 constexpr WORD EN_KILLFOCUS = 0x0200;
 constexpr WORD EN_CHANGE = 0x0300;
-constexpr WORD EN_UPDATE = 0x0400;
 
 // Combo box messages and notifications.
 constexpr UINT CB_ADDSTRING = 0x0403;
-constexpr UINT CB_GETCOUNT = 0x0406;
 constexpr UINT CB_GETCURSEL = 0x0407;
-constexpr UINT CB_GETLBTEXT = 0x0408;
-constexpr UINT CB_RESETCONTENT = 0x040B;
 constexpr UINT CB_SETCURSEL = 0x040E;
 constexpr UINT CB_GETITEMDATA = 0x0410;
 constexpr UINT CB_SETITEMDATA = 0x0411;
