@@ -8,7 +8,7 @@
 #include "platform/format.h"
 #include "platform/messagebox.h"
 
-int Message(HWND wnd, const char* format, const char* caption, UINT flags, ...) {
+int Message(HWND wnd, const char* format, const char* caption, unsigned flags, ...) {
     static char text[1024];
     va_list args;
     va_start(args, flags);

@@ -6,8 +6,10 @@
 
 // Formats `format` with the arguments (wvsprintf rules) into one static 1024-character
 // buffer, sounds MessageBeep(flags & 0xF0) and shows a message box owned by `wnd` with
-// caption `caption`, or the program name when null. Returns the button pressed.
-int Message(HWND wnd, const char* format, const char* caption, UINT flags, ...);
+// caption `caption`, or the program name when null. Returns the button pressed. `flags`
+// takes the 16-bit message-box flags as a full unsigned int: the parameter before the
+// variable arguments must not be one that is promoted, or va_start is undefined.
+int Message(HWND wnd, const char* format, const char* caption, unsigned flags, ...);
 
 // On: the hourglass; off: the class cursor of the window under the pointer, or the arrow.
 void WaitCursor(int on);
