@@ -426,7 +426,7 @@ TEST_F(CliTest, AnInputFileWithoutAUsableMapForTheTypeIsRefusedBeforeTheBoardIsT
         {"header only", "GAL16V8", "just a note, no fields", " holds no fuse field"},
         {"cut at the editor's end", "GAL16V8",
          "\x02N " + std::string(17000, 'x') + "*" + gatter.substr(1),
-         ": its JEDEC text has 17542 characters, but Load JEDEC takes at most 16383"},
+         ": its JEDEC text runs past the 16384 bytes Load JEDEC reads"},
         {"another type", "GAL16V8", ReadFileBytes(kReal + "gal22v10-74f269-counter-cupl.jed"),
          " is a map of 5892 fuses (QF5892), but a GAL16V8 has 2194: check --type"},
         {"a 16V8 map for a 22V10", "ATF22V10C", gatter,
