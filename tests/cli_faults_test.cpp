@@ -188,6 +188,14 @@ TEST_F(CliFaultsTest, SavingHonoursReadOnlyFilesLinksAndModes) {
         const std::string bytes = ReadFileBytes(path);
         return !bytes.empty() && bytes[0] == '\x02' && Contains(bytes, "*QF2194*");
     };
+    const auto link = [&] {
+        fs::create_symlink("real.jed", box.File("link.jed"));
+        return box.File("link.jed");
+    };
+    const auto linkKept = [&] {
+        EXPECT_TRUE(fs::is_symlink(box.File("link.jed")));
+        EXPECT_TRUE(isMap(real));
+    };
     const std::vector<Case> cases = {
         {"read-only",
          [&] {
@@ -203,24 +211,10 @@ TEST_F(CliFaultsTest, SavingHonoursReadOnlyFilesLinksAndModes) {
         {"symbolic link",
          [&] {
              WriteFileBytes(real, old);
-             fs::create_symlink("real.jed", box.File("link.jed"));
-             return box.File("link.jed");
+             return link();
          },
-         [&] {
-             EXPECT_TRUE(fs::is_symlink(box.File("link.jed")));
-             EXPECT_TRUE(isMap(real));
-         },
-         0, ""},
-        {"dangling symbolic link",
-         [&] {
-             fs::create_symlink("real.jed", box.File("link.jed"));
-             return box.File("link.jed");
-         },
-         [&] {
-             EXPECT_TRUE(fs::is_symlink(box.File("link.jed")));
-             EXPECT_TRUE(isMap(real));
-         },
-         0, ""},
+         linkKept, 0, ""},
+        {"dangling symbolic link", link, linkKept, 0, ""},
         {"mode 600",
          [&] {
              WriteFileBytes(real, old);

@@ -57,7 +57,7 @@ pid_t CliSandbox::Start(const CliCall& call) {
 
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, 0, call.input.c_str(), O_RDONLY | O_NONBLOCK, 0);
+    posix_spawn_file_actions_addopen(&actions, 0, call.input.c_str(), O_RDONLY, 0);
     posix_spawn_file_actions_addopen(&actions, 1, File("stdout").c_str(),
                                      O_WRONLY | O_CREAT | O_TRUNC, 0600);
     posix_spawn_file_actions_addopen(&actions, 2, File("stderr").c_str(),
