@@ -15,8 +15,6 @@
 
 namespace cli {
 
-const std::size_t kInputReadLimit = kGalBufferSize + 1;
-
 namespace {
 
 // Write GAL and Verify GAL take the editor's text into galbuffer with its terminating NUL.

@@ -9,11 +9,13 @@
 #include <cstddef>
 #include <string>
 
+#include "device/globals.h"
+
 namespace cli {
 
 // The most bytes of an input worth reading: what Load JEDEC takes, and one more to tell that
 // there is more.
-extern const std::size_t kInputReadLimit;
+inline constexpr std::size_t kInputReadLimit = kGalBufferSize + 1;
 
 // "" when `path` names a regular file; otherwise one sentence that names it and says what to
 // check. Nothing is opened, so a FIFO or a device is never waited on.
