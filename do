@@ -5,6 +5,7 @@
 #   ./do test    setup, build, run every test through ctest
 #   ./do demo    setup, build, run an end-to-end job on the emulated board
 #   ./do gui     setup, build, start the window
+#   ./do fuzz [SECONDS]  run the JEDEC and chip-file readers under libFuzzer (clang), 60 s
 set -euo pipefail
 cd "$(dirname "$0")"
 top=$(pwd)
@@ -47,6 +48,18 @@ demo)
     build
     exec "$top/examples/demo.sh" "$top/build"
     ;;
+fuzz)
+    # A clang build of its own; the corpus starts from the real JEDEC files, and what the
+    # fuzzer adds stays in build-fuzz/corpus, never in the repository.
+    seconds=${2:-60}
+    CXX=clang++ cmake -S . -B build-fuzz -G Ninja -DCMAKE_BUILD_TYPE=Debug -DMORVENIX_FUZZ=ON \
+        -DMORVENIX_SANITIZE=ON -DCMAKE_CXX_FLAGS="-fsanitize=fuzzer-no-link -Wno-varargs" >/dev/null
+    cmake --build build-fuzz -j "$jobs" --target fuzz_parsers
+    mkdir -p build-fuzz/corpus
+    cp -n tests/fixtures/jedec/real/*.jed build-fuzz/corpus/
+    exec build-fuzz/tests/fuzz_parsers -max_total_time="$seconds" -max_len=20000 \
+        -dict=tests/fuzz/parsers.dict build-fuzz/corpus
+    ;;
 gui)
     setup
     build
@@ -58,7 +71,7 @@ gui)
     exec "$top/build/app/morvenix" --virtual GAL16V8 --chip "$top/build/demo-chip.txt"
     ;;
 *)
-    sed -n '2,8p' "$0" | sed 's/^# \{0,1\}//'
+    sed -n '2,9p' "$0" | sed 's/^# \{0,1\}//'
     exit 2
     ;;
 esac

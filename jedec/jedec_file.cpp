@@ -40,6 +40,14 @@ void FileDialogSettings(OPENFILENAME& ofn, HWND wnd, const char* title, DWORD fl
 
 } // namespace
 
+std::string_view JEDECTextOfFile(std::string_view bytes) {
+    std::string_view text = bytes.substr(0, bytes.find('\0'));
+    const size_t stx = text.find(STX);
+    if (stx == std::string_view::npos) return text;
+    text.remove_prefix(stx + 1);
+    return text.substr(0, text.find(ETX));
+}
+
 void LoadJEDEC(HWND wnd) {
     OPENFILENAME ofn;
     FileDialogSettings(ofn, wnd, "Load JEDEC",
@@ -59,14 +67,9 @@ void LoadJEDEC(HWND wnd) {
         Message(wnd, "Cannot read file", nullptr, MB_ICONEXCLAMATION);
         return;
     }
-    galbuffer[count] = '\0';
-
-    // The framing: drop everything up to the first STX, end the text at the ETX after it.
-    // A file without STX is taken whole, ETX and all.
-    if (char* stx = strchr(galbuffer, STX)) {
-        memmove(galbuffer, stx + 1, strlen(stx + 1) + 1);
-        if (char* etx = strchr(galbuffer, ETX)) *etx = '\0';
-    }
+    const std::string_view text = JEDECTextOfFile({galbuffer, count});
+    memmove(galbuffer, text.data(), text.size());
+    galbuffer[text.size()] = '\0';
     SetDlgItemText(wnd, kEditor, galbuffer);
     _lclose(file);
 

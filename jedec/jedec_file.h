@@ -2,8 +2,15 @@
 // (control 102) and type list (control 101) of the given window.
 #pragma once
 
+#include <string_view>
+
 #include "platform/windef.h"
 
-void LoadJEDEC(HWND wnd);            // command 3; the text is checked after it is placed
-int SaveJEDEC(HWND wnd);             // command 4; 1 when the file was written
-int AskSaveBeforeExit(HWND wnd);     // 1: the window may close
+// The JEDEC text in the bytes of a .jed file, as Load JEDEC takes it: a NUL ends the bytes;
+// when they hold an STX, the text starts after the first one and ends at the next ETX;
+// without STX all of them are the text, ETX and all. A view into `bytes`.
+std::string_view JEDECTextOfFile(std::string_view bytes);
+
+void LoadJEDEC(HWND wnd);        // command 3; the text is checked after it is placed
+int SaveJEDEC(HWND wnd);         // command 4; 1 when the file was written
+int AskSaveBeforeExit(HWND wnd); // 1: the window may close

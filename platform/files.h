@@ -1,7 +1,10 @@
-// The _l file calls on POSIX descriptors. _lcreat writes into a new file beside the target
-// and _lclose renames it over the target only when every write went through, so a failed
-// save never destroys the file that was there; _lclose then returns HFILE_ERROR.
+// The _l file calls on POSIX descriptors. _lopen opens regular files only, never waiting on a
+// FIFO or a device. _lcreat starts a replacement of the target (platform/replace_file.h) and
+// _lclose puts it in place only when every write went through, so a failed save never
+// destroys the file that was there; _lclose then returns HFILE_ERROR.
 #pragma once
+
+#include <string>
 
 #include "platform/windef.h"
 
@@ -9,10 +12,14 @@ constexpr HFILE HFILE_ERROR = -1;
 constexpr int OF_READ = 0;
 
 HFILE _lopen(const char* path, int mode);
-UINT _lread(HFILE file, void* buffer, UINT count);  // HFILE_ERROR as UINT on failure
+UINT _lread(HFILE file, void* buffer, UINT count); // HFILE_ERROR as UINT on failure
 HFILE _lcreat(const char* path, int attributes);
-UINT _lwrite(HFILE file, const void* buffer, UINT count);  // bytes written
+UINT _lwrite(HFILE file, const void* buffer, UINT count); // bytes written
 HFILE _lclose(HFILE file);
+
+// Why the last _lopen, _lcreat or _lclose that failed did ("" after a success), for a program
+// that can say more than the system's own message.
+std::string LastFileError();
 
 // Fault injection for tests: after `bytes` more bytes every write comes up short (-1: off);
 // a read fails after the file was opened while `fail` is set.

@@ -1,28 +1,32 @@
 // The profile file, read whole for every call and rewritten whole for every write. A write
 // changes one line (or adds one, or a section) and keeps every other line byte for byte,
-// then replaces the file by renaming a finished temporary file over it, so a crash in the
-// middle never leaves half a profile.
-#include <fcntl.h>
+// then replaces the file through the one file replacer, so a crash in the middle never
+// leaves half a profile. A profile that cannot be read whole is never rewritten: the lines
+// that could not be read would be lost.
 #include <sys/stat.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <cctype>
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
-#include <fstream>
-#include <sstream>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "platform/engine_internal.h"
 #include "platform/profile.h"
+#include "platform/read_file.h"
+#include "platform/replace_file.h"
 
 namespace {
 
 std::string overridePath;
+std::optional<std::string> memory; // the profile's text while it lives in memory
+
+// Far more than any WIN.INI; a larger file is not a profile this program wrote.
+constexpr std::size_t kLargestProfile = 1 << 20;
 
 std::string Trim(std::string_view s) {
     size_t b = 0, e = s.size();
@@ -42,15 +46,30 @@ bool SameName(std::string_view a, std::string_view b) {
     return true;
 }
 
-// The lines of the file without their line ends ("\r" of a CR LF file stays on the line
-// and is trimmed where names and values are compared).
-std::vector<std::string> ReadLines(const std::string& path) {
-    std::vector<std::string> lines;
-    std::ifstream in(path, std::ios::binary);
-    std::string line;
-    while (std::getline(in, line))
-        lines.push_back(line);
-    return lines;
+// The lines of the profile without their line ends ("\r" of a CR LF file stays on the line
+// and is trimmed where names and values are compared). A missing file is an empty profile;
+// false when the file exists but cannot be read whole.
+bool ReadLines(std::vector<std::string>* lines) {
+    std::string text;
+    if (memory) {
+        text = *memory;
+    } else {
+        const std::string path = ProfilePath();
+        std::string error;
+        struct stat st;
+        if (stat(path.c_str(), &st) != 0 && errno == ENOENT) return true;
+        if (!ReadRegularFile(path, kLargestProfile + 1, &text, &error) ||
+            text.size() > kLargestProfile)
+            return false;
+    }
+    size_t start = 0;
+    while (start < text.size()) {
+        size_t end = text.find('\n', start);
+        if (end == std::string::npos) end = text.size();
+        lines->push_back(text.substr(start, end - start));
+        start = end + 1;
+    }
+    return true;
 }
 
 // "[name]" gives name; other lines give nothing.
@@ -105,7 +124,8 @@ Place Locate(const std::vector<std::string>& lines, const char* section, const c
 
 bool Lookup(const char* section, const char* key, std::string* value) {
     if (!section || !key) return false;
-    const std::vector<std::string> lines = ReadLines(ProfilePath());
+    std::vector<std::string> lines;
+    if (!ReadLines(&lines)) return false;
     const Place place = Locate(lines, section, key);
     if (place.key < 0) return false;
     std::string k;
@@ -120,28 +140,6 @@ bool MakeDirectories(const std::string& dir) {
     if (slash != std::string::npos && slash > 0 && !MakeDirectories(dir.substr(0, slash)))
         return false;
     return mkdir(dir.c_str(), 0755) == 0 || errno == EEXIST;
-}
-
-bool ReplaceFile(const std::string& path, const std::string& content) {
-    const size_t slash = path.find_last_of('/');
-    const std::string dir = slash == std::string::npos ? "." : path.substr(0, slash);
-    if (!MakeDirectories(dir)) return false;
-    std::string tmp = path + ".XXXXXX";
-    const int fd = mkstemp(tmp.data());
-    if (fd < 0) return false;
-    fchmod(fd, 0644);
-    size_t done = 0;
-    while (done < content.size()) {
-        const ssize_t n = write(fd, content.data() + done, content.size() - done);
-        if (n <= 0) break;
-        done += static_cast<size_t>(n);
-    }
-    const bool ok = done == content.size() && fsync(fd) == 0;
-    if (close(fd) != 0 || !ok || rename(tmp.c_str(), path.c_str()) != 0) {
-        unlink(tmp.c_str());
-        return false;
-    }
-    return true;
 }
 
 } // namespace
@@ -172,8 +170,8 @@ int GetProfileString(const char* section, const char* key, const char* fallback,
 
 BOOL WriteProfileString(const char* section, const char* key, const char* value) {
     if (!section) return FALSE;
-    const std::string path = ProfilePath();
-    std::vector<std::string> lines = ReadLines(path);
+    std::vector<std::string> lines;
+    if (!ReadLines(&lines)) return FALSE;
     const Place place = Locate(lines, section, key);
     const auto at = [&](int i) { return lines.begin() + i; };
     if (!key) {
@@ -198,11 +196,31 @@ BOOL WriteProfileString(const char* section, const char* key, const char* value)
     std::string content;
     for (const std::string& l : lines)
         content += l + "\n";
-    return ReplaceFile(path, content) ? TRUE : FALSE;
+    if (memory) {
+        *memory = content;
+        return TRUE;
+    }
+    const std::string path = ProfilePath();
+    const size_t slash = path.find_last_of('/');
+    std::string error;
+    if (slash != std::string::npos && slash > 0 && !MakeDirectories(path.substr(0, slash)))
+        return FALSE;
+    return ReplaceFile(path, content, &error) ? TRUE : FALSE;
 }
 
 void SetProfilePath(const std::string& path) {
     overridePath = path;
+    memory.reset();
+}
+
+void MoveProfileToMemory(bool keepText) {
+    std::vector<std::string> lines;
+    std::string text;
+    memory.reset();
+    if (keepText && ReadLines(&lines))
+        for (const std::string& line : lines)
+            text += line + "\n";
+    memory = text;
 }
 
 std::string ProfilePath() {
@@ -216,5 +234,6 @@ std::string ProfilePath() {
 namespace engine::detail {
 void ResetProfile() {
     overridePath.clear();
+    memory.reset();
 }
 } // namespace engine::detail

@@ -1,29 +1,47 @@
 // The port trace file. Each line goes out with its own write(2) as the access happens, so the
 // file is complete up to the last access whenever and however the program ends; the cost is
-// one system call per access, which only a traced run pays.
+// one system call per access, which only a traced run pays. The file is opened without
+// blocking, so a FIFO nobody reads is refused instead of waited on.
 #include "platform/trace.h"
 
-#include <cstdio>
 #include <fcntl.h>
 #include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
 
 #include "platform/clock.h"
 
 namespace {
 int traceFd = -1;
 uint64_t traceStart = 0;
+std::string tracePath;
+std::string traceError;
+
+void Fail(int error) {
+    if (traceError.empty())
+        traceError = "the trace " + tracePath + " could not be written: " + std::strerror(error);
+    if (traceFd >= 0) close(traceFd);
+    traceFd = -1;
+}
 } // namespace
 
 bool OpenPortTrace(const std::string& path) {
     ClosePortTrace();
-    traceFd = open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    tracePath = path;
+    traceError.clear();
+    traceFd =
+        open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_NONBLOCK | O_NOCTTY | O_CLOEXEC, 0644);
+    if (traceFd >= 0) fcntl(traceFd, F_SETFL, fcntl(traceFd, F_GETFL) & ~O_NONBLOCK);
     traceStart = clockctl::PeekMicros();
     return traceFd >= 0;
 }
 
 void ClosePortTrace() {
-    if (traceFd >= 0) close(traceFd);
+    const int fd = traceFd;
     traceFd = -1;
+    if (fd >= 0 && close(fd) != 0) Fail(errno);
 }
 
 void TracePortAccess(bool write, uint16_t address, uint8_t value) {
@@ -33,5 +51,18 @@ void TracePortAccess(bool write, uint16_t address, uint8_t value) {
         std::snprintf(line, sizeof line, "%llu %c %04X %02X\n",
                       static_cast<unsigned long long>(clockctl::PeekMicros() - traceStart),
                       write ? 'W' : 'R', address, value);
-    if (length > 0) (void)!::write(traceFd, line, static_cast<size_t>(length));
+    size_t done = 0;
+    while (length > 0 && done < static_cast<size_t>(length)) {
+        const ssize_t n = ::write(traceFd, line + done, static_cast<size_t>(length) - done);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) {
+            Fail(n < 0 ? errno : ENOSPC);
+            return;
+        }
+        done += static_cast<size_t>(n);
+    }
+}
+
+std::string PortTraceError() {
+    return traceError;
 }

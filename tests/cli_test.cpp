@@ -4,7 +4,6 @@
 // program left the user's profile untouched and its temporary directory empty.
 #include <fcntl.h>
 #include <signal.h>
-#include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -22,13 +21,11 @@
 #include "board/chip_types.h"
 #include "board/emulated_board.h"
 #include "platform/clock.h"
+#include "support/cli_runner.h"
 #include "support/engine_support.h"
-
-extern char** environ;
 
 namespace {
 
-const std::string kProgram = MORVENIX_BINARY_DIR "/app/morvenix-cli";
 const std::string kReal = MORVENIX_SOURCE_DIR "/tests/fixtures/jedec/real/";
 
 struct Result {
@@ -104,63 +101,20 @@ std::string Hex(const std::vector<uint8_t>& bytes) {
 
 class CliTest : public ::testing::Test {
   protected:
-    void SetUp() override {
-        for (const char* sub : {"home", "config", "tmp"})
-            std::filesystem::create_directories(dir_.File(sub));
-    }
-
-    std::string File(const std::string& name) const { return dir_.File(name); }
-    std::string Chip() const { return dir_.File("chip.txt"); }
+    std::string File(const std::string& name) const { return box_.File(name); }
+    std::string Chip() const { return box_.File("chip.txt"); }
     std::vector<std::string> Board(const std::string& type) const {
         return {"--virtual", type, "--chip", Chip(), "--type", type};
     }
 
-    pid_t Spawn(const std::vector<std::string>& args) {
-        std::vector<std::string> env;
-        for (char** e = environ; *e; ++e) {
-            const std::string entry = *e;
-            if (entry.rfind("HOME=", 0) && entry.rfind("XDG_CONFIG_HOME=", 0) &&
-                entry.rfind("TMPDIR=", 0))
-                env.push_back(entry);
-        }
-        env.push_back("HOME=" + dir_.File("home"));
-        env.push_back("XDG_CONFIG_HOME=" + dir_.File("config"));
-        env.push_back("TMPDIR=" + dir_.File("tmp"));
-        std::vector<char*> argv{const_cast<char*>(kProgram.c_str())};
-        for (const std::string& a : args)
-            argv.push_back(const_cast<char*>(a.c_str()));
-        argv.push_back(nullptr);
-        std::vector<char*> envp;
-        for (std::string& e : env)
-            envp.push_back(e.data());
-        envp.push_back(nullptr);
-
-        posix_spawn_file_actions_t actions;
-        posix_spawn_file_actions_init(&actions);
-        posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
-        posix_spawn_file_actions_addopen(&actions, 1, dir_.File("stdout").c_str(),
-                                         O_WRONLY | O_CREAT | O_TRUNC, 0600);
-        posix_spawn_file_actions_addopen(&actions, 2, dir_.File("stderr").c_str(),
-                                         O_WRONLY | O_CREAT | O_TRUNC, 0600);
-        pid_t pid = -1;
-        const int failed =
-            posix_spawn(&pid, kProgram.c_str(), &actions, nullptr, argv.data(), envp.data());
-        posix_spawn_file_actions_destroy(&actions);
-        EXPECT_EQ(failed, 0) << "cannot start " << kProgram;
-        return failed ? -1 : pid;
-    }
+    pid_t Spawn(const std::vector<std::string>& args) { return box_.Start(CliCall{args}); }
 
     Result Wait(pid_t pid) {
-        Result r;
-        int status = 0;
-        if (pid > 0 && waitpid(pid, &status, 0) == pid)
-            r.status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-        r.out = ReadFileBytes(dir_.File("stdout"));
-        r.err = ReadFileBytes(dir_.File("stderr"));
+        const CliRun run = box_.Wait(pid);
         // morvenix-cli writes nothing to the user's profile and leaves no temporary files.
-        EXPECT_TRUE(std::filesystem::is_empty(dir_.File("config"))) << "profile written";
-        EXPECT_TRUE(std::filesystem::is_empty(dir_.File("tmp"))) << "temporary files left";
-        return r;
+        EXPECT_TRUE(std::filesystem::is_empty(box_.Config())) << "profile written";
+        EXPECT_TRUE(std::filesystem::is_empty(box_.Tmp())) << "temporary files left";
+        return Result{run.status, run.out, run.err};
     }
 
     Result Cli(const std::vector<std::string>& args) { return Wait(Spawn(args)); }
@@ -171,7 +125,7 @@ class CliTest : public ::testing::Test {
     }
 
   private:
-    TempDir dir_;
+    CliSandbox box_;
 };
 
 // ---------------------------------------------------------------------------------------
@@ -426,7 +380,7 @@ TEST_F(CliTest, AnInputFileWithoutAUsableMapForTheTypeIsRefusedBeforeTheBoardIsT
         {"header only", "GAL16V8", "just a note, no fields", " holds no fuse field"},
         {"cut at the editor's end", "GAL16V8",
          "\x02N " + std::string(17000, 'x') + "*" + gatter.substr(1),
-         ": its JEDEC text has 17542 characters, but Load JEDEC takes at most 16383"},
+         ": its JEDEC text runs past the 16384 bytes Load JEDEC reads"},
         {"another type", "GAL16V8", ReadFileBytes(kReal + "gal22v10-74f269-counter-cupl.jed"),
          " is a map of 5892 fuses (QF5892), but a GAL16V8 has 2194: check --type"},
         {"a 16V8 map for a 22V10", "ATF22V10C", gatter,

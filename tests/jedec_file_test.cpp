@@ -3,6 +3,7 @@
 // opening, reading, creating and writing, and the save question on exit.
 #include <gtest/gtest.h>
 #include <sys/socket.h>
+#include <sys/stat.h>
 #include <sys/un.h>
 #include <unistd.h>
 
@@ -247,6 +248,12 @@ TEST_F(FileTest, FailuresLeaveEditorAndFilesAsTheyWere) {
         {"load of a file that cannot be opened", false, "socket.jed", -1, false, "Cannot read file",
          0x30},
         {"read fails after open", false, "map.jed", -1, true, "Cannot read file", 0x30},
+        {"load of a FIFO, which would block", false, "fifo.jed", -1, false, "Cannot read file",
+         0x30},
+        {"load of a device without end", false, "zero.jed", -1, false, "Cannot read file", 0x30},
+        {"load of a file whose read fails", false, "mem.jed", -1, false, "Cannot read file", 0x30},
+        {"save onto a read-only file", true, "readonly.jed", -1, false, "Can not create from file",
+         0x30},
         {"save cancelled", true, std::nullopt, -1, false, nullptr, 0},
         {"save onto the name of a folder", true, "folder.jed", -1, false,
          "Can not create from file", 0x30},
@@ -264,6 +271,12 @@ TEST_F(FileTest, FailuresLeaveEditorAndFilesAsTheyWere) {
     strcpy(address.sun_path, socketPath.c_str());
     ASSERT_EQ(bind(sock, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
     fs::create_directory(dir / "folder.jed");
+    ASSERT_EQ(mkfifo((dir / "fifo.jed").c_str(), 0644), 0);
+    fs::create_symlink("/dev/zero", dir / "zero.jed");
+    fs::create_symlink("/proc/self/mem", dir / "mem.jed");
+    WriteFile(dir / "readonly.jed", "kept");
+    fs::permissions(dir / "readonly.jed",
+                    fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         ResetEngine();
@@ -299,6 +312,7 @@ TEST_F(FileTest, FailuresLeaveEditorAndFilesAsTheyWere) {
     }
     close(sock);
     EXPECT_TRUE(fs::is_directory(dir / "folder.jed"));
+    EXPECT_EQ(ReadFile(dir / "readonly.jed"), "kept");
 }
 
 TEST_F(FileTest, NothingToSave) {

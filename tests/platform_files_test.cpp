@@ -1,4 +1,5 @@
-// The _l file calls: a save replaces the old file only when every byte was written.
+// The _l file calls: a save replaces the old file only when every byte was written, and only
+// regular files are opened for reading, never waiting on a FIFO or a device.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -7,6 +8,7 @@
 #include <string>
 
 #include "platform/files.h"
+#include "platform/read_file.h"
 #include "tests/support/engine_support.h"
 
 namespace {
@@ -87,6 +89,37 @@ TEST_F(FilesTest, ReadsAndReadFailure) {
     InjectReadFailure(false);
     EXPECT_EQ(_lread(f, buffer, 16), 10);
     _lclose(f);
+}
+
+// Each of these would block the open, never end or fail only after the open; all are refused
+// at once, with the reason for a program that can say more.
+TEST_F(FilesTest, OnlyRegularFilesAreOpenedForReading) {
+    const std::string fifo = temp().File("fifo.jed");
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0644), 0);
+    struct Case {
+        std::string path;
+        const char* reason;
+    };
+    const Case cases[] = {
+        {fifo, "is a named pipe (FIFO)"},
+        {"/dev/zero", "is a character device"},
+        {temp().Path(), "is a directory"},
+        {temp().File("absent"), "no such file"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.path);
+        EXPECT_EQ(_lopen(c.path.c_str(), OF_READ), HFILE_ERROR);
+        EXPECT_EQ(LastFileError(), c.reason);
+    }
+    // A read limit plus one tells a file that goes on from one that ends there.
+    WriteFileBytes(temp().File("ten"), "0123456789");
+    std::string bytes, error;
+    ASSERT_TRUE(ReadRegularFile(temp().File("ten"), 4, &bytes, &error));
+    EXPECT_EQ(bytes, "0123");
+    ASSERT_TRUE(ReadRegularFile(temp().File("ten"), 11, &bytes, &error));
+    EXPECT_EQ(bytes, "0123456789");
+    EXPECT_FALSE(ReadRegularFile("/proc/self/mem", 11, &bytes, &error));
+    EXPECT_EQ(error, "Input/output error");
 }
 
 } // namespace

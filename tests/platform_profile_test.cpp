@@ -1,9 +1,13 @@
 // The profile: lookups without regard to case, writes that keep every other line, atomic
-// replacement, and the default place of the file.
+// replacement, the default place of the file, a profile in memory, and a file that cannot be
+// read whole, which is never rewritten.
 #include <gtest/gtest.h>
+
+#include <sys/stat.h>
 
 #include <cstdlib>
 #include <filesystem>
+#include <functional>
 #include <string>
 
 #include "platform/profile.h"
@@ -107,6 +111,45 @@ TEST_F(ProfileTest, WriteCreatesTheFolderAndTheDefaultPathFollowsTheEnvironment)
         setenv("XDG_CONFIG_HOME", saved.c_str(), 1);
     else
         unsetenv("XDG_CONFIG_HOME");
+}
+
+TEST_F(ProfileTest, AProfileInMemoryStartsFromTheFileAndNeverWritesIt) {
+    const std::string file = "[Morvenix]\nLPT1=0x3BC\n";
+    WriteFileBytes(ProfilePath(), file);
+    MoveProfileToMemory(true);
+    EXPECT_EQ(Get("Morvenix", "LPT1"), "0x3BC");
+    ASSERT_TRUE(WriteProfileString("Morvenix", "Port", "2"));
+    EXPECT_EQ(GetProfileInt("Morvenix", "Port", 0), 2u);
+    EXPECT_EQ(ReadFileBytes(ProfilePath()), file);
+
+    MoveProfileToMemory(false);
+    EXPECT_EQ(Get("Morvenix", "LPT1"), "none");
+    EXPECT_EQ(ReadFileBytes(ProfilePath()), file);
+}
+
+// A FIFO would block the read and a huge file would be cut: both give the fallbacks, and a
+// write refuses to replace what it could not read.
+TEST_F(ProfileTest, AProfileThatCannotBeReadWholeGivesFallbacksAndIsKept) {
+    const std::string huge = "[Morvenix]\nPort=2\n" + std::string(2 << 20, ';');
+    struct Case {
+        const char* name;
+        std::function<void(const std::string&)> make;
+    };
+    const Case cases[] = {
+        {"FIFO", [](const std::string& p) { mkfifo(p.c_str(), 0644); }},
+        {"larger than any profile", [&](const std::string& p) { WriteFileBytes(p, huge); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::filesystem::remove(ProfilePath());
+        c.make(ProfilePath());
+        EXPECT_EQ(GetProfileInt("Morvenix", "Port", 7), 7u);
+        EXPECT_FALSE(WriteProfileString("Morvenix", "Port", "1"));
+        MoveProfileToMemory(true);
+        EXPECT_EQ(GetProfileInt("Morvenix", "Port", 7), 7u) << "an empty private profile";
+        SetProfilePath(temp().File("win.ini"));
+    }
+    EXPECT_EQ(ReadFileBytes(ProfilePath()), huge);
 }
 
 } // namespace

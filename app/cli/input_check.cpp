@@ -1,33 +1,24 @@
-// The text is cut out of the file by the same rules as Load JEDEC (a NUL ends it; after an
-// STX it runs to the next ETX), but over the whole file, so that a text the editor would cut
-// is seen. The field scan only looks for field letters after "*"; it is no second parser.
+// The text is cut out of the input by Load JEDEC's own framing rule, over one byte more than
+// Load reads, so that a text the editor would cut is seen. The field scan only looks for
+// field letters after "*"; it is no second parser.
 #include "app/cli/input_check.h"
 
+#include <unistd.h>
+
 #include <cctype>
-#include <cstring>
-#include <filesystem>
-#include <fstream>
-#include <iterator>
+#include <string_view>
 
 #include "device/device.h"
 #include "device/globals.h"
+#include "jedec/jedec_file.h"
+#include "platform/read_file.h"
 
 namespace cli {
+
 namespace {
 
 // Write GAL and Verify GAL take the editor's text into galbuffer with its terminating NUL.
 constexpr std::size_t kLongestText = kGalBufferSize - 1;
-
-std::string TextOfFile(const std::string& bytes) {
-    std::string text = bytes.substr(0, bytes.find('\0'));
-    const std::size_t stx = text.find('\x02');
-    if (stx != std::string::npos) {
-        text.erase(0, stx + 1);
-        const std::size_t etx = text.find('\x03');
-        if (etx != std::string::npos) text.erase(etx);
-    }
-    return text;
-}
 
 bool IsBlank(char c) {
     return c == ' ' || (c >= 0x09 && c <= 0x0D);
@@ -38,7 +29,7 @@ struct Fields {
     long qf = -1;       // the last QF count, -1 when none
 };
 
-Fields ScanFields(const std::string& text) {
+Fields ScanFields(std::string_view text) {
     Fields found;
     std::size_t at = text.find('*');
     while (at != std::string::npos) {
@@ -71,19 +62,45 @@ Fields ScanFields(const std::string& text) {
 
 } // namespace
 
-std::string CheckInputFile(const std::string& path, int type) {
-    namespace fs = std::filesystem;
-    std::error_code ec;
-    if (fs::is_directory(path, ec)) return path + " is a directory, not a JEDEC file";
-    if (!fs::exists(path, ec)) return path + ": no such file";
-    std::ifstream in(path, std::ios::binary);
-    if (!in) return path + ": cannot be read (check its permissions)";
-    const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    if (in.bad()) return path + ": cannot be read";
+std::string RefuseNonRegularFile(const std::string& path) {
+    const std::string problem = NotARegularFile(path);
+    if (problem.empty()) return "";
+    if (problem == "no such file") return path + ": no such file";
+    if (problem == "is a directory") return path + " is a directory, not a JEDEC file";
+    if (problem.rfind("is ", 0) == 0)
+        return path + " " + problem + ", not a JEDEC file: name a regular .jed file";
+    return path + ": " + problem;
+}
 
-    const std::string text = TextOfFile(bytes);
+bool ReadInput(int fd, const std::string& name, std::string* bytes, std::string* error) {
+    std::string reason;
+    if (ReadUpTo(fd, kInputReadLimit, bytes, &reason)) return true;
+    *error = name + ": cannot be read (" + reason + ")";
+    return false;
+}
+
+std::string CheckInputFile(const std::string& path, int type) {
+    const std::string refused = RefuseNonRegularFile(path);
+    if (!refused.empty()) return refused;
+    std::string reason, bytes;
+    const int fd = OpenRegularFile(path, &reason);
+    if (fd < 0) return path + ": cannot be read (" + reason + ")";
+    const bool read = ReadInput(fd, path, &bytes, &reason);
+    close(fd);
+    if (!read) return reason;
+    return CheckInputBytes(path, bytes, type);
+}
+
+std::string CheckInputBytes(const std::string& path, const std::string& bytes, int type) {
+    const std::string_view text = JEDECTextOfFile(bytes);
+    // A text that runs to the end of all that was read goes on beyond what Load takes.
+    const bool runsOn =
+        bytes.size() >= kInputReadLimit && text.data() + text.size() == bytes.data() + bytes.size();
     if (text.find_first_not_of(" \t\r\n\v\f") == std::string::npos)
         return path + " holds no JEDEC text (the file is empty, or nothing usable follows its STX)";
+    if (runsOn)
+        return path + ": its JEDEC text runs past the " + std::to_string(kGalBufferSize) +
+               " bytes Load JEDEC reads: the fuse map would be cut";
     if (text.size() > kLongestText)
         return path + ": its JEDEC text has " + std::to_string(text.size()) +
                " characters, but Load JEDEC takes at most " + std::to_string(kLongestText) +

@@ -13,6 +13,7 @@
 #include "app/common/startup.h"
 #include "platform/interrupt.h"
 #include "platform/shell.h"
+#include "platform/trace.h"
 
 namespace {
 
@@ -48,9 +49,16 @@ bool BoardWasHappy() {
     return happy;
 }
 
+// A trace that lost lines is told once, at the end, whatever else happened.
+bool TraceWasWritten() {
+    const std::string error = PortTraceError();
+    if (!error.empty()) cli::Note(error);
+    return error.empty();
+}
+
 void OnInterrupted(int signal) {
-    cli::RemovePrivateProfile();
     BoardWasHappy();
+    TraceWasWritten();
     cli::Note(std::string(signal == SIGTERM  ? "terminated"
                           : signal == SIGHUP ? "hung up"
                                              : "interrupted") +
@@ -77,25 +85,21 @@ int main(int argc, char** argv) {
     }
     // `check` only parses text: it touches no port at all.
     options.start.noPorts = options.command == "check";
-    if (!cli::UsePrivateProfile(options.start.virtualType.empty())) {
-        cli::Note("cannot make a temporary directory for the private profile");
-        return 1;
-    }
+    cli::UsePrivateProfile(options.start.virtualType.empty());
     startup::SetInterruptCleanup(OnInterrupted);
     if (!startup::Start(options.start, &error)) {
         cli::Note(error);
-        cli::RemovePrivateProfile();
         return 1;
     }
     int status = cli::RunSession(options);
     PollInterrupt();
     startup::Stop();
     if (!BoardWasHappy() && status == 0) status = 1;
+    if (!TraceWasWritten() && status == 0) status = 1;
     // A fuse map that did not reach standard output (a full disk, a closed pipe) is lost.
     if ((std::fflush(stdout) != 0 || std::ferror(stdout)) && status == 0) {
         cli::Note("cannot write to standard output");
         status = 1;
     }
-    cli::RemovePrivateProfile();
     return status;
 }

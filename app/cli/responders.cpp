@@ -2,6 +2,7 @@
 // their questions answered (--yes, --no or the terminal); the file dialogs take the path of
 // the command line; the parameter dialog and the signature editor are filled from the options.
 // The dialogs themselves decide everything: a responder only reads, types, selects and clicks.
+#include <climits>
 #include <filesystem>
 #include <string>
 
@@ -84,14 +85,17 @@ std::optional<std::string> OnFileDialog(const engine::FileDialogCall& call) {
     const std::string path = outcome.filePath;
     outcome.filePath.clear();
     std::error_code ec;
-    const fs::path full = fs::absolute(path, ec);
+    // Below a working directory deeper than PATH_MAX only the relative name reaches the file.
+    fs::path full = fs::absolute(path, ec);
+    if (full.native().size() >= PATH_MAX) full = path;
     if ((call.settings.Flags & OFN_FILEMUSTEXIST) && !fs::is_regular_file(full, ec)) {
         Note(path + ": no such file");
         outcome.failed = true;
         return std::nullopt;
     }
-    if ((call.settings.Flags & OFN_PATHMUSTEXIST) && !fs::is_directory(full.parent_path(), ec)) {
-        Note(path + ": no such directory " + full.parent_path().string());
+    const fs::path dir = full.has_parent_path() ? full.parent_path() : fs::path(".");
+    if ((call.settings.Flags & OFN_PATHMUSTEXIST) && !fs::is_directory(dir, ec)) {
+        Note(path + ": no such directory " + dir.string());
         outcome.failed = true;
         return std::nullopt;
     }

@@ -19,6 +19,7 @@
 #include "ops/signature.h"
 #include "platform/dialog.h"
 #include "platform/engine.h"
+#include "platform/files.h"
 #include "platform/windef.h"
 #include "ui/dialogs.h"
 #include "ui/resources.h"
@@ -86,6 +87,11 @@ bool SelectPort(HWND dlg, int port) {
 // The system's message names no file and no reason. The file is written beside its target
 // under a temporary name and renamed over it, so the directory must be writable.
 void ExplainSaveFailure(const std::string& file) {
+    const std::string reason = LastFileError();
+    if (!reason.empty()) {
+        Note(file + " was not saved: " + reason);
+        return;
+    }
     namespace fs = std::filesystem;
     std::error_code ec;
     fs::path dir = fs::absolute(file, ec).parent_path();

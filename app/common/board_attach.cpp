@@ -7,6 +7,7 @@
 #include <memory>
 
 #include "board/emulated_board.h"
+#include "platform/read_file.h"
 
 namespace startup {
 namespace {
@@ -38,11 +39,13 @@ bool AttachEmulatedBoard(uint16_t base, const std::string& typeName, const std::
     auto created = std::make_unique<board::EmulatedBoard>(*type);
     if (!chipFile.empty()) {
         std::error_code ec;
-        if (std::filesystem::is_directory(chipFile, ec)) {
-            *error = chipFile + " is a directory, not a chip file";
+        const bool existed = std::filesystem::exists(chipFile, ec);
+        // A FIFO or a device would be waited on or read without end.
+        const std::string kind = NotARegularFile(chipFile);
+        if (existed && !kind.empty()) {
+            *error = chipFile + " " + kind + ", not a chip file";
             return false;
         }
-        const bool existed = std::filesystem::exists(chipFile, ec);
         if (!created->UseChipFile(chipFile, error)) {
             *error = Printable(*error);
             if (existed) *error += " (repair the chip file, or name a new one for a blank chip)";

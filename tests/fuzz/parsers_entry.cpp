@@ -1,0 +1,44 @@
+// The checks run on the system's globals as Load JEDEC leaves them; the message-box responder
+// answers the checksum question from the input's first byte, so both of its answers are
+// explored.
+#include "tests/fuzz/parsers_entry.h"
+
+#include <cstring>
+#include <string_view>
+
+#include "board/chip.h"
+#include "device/device.h"
+#include "device/globals.h"
+#include "jedec/jedec_file.h"
+#include "jedec/jedec_reader.h"
+#include "platform/engine.h"
+
+std::string FuzzParsers(const uint8_t* data, std::size_t size) {
+    const std::string_view bytes(reinterpret_cast<const char*>(data), size);
+    const int answer = size > 0 && (data[0] & 1) ? IDCANCEL : IDOK;
+    engine::SetMessageBoxResponder([answer](const engine::MessageBoxCall&) { return answer; });
+
+    // As Load JEDEC: at most the buffer's worth of bytes, framing removed, NUL terminated.
+    const std::string_view text =
+        JEDECTextOfFile(bytes.substr(0, static_cast<std::size_t>(kGalBufferSize)));
+    std::memcpy(galbuffer, text.data(), text.size());
+    galbuffer[text.size()] = '\0';
+    const int at = ParseFuseMap(0, galbuffer);
+    if (at < 0 || static_cast<std::size_t>(at) > std::strlen(galbuffer))
+        return "the JEDEC reader stopped at " + std::to_string(at) + ", outside the text";
+    for (int fuse = 0; fuse < kFuseMapSize; ++fuse)
+        if (fusemap[fuse] != 0 && fusemap[fuse] != 1)
+            return "fuse " + std::to_string(fuse) + " holds " + std::to_string(fusemap[fuse]);
+    if (security != 0 && security != 1) return "security holds " + std::to_string(security);
+
+    board::Chip chip;
+    std::string error;
+    if (!board::ParseChipFile(std::string(bytes), "fuzz.chip", &chip, &error))
+        return error.empty() ? "a chip file was refused without a reason" : "";
+    const std::string written = board::ChipFileText(chip);
+    board::Chip again;
+    if (!board::ParseChipFile(written, "fuzz.chip", &again, &error))
+        return "a chip file written from a parsed one is refused: " + error;
+    if (board::ChipFileText(again) != written) return "a chip file does not survive a round trip";
+    return "";
+}

@@ -1,0 +1,180 @@
+// The one file replacer: what a replaced file keeps (its links, its mode, its other names),
+// what is never replaced (read-only files, directories, FIFOs), and that no temporary file
+// outlives a replacement, whether it succeeded or failed.
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "platform/replace_file.h"
+#include "tests/support/engine_support.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+struct stat StatOf(const std::string& path) {
+    struct stat st {};
+    stat(path.c_str(), &st);
+    return st;
+}
+
+// Every name in the directory, so that a temporary file left behind shows.
+std::vector<std::string> Names(const std::string& dir) {
+    std::vector<std::string> names;
+    for (const auto& entry : fs::directory_iterator(dir))
+        names.push_back(entry.path().filename().string());
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+TEST(ReplaceFileTest, AReplacedFileKeepsItsLinksModeAndOtherNames) {
+    struct Case {
+        const char* name;
+        std::function<void(const TempDir&)> make; // what stands at "save" before
+        std::string written;                      // the file that must get the new bytes
+        unsigned mode;                            // its mode afterwards
+        std::vector<std::string> names;           // the directory afterwards
+    };
+    const auto file = [](const TempDir& d, const char* name, unsigned mode) {
+        WriteFileBytes(d.File(name), "old");
+        chmod(d.File(name).c_str(), mode);
+    };
+    const mode_t mask = umask(022);
+    const std::vector<Case> cases = {
+        {"new file", [](const TempDir&) {}, "save", 0644, {"save"}},
+        {"mode 600 kept", [&](const TempDir& d) { file(d, "save", 0600); }, "save", 0600, {"save"}},
+        {"mode 755 kept", [&](const TempDir& d) { file(d, "save", 0755); }, "save", 0755, {"save"}},
+        {"relative link followed",
+         [&](const TempDir& d) {
+             file(d, "real", 0640);
+             fs::create_symlink("real", d.File("save"));
+         },
+         "real",
+         0640,
+         {"real", "save"}},
+        {"chain of links, one absolute",
+         [&](const TempDir& d) {
+             file(d, "real", 0600);
+             fs::create_symlink(d.File("real"), d.File("middle"));
+             fs::create_symlink("middle", d.File("save"));
+         },
+         "real",
+         0600,
+         {"middle", "real", "save"}},
+        {"dangling link makes its target",
+         [](const TempDir& d) { fs::create_symlink("real", d.File("save")); },
+         "real",
+         0644,
+         {"real", "save"}},
+        {"hard link: both names see the new bytes",
+         [&](const TempDir& d) {
+             file(d, "save", 0600);
+             fs::create_hard_link(d.File("save"), d.File("other"));
+         },
+         "other",
+         0600,
+         {"other", "save"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TempDir dir;
+        c.make(dir);
+        const ino_t before = StatOf(dir.File(c.written)).st_ino;
+        std::string error;
+        ASSERT_TRUE(ReplaceFile(dir.File("save"), "new bytes", &error)) << error;
+        EXPECT_EQ(ReadFileBytes(dir.File(c.written)), "new bytes");
+        EXPECT_EQ(StatOf(dir.File(c.written)).st_mode & 07777, c.mode);
+        EXPECT_EQ(Names(dir.Path()), c.names);
+        for (const std::string& name : c.names) {
+            if (fs::is_symlink(dir.File(name))) {
+                EXPECT_EQ(ReadFileBytes(dir.File(name)), "new bytes") << name << " still links";
+            }
+        }
+        if (fs::hard_link_count(dir.File(c.written)) > 1) {
+            EXPECT_EQ(StatOf(dir.File(c.written)).st_ino, before) << "the same file, in place";
+        }
+    }
+    umask(mask);
+}
+
+TEST(ReplaceFileTest, WhatMayNotBeReplacedIsKeptAndSaysWhy) {
+    TempDir dir;
+    WriteFileBytes(dir.File("readonly"), "old");
+    chmod(dir.File("readonly").c_str(), 0444);
+    WriteFileBytes(dir.File("owner-read"), "old");
+    chmod(dir.File("owner-read").c_str(), 0400);
+    fs::create_directory(dir.File("folder"));
+    ASSERT_EQ(mkfifo(dir.File("fifo").c_str(), 0644), 0);
+    fs::create_symlink("readonly", dir.File("link"));
+    struct Case {
+        std::string path;
+        std::string says;
+    };
+    // Root may write any file, but a mode without any write bit is honoured for root too.
+    const Case cases[] = {
+        {dir.File("readonly"), "it is read-only (mode 444)"},
+        {dir.File("owner-read"), "it is read-only (mode 400)"},
+        {dir.File("link"), "it is read-only (mode 444)"},
+        {dir.File("folder"), "it is a directory"},
+        {dir.File("fifo"), "it is not a regular file"},
+        {dir.File("missing/save"), "cannot create a file in " + dir.File("missing")},
+        {"", "no file name"},
+    };
+    const std::vector<std::string> before = Names(dir.Path());
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.path);
+        std::string error;
+        EXPECT_FALSE(ReplaceFile(c.path, "new", &error));
+        EXPECT_EQ(error.substr(0, c.says.size()), c.says);
+    }
+    EXPECT_EQ(ReadFileBytes(dir.File("readonly")), "old");
+    EXPECT_TRUE(fs::is_fifo(dir.File("fifo")));
+    EXPECT_EQ(Names(dir.Path()), before) << "nothing added, nothing replaced";
+}
+
+TEST(ReplaceFileTest, AFailedReplacementLeavesTheOldFileAndNoTemporary) {
+    TempDir dir;
+    const std::string path = dir.File("save");
+    WriteFileBytes(path, "old");
+    std::string error;
+
+    int fd = BeginReplace(path, &error);
+    ASSERT_GE(fd, 0) << error;
+    EXPECT_TRUE(WriteReplacement(fd, "new", 3));
+    SpoilReplacement(fd);
+    EXPECT_FALSE(FinishReplace(fd, &error));
+    EXPECT_EQ(ReadFileBytes(path), "old");
+    EXPECT_EQ(Names(dir.Path()), std::vector<std::string>{"save"});
+
+    fd = BeginReplace(path, &error);
+    AbandonReplace(fd);
+    EXPECT_EQ(ReadFileBytes(path), "old");
+    EXPECT_EQ(Names(dir.Path()), std::vector<std::string>{"save"});
+
+    // Two replacements of one file at once have temporaries of their own; the last to finish
+    // wins, whole.
+    const int first = BeginReplace(path, &error);
+    const int second = BeginReplace(path, &error);
+    ASSERT_GE(first, 0);
+    ASSERT_GE(second, 0);
+    EXPECT_EQ(Names(dir.Path()).size(), 3u);
+    EXPECT_TRUE(WriteReplacement(first, "first", 5));
+    EXPECT_TRUE(WriteReplacement(second, "second", 6));
+    EXPECT_TRUE(FinishReplace(first, &error));
+    EXPECT_TRUE(FinishReplace(second, &error));
+    EXPECT_EQ(ReadFileBytes(path), "second");
+    EXPECT_EQ(Names(dir.Path()), std::vector<std::string>{"save"});
+
+    // A name at the length limit still has room for its temporary.
+    const std::string longest = dir.File(std::string(255, 'n'));
+    EXPECT_TRUE(ReplaceFile(longest, "x", &error)) << error;
+    EXPECT_EQ(ReadFileBytes(longest), "x");
+}
+
+} // namespace
