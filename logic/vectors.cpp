@@ -1,0 +1,198 @@
+// Vector conditions as the JEDEC standard defines them: 0 1 drive, X drives the X field's
+// level (unknown without one), C and K pulse 0-1-0 and 1-0-1, F N H L Z leave the pin to the
+// device, P on the clock pin preloads the registered outputs from the 0/1 on their pins.
+// Levels hold from one vector to the next, so a clock that goes from 0 to 1 clocks too.
+#include "logic/vectors.h"
+
+#include <algorithm>
+#include <map>
+
+#include "logic/simulator.h"
+
+namespace logic {
+
+namespace {
+
+bool IsPowerPin(const Layout& l, int pin) {
+    return pin == l.groundPin || pin == l.supplyPin;
+}
+
+char Seen(const Simulator& sim, int pin) {
+    Level level;
+    if (!sim.Drives(pin, &level)) return 'Z';
+    return level == Level::High ? 'H' : level == Level::Low ? 'L' : 'X';
+}
+
+struct Applied {
+    bool preload = false;
+    bool pulse = false;
+    char clock = 0;      // the clock pin's condition, 0 when it has none
+    std::string problem; // a condition that cannot be applied
+    int problemPin = 0;
+};
+
+// Steady levels of every pin but the clock.
+Applied Apply(const Model& model, const std::vector<int>& pins, const std::string& conds,
+              int defaultLevel, Simulator* sim) {
+    Applied a;
+    const Layout& l = model.layout;
+    const Drive xLevel =
+        defaultLevel < 0 ? Drive::Unknown : (defaultLevel ? Drive::High : Drive::Low);
+    for (size_t i = 0; i < pins.size(); ++i) {
+        const int pin = pins[i];
+        const char c = conds[i];
+        if (pin == l.clockPin) {
+            a.clock = c;
+            if (c == 'P') a.preload = true;
+            if (c == 'P' || c == '0' || c == '1' || c == 'C' || c == 'K' || c == 'X' || c == 'F' ||
+                c == 'N' || c == 'H' || c == 'L' || c == 'Z')
+                continue;
+        }
+        if (IsPowerPin(l, pin)) continue;
+        switch (c) {
+        case '0':
+        case 'C':
+            sim->SetDrive(pin, Drive::Low);
+            a.pulse = a.pulse || c == 'C';
+            break;
+        case '1':
+        case 'K':
+            sim->SetDrive(pin, Drive::High);
+            a.pulse = a.pulse || c == 'K';
+            break;
+        case 'X':
+            sim->SetDrive(pin, xLevel);
+            break;
+        case 'F':
+        case 'N':
+        case 'H':
+        case 'L':
+        case 'Z':
+            sim->SetDrive(pin, Drive::Float);
+            break;
+        default:
+            if (a.problem.empty()) {
+                a.problemPin = pin;
+                if (c == 'P')
+                    a.problem =
+                        "P (preload) belongs on the clock pin " + std::to_string(l.clockPin);
+                else if (c >= '2' && c <= '9')
+                    a.problem = std::string("condition '") + c +
+                                "' drives a super voltage, which only a hardware tester applies";
+                else if (c == 'B')
+                    a.problem = "B (buried register preload): this device has no buried registers";
+                else
+                    a.problem = std::string("'") + c + "' is not a test condition";
+            }
+            break;
+        }
+    }
+    return a;
+}
+
+Drive ClockDrive(char c, int defaultLevel) {
+    switch (c) {
+    case '0':
+    case 'C':
+        return Drive::Low;
+    case '1':
+    case 'K':
+        return Drive::High;
+    case 'X':
+        return defaultLevel < 0 ? Drive::Unknown : (defaultLevel ? Drive::High : Drive::Low);
+    default:
+        return Drive::Float;
+    }
+}
+
+// A vector's pulses: each C or K pin goes to its other level and back. The clock's edges
+// load the registers; on other pins a pulse can still act through an asynchronous reset.
+void Pulse(const std::vector<int>& pins, const std::string& conds, int clockPin, Simulator* sim) {
+    for (const bool first : {true, false}) {
+        bool moved = false, clock = false;
+        Drive clockLevel = Drive::Low;
+        for (size_t i = 0; i < pins.size(); ++i) {
+            const char c = conds[i];
+            if (c != 'C' && c != 'K') continue;
+            const Drive level = (c == 'C') == first ? Drive::High : Drive::Low;
+            if (pins[i] == clockPin) {
+                clock = true;
+                clockLevel = level;
+            } else {
+                sim->SetDrive(pins[i], level);
+                moved = true;
+            }
+        }
+        if (clock)
+            sim->SetClock(clockLevel);
+        else if (moved)
+            sim->Settle();
+    }
+}
+
+} // namespace
+
+bool RunVectors(const Model& model, const JedecFields& fields, VectorRun* run, std::string* error) {
+    const Layout& l = model.layout;
+    std::vector<int> pins = fields.pinList;
+    if (pins.empty()) {
+        const int count = fields.pinCount ? fields.pinCount : l.pins;
+        for (int p = 1; p <= count; ++p)
+            pins.push_back(p);
+    }
+    for (int p : pins)
+        if (p < 1 || p > l.pins) {
+            *error = "the pin list names pin " + std::to_string(p) + ", but the device has " +
+                     std::to_string(l.pins) + " pins; check the P field and --type";
+            return false;
+        }
+    // Later vectors of the same number replace earlier ones; they run in number order.
+    std::map<long, const VectorField*> ordered;
+    for (const VectorField& v : fields.vectors)
+        ordered[v.number] = &v;
+    for (const auto& [number, v] : ordered)
+        if (v->conditions.size() != pins.size()) {
+            *error = "line " + std::to_string(v->line) + ": vector " + std::to_string(number) +
+                     " has " + std::to_string(v->conditions.size()) + " conditions for " +
+                     std::to_string(pins.size()) + " pins; check the V field";
+            return false;
+        }
+
+    VectorRun out;
+    Simulator sim(model);
+    for (const auto& [number, v] : ordered) {
+        const std::string& conds = v->conditions;
+        const Applied a = Apply(model, pins, conds, fields.defaultLevel, &sim);
+        ++out.total;
+        if (!a.problem.empty()) {
+            out.failures.push_back({number, a.problemPin, 0, 0, a.problem});
+            continue;
+        }
+        if (a.preload) {
+            sim.Settle();
+            for (size_t i = 0; i < pins.size(); ++i)
+                if (conds[i] == '0' || conds[i] == '1')
+                    sim.Preload(pins[i], conds[i] == '1' ? Level::High : Level::Low);
+            sim.Settle();
+        } else {
+            // Inputs settle before the clock moves, so the registers see them (set-up time).
+            sim.Settle();
+            if (a.clock) sim.SetClock(ClockDrive(a.clock, fields.defaultLevel));
+            Pulse(pins, conds, l.clockPin, &sim);
+        }
+        bool ok = true;
+        for (size_t i = 0; i < pins.size(); ++i) {
+            const char want = conds[i];
+            if ((want != 'H' && want != 'L' && want != 'Z') || IsPowerPin(l, pins[i])) continue;
+            const char got = Seen(sim, pins[i]);
+            if (got == want) continue;
+            ok = false;
+            out.failures.push_back({number, pins[i], want, got, ""});
+        }
+        if (ok) ++out.passed;
+    }
+    *run = std::move(out);
+    return true;
+}
+
+} // namespace logic
