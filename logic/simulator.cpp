@@ -65,10 +65,12 @@ void Simulator::SetClock(Drive drive) {
 void Simulator::ClockEdge() {
     const Layout& l = model_.layout;
     const Level preset = l.v10 ? TermValue(l.spRow) : Level::Low;
+    // Every register samples the array as it stood before the edge, so all are loaded at once.
+    std::vector<Level> next = q_;
     for (const Macrocell& cell : model_.cells) {
         if (cell.function != Function::Registered) continue;
         const Level sum = SumOf(cell);
-        Level& q = q_[cell.index];
+        Level& q = next[cell.index];
         if (!l.v10) {
             q = cell.activeHigh ? Not(sum) : sum; // the XOR sits before the register
         } else if (preset == Level::High) {
@@ -77,6 +79,7 @@ void Simulator::ClockEdge() {
             q = preset == Level::Low ? sum : Either(sum, Level::High);
         }
     }
+    q_ = std::move(next);
 }
 
 void Simulator::Preload(int pin, Level level) {
