@@ -57,4 +57,127 @@ TEST(LogicCommand, RealFilesPassAllTheirCompilerVectors) {
     }
 }
 
+// The text with one fuse set to `value` by an L field added at its end, after every other
+// field, as a hand edit or a failed cell would change it.
+std::string WithFuse(std::string text, int fuse, int value) {
+    const size_t etx = text.rfind('\x03');
+    text.insert(etx == std::string::npos ? text.size() : etx,
+                "L" + std::to_string(fuse) + " " + std::to_string(value) + "*");
+    return text;
+}
+
+struct Changed {
+    const char* file;
+    int fuse, value;
+    const char* out; // what test prints
+};
+// bbc-multirom: row 0 of pin 19 (/pin 6 * /pin 7) also takes pin 6, so it is never true.
+// c128-u3: row 50 of pin 19 loses its only literal, pin 1, so pin 19 is always high.
+const Changed kChanged[] = {
+    {"gal16v8-bbc-multirom-cupl-vectors.jed", 16, 0,
+     "vector 9, pin 19: expected L, got H\n"
+     "vector 11, pin 19: expected L, got H\n"
+     "vector 13, pin 19: expected L, got H\n"
+     "vector 15, pin 19: expected L, got H\n"
+     "vector 17, pin 19: expected L, got H\n"
+     "vector 19, pin 19: expected L, got H\n"
+     "vector 21, pin 19: expected L, got H\n"
+     "vector 23, pin 19: expected L, got H\n"
+     "33/41 vectors pass\n"},
+    {"gal22v10-c128-u3-cupl-vectors.jed", 2200, 1,
+     "vector 12, pin 19: expected L, got H\n"
+     "20/21 vectors pass\n"},
+};
+
+TEST(LogicCommand, ChangedProductTermFailsAtTheVectorsAndPinItBreaks) {
+    for (const Changed& c : kChanged) {
+        const Result r = RunCommand("test", WithFuse(RealFile(c.file), c.fuse, c.value));
+        EXPECT_EQ(r.out, c.out) << c.file;
+        EXPECT_EQ(r.status, 1) << c.file;
+        EXPECT_NE(r.err.find("FILE: warning: the fuse checksum given is"), std::string::npos)
+            << r.err;
+    }
+}
+
+TEST(LogicCommand, ShowReadsTheTypeFromTheFuseCountAndNamesFeedbackByPin) {
+    struct Case {
+        const char* file;
+        const char* head;    // the first line
+        const char* excerpt; // a line of its equations
+    } cases[] = {
+        // QF5828: a 22V10 map without the UES
+        {"atf22v10c-jj65c02-decoder-cupl-p22v10.jed", "GAL22V10\n", "  AR = 0\n"},
+        // active-high registered 22V10 outputs feed back /Q: Q0.R = /EN * /Q0 in its source
+        {"atf22v10c-type103a-counter-galette.jed", "GAL22V10\n", "  O22.R = /O23 * /O22\n"},
+        {"gal20v8-mame-complex-mode-cupl.jed", "GAL20V8 in complex mode\n", "  O15.OE = /I23\n"},
+        {"gal16v8-mc14500-icu-galasm-crlf.jed",
+         "GAL16V8 in registered mode: pin 1 clocks the registers, pin 11 low enables their "
+         "outputs\n",
+         "  O16.R = I4 * I5 * /I6 * /I7 * /O12\n"},
+    };
+    for (const Case& c : cases) {
+        const Result r = RunCommand("show", RealFile(c.file));
+        EXPECT_EQ(r.status, 0) << c.file << r.err;
+        EXPECT_EQ(r.out.rfind(c.head, 0), 0u) << r.out;
+        EXPECT_NE(r.out.find(c.excerpt), std::string::npos) << r.out;
+    }
+}
+
+TEST(LogicCommand, FilesThatCannotRunSayWhatToCheck) {
+    const std::string sxegs = RealFile("gal16v8-atari-sxegs-cart-cupl.jed");
+    const std::string v = "*QF2194*F0*V1 ";
+    struct Case {
+        std::string command, text;
+        int type;
+        int status;
+        std::string err, out;
+    } cases[] = {
+        {"test", sxegs, UNKNOWN, 1,
+         "morvenix-cli: FILE: the file has no test vectors (V fields): there is nothing to "
+         "run\n",
+         ""},
+        {"show", "*F0*L0 0*", UNKNOWN, 2,
+         "morvenix-cli: FILE: the map gives no fuse count (QF); give the type with --type\n", ""},
+        {"show", "*QF2195*F0*", UNKNOWN, 2,
+         "morvenix-cli: FILE: QF2195 is the fuse count of no supported type; give the type "
+         "with --type\n",
+         ""},
+        {"show", sxegs, GAL22V10, 1,
+         "morvenix-cli: FILE: this is a map of 2194 fuses (QF), not a GAL22V10 map; check "
+         "--type\n",
+         ""},
+        {"show", "*QF5892*QP20*F0*", GAL22V10, 1,
+         "morvenix-cli: FILE: the file is for a 20-pin device (QP), the GAL22V10 has 24 pins; "
+         "check --type\n",
+         ""},
+        {"show", "*QF2194\n*L0000 01X*", UNKNOWN, 1,
+         "morvenix-cli: FILE: line 2: the JEDEC text is not accepted at 'X'; check the field "
+         "there\n",
+         ""},
+        {"test", v + "0000000000000000000*", UNKNOWN, 1,
+         "morvenix-cli: FILE: line 1: vector 1 has 19 conditions for 20 pins; check the V "
+         "field\n",
+         ""},
+        {"test", "*QF2194*F0*P 1 21*V1 00*", UNKNOWN, 1,
+         "morvenix-cli: FILE: the pin list names pin 21, but the device has 20 pins; check the "
+         "P field and --type\n",
+         ""},
+        {"test", v + "05000000000000000000*", UNKNOWN, 1, "",
+         "vector 1, pin 2: condition '5' drives a super voltage, which only a hardware tester "
+         "applies\n0/1 vectors pass\n"},
+        {"test", v + "0Q000000000000000000*", UNKNOWN, 1, "",
+         "vector 1, pin 2: 'Q' is not a test condition\n0/1 vectors pass\n"},
+        {"test", v + "0P000000000000000000*", UNKNOWN, 1, "",
+         "vector 1, pin 2: P (preload) belongs on the clock pin 1\n0/1 vectors pass\n"},
+    };
+    for (const Case& c : cases) {
+        const Result r = RunCommand(c.command, c.text, c.type);
+        EXPECT_EQ(r.status, c.status) << c.text;
+        EXPECT_EQ(r.err, c.err) << c.text;
+        EXPECT_EQ(r.out, c.out) << c.text;
+    }
+    const std::string other = sxegs;
+    EXPECT_EQ(RunCommand("show", sxegs, UNKNOWN, &other).status, 2);
+}
+
 } // namespace
