@@ -7,7 +7,11 @@
 
 #include "app/cli/logic_command.h"
 #include "device/device.h"
+#include "jedec/jedec_writer.h"
+#include "ops/fusearray.h"
+#include "ops/signature.h"
 #include "tests/support/engine_support.h"
+#include "tests/support/ops_support.h"
 #include "tests/support/real_jedec_files.h"
 
 // The command's source is compiled into this suite: morvenix-cli builds it with its own files.
@@ -69,7 +73,8 @@ std::string WithFuse(std::string text, int fuse, int value) {
 struct Changed {
     const char* file;
     int fuse, value;
-    const char* out; // what test prints
+    const char* out;       // what test prints
+    const char* unchanged; // what it prints for the file as it is
 };
 // bbc-multirom: row 0 of pin 19 (/pin 6 * /pin 7) also takes pin 6, so it is never true.
 // c128-u3: row 50 of pin 19 loses its only literal, pin 1, so pin 19 is always high.
@@ -83,10 +88,12 @@ const Changed kChanged[] = {
      "vector 19, pin 19: expected L, got H\n"
      "vector 21, pin 19: expected L, got H\n"
      "vector 23, pin 19: expected L, got H\n"
-     "33/41 vectors pass\n"},
+     "33/41 vectors pass\n",
+     "41/41 vectors pass\n"},
     {"gal22v10-c128-u3-cupl-vectors.jed", 2200, 1,
      "vector 12, pin 19: expected L, got H\n"
-     "20/21 vectors pass\n"},
+     "20/21 vectors pass\n",
+     "21/21 vectors pass\n"},
 };
 
 TEST(LogicCommand, ChangedProductTermFailsAtTheVectorsAndPinItBreaks) {
@@ -178,6 +185,51 @@ TEST(LogicCommand, FilesThatCannotRunSayWhatToCheck) {
     }
     const std::string other = sxegs;
     EXPECT_EQ(RunCommand("show", sxegs, UNKNOWN, &other).status, 2);
+}
+
+// A map written to the emulated chip and read back, as a person checks a programmed chip:
+// the read-back passes the file's vectors, and a cell that did not take fails them.
+class LogicReadBack : public ops_test::OpsTest {
+  protected:
+    std::string WriteAndReadBack(GALTYPE type, const std::string& text, int brokenFuse = -1) {
+        Insert(type);
+        gal = type;
+        ReadPES(0, pes);
+        std::vector<char> fuses;
+        std::string error;
+        std::vector<std::string> warnings;
+        EXPECT_TRUE(logic::ReadFuseMap(text, &fuses, &error, &warnings)) << error;
+        std::copy(fuses.begin(), fuses.end(), fusemap);
+        TheParameterAnswer().pulse = 10;
+        WriteGAL(0, fusemap);
+        if (brokenFuse >= 0) {
+            // Array fuse f is bit f / rows of programmer row f % rows.
+            board::Chip chip = board_.GetChip();
+            const int rows = galinfo[type].rows;
+            chip.array[brokenFuse % rows][brokenFuse / rows] ^= 1;
+            board_.SetChip(chip);
+        }
+        std::fill(backup, backup + kFuseMapSize, 0);
+        ReadGAL(0, backup);
+        FormatJEDEC(type, backup, galbuffer);
+        return galbuffer;
+    }
+};
+
+TEST_F(LogicReadBack, MapReadFromTheChipRunsTheFilesVectors) {
+    for (const Changed& c : kChanged) {
+        const GALTYPE type = real_jedec::TypeOfName(c.file);
+        const std::string file = RealFile(c.file);
+        const std::string good = WriteAndReadBack(type, file);
+        Result r = RunCommand("test", file, type, &good);
+        EXPECT_EQ(r.status, 0) << c.file << r.err;
+        EXPECT_EQ(r.out, c.unchanged) << c.file;
+
+        const std::string bad = WriteAndReadBack(type, file, c.fuse);
+        r = RunCommand("test", file, type, &bad);
+        EXPECT_EQ(r.out, c.out) << c.file;
+        EXPECT_EQ(r.status, 1) << c.file;
+    }
 }
 
 } // namespace
