@@ -74,18 +74,21 @@ int Load(const Options& options, const std::string& fileName, const std::string&
         return 2;
     }
     const GALINFO& info = galinfo[out->type];
-    if (!FuseCountFits(out->type, mapFields.fuseCount)) {
-        Say(mapName, "this is a map of " + std::to_string(mapFields.fuseCount) +
-                         " fuses (QF), not a " + info.name + " map; check --type");
-        return 1;
-    }
-    for (const logic::JedecFields* f : {&out->fields, &mapFields})
-        if (f->pinCount && f->pinCount != info.pins) {
-            Say(f == &mapFields ? mapName : fileName,
-                "the file is for a " + std::to_string(f->pinCount) + "-pin device (QP), the " +
-                    info.name + " has " + std::to_string(info.pins) + " pins; check --type");
+    // FILE's vectors and OTHER's map must both be for the type.
+    for (const logic::JedecFields* f : {&out->fields, &mapFields}) {
+        const std::string& name = f == &mapFields ? mapName : fileName;
+        if (!FuseCountFits(out->type, f->fuseCount)) {
+            Say(name, "this is a map of " + std::to_string(f->fuseCount) + " fuses (QF), not a " +
+                          info.name + " map; check --type");
             return 1;
         }
+        if (f->pinCount && f->pinCount != info.pins) {
+            Say(name, "the file is for a " + std::to_string(f->pinCount) +
+                          "-pin device (QP), the " + info.name + " has " +
+                          std::to_string(info.pins) + " pins; check --type");
+            return 1;
+        }
+    }
     return 0;
 }
 
