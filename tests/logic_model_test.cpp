@@ -308,4 +308,50 @@ TEST(LogicModel, UndrivenInputsPullUpOrKeepTheirLevel) {
     EXPECT_EQ(Failures(Map22(GAL22V10).Model(), vectors), Strings{"vector 2 pin 21: H/L"});
 }
 
+// The conditions that need more than one level: K clocks on its last edge, an X drives the
+// X field's level or, without one, a level that shows as X wherever it matters; an output
+// fed back onto itself through an inversion never settles and reads X, without hanging.
+TEST(LogicModel, KPulsesDefaultLevelsAndLoopsThatNeverSettle) {
+    const logic::Model model = Map22(GAL22V10).Model();
+    EXPECT_EQ(Failures(model, {Vec(24, {{1, '1'}, {2, '1'}, {5, '0'}, {6, '0'}, {23, 'L'}}),
+                               Vec(24, {{1, 'K'}, {2, '1'}, {5, '0'}, {6, '0'}, {23, 'H'}})}),
+              Strings{});
+
+    logic::JedecFields fields;
+    fields.vectors = {{1, Vec(24, {{3, '1'}, {5, '0'}, {21, 'H'}}), 0}};
+    logic::VectorRun run;
+    std::string error;
+    ASSERT_TRUE(logic::RunVectors(model, fields, &run, &error));
+    ASSERT_EQ(run.failures.size(), 1u);
+    EXPECT_EQ(run.failures[0].got, 'X');
+    fields.defaultLevel = 0;
+    ASSERT_TRUE(logic::RunVectors(model, fields, &run, &error));
+    EXPECT_EQ(run.passed, 1);
+
+    Map ring(GAL16V8);
+    ring.Set(2192).Set(2193);
+    for (int n = 0; n < 8; ++n)
+        ring.Set(2120 + n);
+    ring.Term(16, {}).Term(17, {10}); // /O17 = O17
+    EXPECT_EQ(Failures(ring.Model(), {Vec(20, {{17, 'H'}})}), Strings{"vector 1 pin 17: H/X"});
+}
+
+// Vectors run in number order whatever the order in the file, and a number given twice
+// keeps the later vector.
+TEST(LogicModel, VectorsRunInNumberOrderAndALaterDuplicateReplaces) {
+    const logic::Model model = Registered16().Model();
+    logic::JedecFields fields;
+    fields.vectors = {
+        {3, Vec(20, {{1, 'C'}, {11, '0'}, {2, '1'}, {19, 'H'}}), 0},
+        {2, Vec(20, {{1, 'C'}, {11, '0'}, {2, '0'}, {19, 'H'}}), 0}, // replaced below
+        {1, Vec(20, {{1, '0'}, {11, '0'}, {19, 'H'}}), 0},
+        {2, Vec(20, {{1, 'C'}, {11, '0'}, {2, '0'}, {19, 'L'}}), 0},
+    };
+    logic::VectorRun run;
+    std::string error;
+    ASSERT_TRUE(logic::RunVectors(model, fields, &run, &error));
+    EXPECT_EQ(run.total, 3);
+    EXPECT_EQ(run.passed, 3);
+}
+
 } // namespace
