@@ -4,6 +4,7 @@
 // the right line, and the sum is compared here over the same QF fuses.
 #include "logic/jedec_text.h"
 
+#include <algorithm>
 #include <cctype>
 #include <cstdio>
 #include <cstring>
@@ -208,6 +209,9 @@ bool ReadFuseMap(const std::string& text, std::vector<char>* fuses, std::string*
     const bool accepted = stop == static_cast<int>(given.size());
     const unsigned calculated = fuseCount > 0 ? CheckSum(fuseCount) : 0;
     fuses->assign(fusemap, fusemap + kFuseMapSize);
+    // An F field reaches all 10000 entries; fuses past the file's count are not in its map.
+    if (fuseCount > 0 && fuseCount < kFuseMapSize)
+        std::fill(fuses->begin() + fuseCount, fuses->end(), 0);
     std::memcpy(fusemap, savedMap.data(), sizeof fusemap);
     security = savedSecurity;
     checksum = savedChecksum;

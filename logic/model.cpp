@@ -5,6 +5,8 @@
 
 #include <algorithm>
 
+#include "device/device.h"
+
 namespace logic {
 
 bool Term::AlwaysFalse() const {
@@ -91,6 +93,12 @@ bool BuildModel(int type, const char* fuses, Model* model) {
         m.terms.push_back(ReadTerm(l, fuses, r));
     for (int n = 0; n < l.cells; ++n)
         m.cells.push_back(l.v10 ? CellV10(l, fuses, n) : CellV8(l, m.mode, fuses, n, &m.notes));
+    // The ATF22V10C's fuse past the standard map turns pin 4 into its power-down input.
+    if (type == ATF22V10C && fuses[galinfo[type].fuses] != 0) {
+        m.powerDownPin = 4;
+        m.notes.push_back("the power-down fuse (" + std::to_string(galinfo[type].fuses) +
+                          ") is set: pin 4 high holds every output and register");
+    }
     const std::span<const int> pins = ColumnPins(l, m.mode);
     m.columnPins.assign(pins.begin(), pins.end());
     *model = std::move(m);

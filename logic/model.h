@@ -45,6 +45,7 @@ struct Model {
     std::vector<Term> terms;  // every product-term row
     std::vector<Macrocell> cells;
     std::vector<int> columnPins; // pin of each column pair
+    int powerDownPin = 0;        // ATF22V10C with its power-down fuse: outputs hold while high
     std::vector<std::string> notes;
 };
 

@@ -29,7 +29,7 @@ Simulator::Simulator(const Model& model)
     : model_(model), q_(model.cells.size(), Level::Low),
       pins_(static_cast<size_t>(model.layout.pins) + 1, Level::Unknown),
       drive_(pins_.size(), Drive::Float), kept_(pins_.size(), Level::Unknown),
-      keepers_(model.layout.type == ATF22V10C) {
+      enabled_(pins_.size(), Level::Low), keepers_(model.layout.type == ATF22V10C) {
     if (!keepers_)
         for (Level& k : kept_)
             k = Level::High;
@@ -62,7 +62,12 @@ void Simulator::SetClock(Drive drive) {
     Settle();
 }
 
+bool Simulator::PoweredDown() const {
+    return model_.powerDownPin && pins_[model_.powerDownPin] == Level::High;
+}
+
 void Simulator::ClockEdge() {
+    if (PoweredDown()) return;
     const Layout& l = model_.layout;
     const Level preset = l.v10 ? TermValue(l.spRow) : Level::Low;
     // Every register samples the array as it stood before the edge, so all are loaded at once.
@@ -150,16 +155,20 @@ Level Simulator::Resolve(int pin, const Level* device, Level enable) const {
 }
 
 bool Simulator::Drives(int pin, Level* level) const {
-    const Macrocell* cell = CellAt(model_, pin);
-    if (!cell) return false;
-    const Level enable = EnableOf(*cell);
+    const Level enable = enabled_[pin];
     if (enable == Level::Low) return false;
-    *level = enable == Level::High ? OutputOf(*cell) : Level::Unknown;
+    *level = enable == Level::High ? pins_[pin] : Level::Unknown;
     return true;
 }
 
 void Simulator::Settle() {
     const Layout& l = model_.layout;
+    // Powered down, the outputs hold; only the power-down pin itself follows its drive.
+    if (model_.powerDownPin) {
+        const int pin = model_.powerDownPin;
+        pins_[pin] = Resolve(pin, nullptr, Level::Low);
+        if (PoweredDown()) return;
+    }
     std::vector<bool> restless(pins_.size(), false);
     for (int round = 0; round < 2 * kSettleRounds; ++round) {
         bool changed = false;
@@ -183,7 +192,8 @@ void Simulator::Settle() {
                 continue;
             }
             const Level out = OutputOf(*cell);
-            next[pin] = Resolve(pin, &out, EnableOf(*cell));
+            enabled_[pin] = EnableOf(*cell);
+            next[pin] = Resolve(pin, &out, enabled_[pin]);
         }
         for (int pin = 1; pin <= l.pins; ++pin) {
             // A pin still changing after many rounds oscillates: it stays unknown.

@@ -28,8 +28,9 @@ class Simulator {
     // Forces a register so that its pin shows `level` (the device's preload).
     void Preload(int pin, Level level);
 
-    // What a tester sees at `pin`: the device's level while it drives the pin, else nothing.
-    bool Drives(int pin, Level* level) const; // false: not driven (unknown enable: driven, Unknown)
+    // What a tester sees at `pin` after the last Settle: false when the device does not drive
+    // it, else its level (Unknown also when the enable is unknown).
+    bool Drives(int pin, Level* level) const;
     Level PinLevel(int pin) const { return pins_[pin]; }
     bool IsRegistered(int pin) const;
 
@@ -41,14 +42,16 @@ class Simulator {
     Level OutputOf(const Macrocell& cell) const;
     Level Resolve(int pin, const Level* device, Level enable) const;
     void ClockEdge();
+    bool PoweredDown() const;
 
     const Model& model_;
-    std::vector<Level> q_;     // register of each macrocell (22V10: Q; 16V8/20V8: Q too)
-    std::vector<Level> pins_;  // resolved level of each pin, index = pin number
-    std::vector<Drive> drive_; // what the outside does to each pin
-    std::vector<Level> kept_;  // what an undriven pin floats to
-    bool keepers_ = false;     // pin keepers hold the last level; else pull-ups read high
-    bool clockKnown_ = false;  // no edge is counted before the clock has a level
+    std::vector<Level> q_;       // register of each macrocell (22V10: Q; 16V8/20V8: Q too)
+    std::vector<Level> pins_;    // resolved level of each pin, index = pin number
+    std::vector<Drive> drive_;   // what the outside does to each pin
+    std::vector<Level> kept_;    // what an undriven pin floats to
+    std::vector<Level> enabled_; // whether the device drove each pin when it last settled
+    bool keepers_ = false;       // pin keepers hold the last level; else pull-ups read high
+    bool clockKnown_ = false;    // no edge is counted before the clock has a level
 };
 
 } // namespace logic

@@ -308,6 +308,26 @@ TEST(LogicModel, UndrivenInputsPullUpOrKeepTheirLevel) {
     EXPECT_EQ(Failures(Map22(GAL22V10).Model(), vectors), Strings{"vector 2 pin 21: H/L"});
 }
 
+// The ATF22V10C's power-down fuse (5892, past the standard map): while pin 4 is high every
+// output and register holds, clock edges included.
+TEST(LogicModel, Atf22V10CPowerDownPinHoldsEverything) {
+    const std::vector<std::string> vectors = {
+        Vec(24, {{1, '0'}, {2, '1'}, {3, '1'}, {4, '0'}, {5, '0'}, {6, '0'}, {21, 'H'}, {23, 'L'}}),
+        Vec(24, {{1, 'C'}, {2, '1'}, {3, '1'}, {4, '1'}, {5, '0'}, {6, '0'}, {21, 'H'}, {23, 'L'}}),
+        Vec(24, {{1, 'C'}, {2, '1'}, {3, '1'}, {4, '0'}, {5, '0'}, {6, '0'}, {21, 'H'}, {23, 'H'}}),
+    };
+    Map m = Map22(ATF22V10C);
+    EXPECT_EQ(Failures(m.Model(), vectors),
+              (Strings{"vector 2 pin 21: H/L", "vector 2 pin 23: L/H"}));
+    m.Set(5892);
+    const logic::Model model = m.Model();
+    EXPECT_NE(logic::EquationsText(model, "ATF22V10C")
+                  .find("note: the power-down fuse (5892) is set: pin 4 high holds every output "
+                        "and register\n"),
+              std::string::npos);
+    EXPECT_EQ(Failures(model, vectors), Strings{});
+}
+
 // The conditions that need more than one level: K clocks on its last edge, an X drives the
 // X field's level or, without one, a level that shows as X wherever it matters; an output
 // fed back onto itself through an inversion never settles and reads X, without hanging.
