@@ -33,8 +33,14 @@ Mode ModeOf(const Layout& layout, const char* fuses, std::vector<std::string>* n
     return Mode::Registered;
 }
 
+bool AnyTerm(const std::vector<Term>& terms, int first, int count) {
+    for (int r = first; r < first + count; ++r)
+        if (!terms[r].AlwaysFalse()) return true;
+    return false;
+}
+
 Macrocell CellV8(const Layout& layout, Mode mode, const char* fuses, int n,
-                 std::vector<std::string>* notes) {
+                 const std::vector<Term>& terms, std::vector<std::string>* notes) {
     const bool ac1 = fuses[layout.ac1Fuse + n] != 0;
     const CellRows rows = RowsOf(layout, n, mode, ac1);
     Macrocell cell;
@@ -53,7 +59,8 @@ Macrocell CellV8(const Layout& layout, Mode mode, const char* fuses, int n,
         break;
     }
     case Mode::Complex:
-        if (!ac1)
+        // Assemblers leave AC1 0 on macrocells they do not use; only a used one needs saying.
+        if (!ac1 && AnyTerm(terms, rows.firstRow - 1, rows.rowCount + 1))
             notes->push_back("pin " + std::to_string(cell.pin) +
                              ": AC1 0 is not defined in complex mode; read as AC1 1");
         break;
@@ -92,7 +99,8 @@ bool BuildModel(int type, const char* fuses, Model* model) {
     for (int r = 0; r < l.termRows; ++r)
         m.terms.push_back(ReadTerm(l, fuses, r));
     for (int n = 0; n < l.cells; ++n)
-        m.cells.push_back(l.v10 ? CellV10(l, fuses, n) : CellV8(l, m.mode, fuses, n, &m.notes));
+        m.cells.push_back(l.v10 ? CellV10(l, fuses, n)
+                                : CellV8(l, m.mode, fuses, n, m.terms, &m.notes));
     // The ATF22V10C's fuse past the standard map turns pin 4 into its power-down input.
     if (type == ATF22V10C && fuses[galinfo[type].fuses] != 0) {
         m.powerDownPin = 4;

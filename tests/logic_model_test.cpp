@@ -158,6 +158,22 @@ TEST(LogicModel, Gal16V8ComplexMode) {
               Strings{});
 }
 
+// Combinations the data sheets leave undefined are read as the nearest defined mode, and said;
+// AC1 0 on a complex-mode macrocell nobody uses is what assemblers write, so it is not.
+TEST(LogicModel, UndefinedCombinationsAreReadAsTheNearestModeAndSaid) {
+    Map neither(GAL16V8); // SYN 0, AC0 0
+    logic::Model model = neither.Model();
+    EXPECT_EQ(model.mode, logic::Mode::Registered);
+    EXPECT_EQ(model.notes,
+              Strings{"SYN 0 with AC0 0 is not a defined mode; read as registered mode"});
+
+    Map complex(GAL16V8);
+    complex.Set(2192).Set(2193).Term(9, {0}); // pin 18 uses a term with AC1 0
+    model = complex.Model();
+    EXPECT_EQ(model.notes, Strings{"pin 18: AC1 0 is not defined in complex mode; read as AC1 1"});
+    EXPECT_EQ(model.cells[1].oeRow, 8);
+}
+
 // Registered mode: pin 19 active high, pin 18 active low loading pin 19's feedback, pin 17
 // combinational on pin 18's feedback, which stays while pin 11 floats the registered pins.
 Map Registered16() {
