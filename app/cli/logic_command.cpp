@@ -49,7 +49,9 @@ int Load(const Options& options, const std::string& fileName, const std::string&
         Say(fileName, error);
         return 1;
     }
-    const std::string& mapName = mapText ? options.mapFile : fileName;
+    const std::string mapName = !mapText                 ? fileName
+                                : options.mapFile == "-" ? "standard input"
+                                                         : options.mapFile;
     logic::JedecFields mapFields = out->fields;
     if (mapText && !logic::ReadFields(*mapText, &mapFields, &error)) {
         Say(mapName, error);
@@ -127,7 +129,8 @@ int RunLogicCommand(const Options& options, const std::string& fileText,
         std::fprintf(stderr, "morvenix-cli: --map belongs to test, not to show\n");
         return 2;
     }
-    const std::string fileName = options.args.empty() ? "-" : options.args[0];
+    std::string fileName = options.args.empty() ? "-" : options.args[0];
+    if (fileName == "-") fileName = "standard input";
     Loaded loaded;
     if (const int status = Load(options, fileName, fileText, mapText, &loaded)) return status;
     logic::Model model;
