@@ -44,6 +44,15 @@ std::string RealFile(const std::string& name) {
     return ReadFileBytes((real_jedec::Folder() / name).string());
 }
 
+// Our own counter: two registered active-high outputs, AR, clocks, a preload and a pin list.
+const char kCounter[] = "gal22v10-counter-vectors.jed";
+
+// A file of the real ones or, for the counter, of our own.
+std::string Fixture(const std::string& name) {
+    if (name != kCounter) return RealFile(name);
+    return ReadFileBytes(std::string(MORVENIX_SOURCE_DIR) + "/tests/fixtures/logic/" + name);
+}
+
 TEST(LogicCommand, RealFilesPassAllTheirCompilerVectors) {
     struct Case {
         const char* file;
@@ -53,9 +62,10 @@ TEST(LogicCommand, RealFilesPassAllTheirCompilerVectors) {
         {"gal16v8-arcadia-2mb-cart-cupl-vectors.jed", "4/4 vectors pass\n"},
         {"gal22v10-c128-u3-cupl-vectors.jed", "21/21 vectors pass\n"},
         {"gal22v10-c128-mmu256k-cupl-vectors.jed", "103/103 vectors pass\n"},
+        {kCounter, "11/11 vectors pass\n"},
     };
     for (const Case& c : cases) {
-        const Result r = RunCommand("test", RealFile(c.file));
+        const Result r = RunCommand("test", Fixture(c.file));
         EXPECT_EQ(r.out, c.summary) << c.file;
         EXPECT_EQ(r.status, 0) << c.file << r.err;
     }
@@ -78,6 +88,7 @@ struct Changed {
 };
 // bbc-multirom: row 0 of pin 19 (/pin 6 * /pin 7) also takes pin 6, so it is never true.
 // c128-u3: row 50 of pin 19 loses its only literal, pin 1, so pin 19 is always high.
+// counter: Q1's term /Q1 * Q0 loses /Q1, so Q1 stays set from the count of 3 on.
 const Changed kChanged[] = {
     {"gal16v8-bbc-multirom-cupl-vectors.jed", 16, 0,
      "vector 9, pin 19: expected L, got H\n"
@@ -94,15 +105,24 @@ const Changed kChanged[] = {
      "vector 12, pin 19: expected L, got H\n"
      "20/21 vectors pass\n",
      "21/21 vectors pass\n"},
+    {kCounter, 534, 1,
+     "vector 5, pin 22: expected L, got H\n"
+     "vector 6, pin 22: expected L, got H\n"
+     "vector 11, pin 22: expected L, got H\n"
+     "8/11 vectors pass\n",
+     "11/11 vectors pass\n"},
 };
 
 TEST(LogicCommand, ChangedProductTermFailsAtTheVectorsAndPinItBreaks) {
     for (const Changed& c : kChanged) {
-        const Result r = RunCommand("test", WithFuse(RealFile(c.file), c.fuse, c.value));
+        const Result r = RunCommand("test", WithFuse(Fixture(c.file), c.fuse, c.value));
         EXPECT_EQ(r.out, c.out) << c.file;
         EXPECT_EQ(r.status, 1) << c.file;
-        EXPECT_NE(r.err.find("FILE: warning: the fuse checksum given is"), std::string::npos)
-            << r.err;
+        // The compilers' files carry a fuse checksum, which the change no longer matches.
+        if (c.file != std::string(kCounter)) {
+            EXPECT_NE(r.err.find("FILE: warning: the fuse checksum given is"), std::string::npos)
+                << r.err;
+        }
     }
 }
 
@@ -219,7 +239,7 @@ class LogicReadBack : public ops_test::OpsTest {
 TEST_F(LogicReadBack, MapReadFromTheChipRunsTheFilesVectors) {
     for (const Changed& c : kChanged) {
         const GALTYPE type = real_jedec::TypeOfName(c.file);
-        const std::string file = RealFile(c.file);
+        const std::string file = Fixture(c.file);
         const std::string good = WriteAndReadBack(type, file);
         Result r = RunCommand("test", file, type, &good);
         EXPECT_EQ(r.status, 0) << c.file << r.err;
