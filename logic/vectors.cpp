@@ -4,7 +4,6 @@
 // Levels hold from one vector to the next, so a clock that goes from 0 to 1 clocks too.
 #include "logic/vectors.h"
 
-#include <algorithm>
 #include <map>
 
 #include "logic/simulator.h"
@@ -23,11 +22,47 @@ char Seen(const Simulator& sim, int pin) {
     return level == Level::High ? 'H' : level == Level::Low ? 'L' : 'X';
 }
 
+// The level a condition drives: C starts low and K high; F N H L Z leave the pin alone. False
+// for a character that drives nothing this simulation can apply.
+bool DriveOf(char c, int defaultLevel, Drive* drive) {
+    switch (c) {
+    case '0':
+    case 'C':
+        *drive = Drive::Low;
+        return true;
+    case '1':
+    case 'K':
+        *drive = Drive::High;
+        return true;
+    case 'X':
+        *drive = defaultLevel < 0 ? Drive::Unknown : (defaultLevel ? Drive::High : Drive::Low);
+        return true;
+    case 'F':
+    case 'N':
+    case 'H':
+    case 'L':
+    case 'Z':
+        *drive = Drive::Float;
+        return true;
+    default:
+        return false;
+    }
+}
+
+std::string Refusal(char c, int clockPin) {
+    if (c == 'P') return "P (preload) belongs on the clock pin " + std::to_string(clockPin);
+    if (c >= '2' && c <= '9')
+        return std::string("condition '") + c +
+               "' drives a super voltage, which only a hardware tester applies";
+    if (c == 'B') return "B (buried register preload): this device has no buried registers";
+    return std::string("'") + c + "' is not a test condition";
+}
+
 struct Applied {
     bool preload = false;
-    bool pulse = false;
-    char clock = 0;      // the clock pin's condition, 0 when it has none
-    std::string problem; // a condition that cannot be applied
+    Drive clock = Drive::Float; // the clock's level, applied after the other inputs settle
+    bool clocked = false;       // the vector has a condition for the clock pin
+    std::string problem;        // a condition that cannot be applied
     int problemPin = 0;
 };
 
@@ -36,73 +71,26 @@ Applied Apply(const Model& model, const std::vector<int>& pins, const std::strin
               int defaultLevel, Simulator* sim) {
     Applied a;
     const Layout& l = model.layout;
-    const Drive xLevel =
-        defaultLevel < 0 ? Drive::Unknown : (defaultLevel ? Drive::High : Drive::Low);
     for (size_t i = 0; i < pins.size(); ++i) {
         const int pin = pins[i];
         const char c = conds[i];
-        if (pin == l.clockPin) {
-            a.clock = c;
-            if (c == 'P') a.preload = true;
-            if (c == 'P' || c == '0' || c == '1' || c == 'C' || c == 'K' || c == 'X' || c == 'F' ||
-                c == 'N' || c == 'H' || c == 'L' || c == 'Z')
-                continue;
-        }
         if (IsPowerPin(l, pin)) continue;
-        switch (c) {
-        case '0':
-        case 'C':
-            sim->SetDrive(pin, Drive::Low);
-            a.pulse = a.pulse || c == 'C';
-            break;
-        case '1':
-        case 'K':
-            sim->SetDrive(pin, Drive::High);
-            a.pulse = a.pulse || c == 'K';
-            break;
-        case 'X':
-            sim->SetDrive(pin, xLevel);
-            break;
-        case 'F':
-        case 'N':
-        case 'H':
-        case 'L':
-        case 'Z':
-            sim->SetDrive(pin, Drive::Float);
-            break;
-        default:
+        Drive drive;
+        if (pin == l.clockPin && c == 'P') {
+            a.preload = true;
+        } else if (!DriveOf(c, defaultLevel, &drive)) {
             if (a.problem.empty()) {
+                a.problem = Refusal(c, l.clockPin);
                 a.problemPin = pin;
-                if (c == 'P')
-                    a.problem =
-                        "P (preload) belongs on the clock pin " + std::to_string(l.clockPin);
-                else if (c >= '2' && c <= '9')
-                    a.problem = std::string("condition '") + c +
-                                "' drives a super voltage, which only a hardware tester applies";
-                else if (c == 'B')
-                    a.problem = "B (buried register preload): this device has no buried registers";
-                else
-                    a.problem = std::string("'") + c + "' is not a test condition";
             }
-            break;
+        } else if (pin == l.clockPin) {
+            a.clock = drive;
+            a.clocked = true;
+        } else {
+            sim->SetDrive(pin, drive);
         }
     }
     return a;
-}
-
-Drive ClockDrive(char c, int defaultLevel) {
-    switch (c) {
-    case '0':
-    case 'C':
-        return Drive::Low;
-    case '1':
-    case 'K':
-        return Drive::High;
-    case 'X':
-        return defaultLevel < 0 ? Drive::Unknown : (defaultLevel ? Drive::High : Drive::Low);
-    default:
-        return Drive::Float;
-    }
 }
 
 // A vector's pulses: each C or K pin goes to its other level and back. The clock's edges
@@ -177,7 +165,7 @@ bool RunVectors(const Model& model, const JedecFields& fields, VectorRun* run, s
         } else {
             // Inputs settle before the clock moves, so the registers see them (set-up time).
             sim.Settle();
-            if (a.clock) sim.SetClock(ClockDrive(a.clock, fields.defaultLevel));
+            if (a.clocked) sim.SetClock(a.clock);
             Pulse(pins, conds, l.clockPin, &sim);
         }
         bool ok = true;
