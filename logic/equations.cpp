@@ -28,6 +28,17 @@ std::string Literal(const Model& model, int column) {
     return (inverted ? "/" : "") + PinName(model, pin);
 }
 
+// One product term: `1` when it is always true, `0` when it never is.
+std::string TermText(const Model& model, int row) {
+    const Term& t = model.terms[row];
+    if (t.AlwaysFalse()) return "0";
+    if (t.AlwaysTrue()) return "1";
+    std::string text;
+    for (int c : t.columns)
+        text += (text.empty() ? "" : " * ") + Literal(model, c);
+    return text;
+}
+
 std::string SumText(const Model& model, const Macrocell& cell, int* used) {
     std::string sum;
     *used = 0;
@@ -94,16 +105,6 @@ const char* ModeName(Mode mode) {
 }
 
 } // namespace
-
-std::string TermText(const Model& model, int row) {
-    const Term& t = model.terms[row];
-    if (t.AlwaysFalse()) return "0";
-    if (t.AlwaysTrue()) return "1";
-    std::string text;
-    for (int c : t.columns)
-        text += (text.empty() ? "" : " * ") + Literal(model, c);
-    return text;
-}
 
 std::string EquationsText(const Model& model, const char* typeName) {
     const Layout& l = model.layout;

@@ -12,7 +12,4 @@ namespace logic {
 
 std::string EquationsText(const Model& model, const char* typeName);
 
-// One product term, `1` when it is always true; an always-false term gives "0".
-std::string TermText(const Model& model, int row);
-
 } // namespace logic

@@ -36,11 +36,6 @@ Simulator::Simulator(const Model& model)
     Settle();
 }
 
-bool Simulator::IsRegistered(int pin) const {
-    const Macrocell* cell = CellAt(model_, pin);
-    return cell && cell->function == Function::Registered;
-}
-
 void Simulator::SetDrive(int pin, Drive drive) {
     drive_[pin] = drive;
 }
@@ -57,7 +52,7 @@ void Simulator::SetClock(Drive drive) {
             for (size_t i = 0; i < q_.size(); ++i)
                 q_[i] = Either(q_[i], old[i]);
     }
-    clockKnown_ = after != Level::Unknown;
+    clockKnown_ = true;
     drive_[pin] = drive;
     Settle();
 }

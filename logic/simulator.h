@@ -31,8 +31,6 @@ class Simulator {
     // What a tester sees at `pin` after the last Settle: false when the device does not drive
     // it, else its level (Unknown also when the enable is unknown).
     bool Drives(int pin, Level* level) const;
-    Level PinLevel(int pin) const { return pins_[pin]; }
-    bool IsRegistered(int pin) const;
 
   private:
     Level ColumnValue(int pair) const;
