@@ -185,10 +185,11 @@ bool ReadFuseMap(const std::string& text, std::vector<char>* fuses, std::string*
                  std::vector<std::string>* warnings) {
     const Body body = BodyOf(text);
     std::string given = text.substr(body.begin, body.end - body.begin);
-    bool hasChecksum = false;
+    bool hasChecksum = false, hasFuses = false;
     unsigned sum = 0;
     int fuseCount = 0;
     for (const Field& f : FieldsOf(text)) {
+        hasFuses = hasFuses || text[f.start] == 'L' || text[f.start] == 'F';
         if (text[f.start] == 'C' && WellFormedChecksum(text, f, &sum)) {
             given[f.start - body.begin] = 'N';
             hasChecksum = sum != 0;
@@ -223,6 +224,10 @@ bool ReadFuseMap(const std::string& text, std::vector<char>* fuses, std::string*
         std::snprintf(shown, sizeof shown, c >= 0x21 && c < 0x7F ? "'%c'" : "byte 0x%02X", c);
         *error = Where(text, at) + ": the JEDEC text is not accepted at " + shown +
                  "; check the field there";
+        return false;
+    }
+    if (!hasFuses) {
+        *error = "the text sets no fuses (no L or F field): is it a JEDEC fuse map?";
         return false;
     }
     if (hasChecksum && fuseCount > 0 && calculated != sum) {

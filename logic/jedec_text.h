@@ -28,9 +28,9 @@ struct JedecFields {
 bool ReadFields(const std::string& text, JedecFields* fields, std::string* error);
 
 // The fuse map of `text`: 10000 entries, 0 where no F or L field reaches and past the QF
-// count. False with a sentence naming the line in `error` when the reader refuses the text;
-// a fuse checksum that does not match adds a sentence to `warnings`. The system's working map
-// is left as it was.
+// count. False with a sentence in `error` when the reader refuses the text (naming the line)
+// or the text sets no fuse at all; a fuse checksum that does not match adds a sentence to
+// `warnings`. The system's working map is left as it was.
 bool ReadFuseMap(const std::string& text, std::vector<char>* fuses, std::string* error,
                  std::vector<std::string>* warnings);
 

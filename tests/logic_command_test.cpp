@@ -177,6 +177,10 @@ TEST(LogicCommand, FilesThatCannotRunSayWhatToCheck) {
          "morvenix-cli: FILE: the file is for a 20-pin device (QP), the GAL22V10 has 24 pins; "
          "check --type\n",
          ""},
+        {"show", "", GAL16V8, 1,
+         "morvenix-cli: FILE: the text sets no fuses (no L or F field): is it a JEDEC fuse "
+         "map?\n",
+         ""},
         {"show", "*QF2194\n*L0000 01X*", UNKNOWN, 1,
          "morvenix-cli: FILE: line 2: the JEDEC text is not accepted at 'X'; check the field "
          "there\n",
