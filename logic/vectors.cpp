@@ -118,6 +118,46 @@ void Pulse(const std::vector<int>& pins, const std::string& conds, int clockPin,
     }
 }
 
+// One run of the vectors in order from power-up, X conditions driving `defaultLevel`.
+VectorRun RunOnce(const Model& model, const std::vector<int>& pins,
+                  const std::map<long, const VectorField*>& ordered, int defaultLevel) {
+    const Layout& l = model.layout;
+    VectorRun out;
+    Simulator sim(model);
+    for (const auto& [number, v] : ordered) {
+        const std::string& conds = v->conditions;
+        const Applied a = Apply(model, pins, conds, defaultLevel, &sim);
+        ++out.total;
+        if (!a.problem.empty()) {
+            out.failures.push_back({number, a.problemPin, 0, 0, a.problem});
+            continue;
+        }
+        if (a.preload) {
+            sim.Settle();
+            for (size_t i = 0; i < pins.size(); ++i)
+                if (conds[i] == '0' || conds[i] == '1')
+                    sim.Preload(pins[i], conds[i] == '1' ? Level::High : Level::Low);
+            sim.Settle();
+        } else {
+            // Inputs settle before the clock moves, so the registers see them (set-up time).
+            sim.Settle();
+            if (a.clocked) sim.SetClock(a.clock);
+            Pulse(pins, conds, l.clockPin, &sim);
+        }
+        bool ok = true;
+        for (size_t i = 0; i < pins.size(); ++i) {
+            const char want = conds[i];
+            if ((want != 'H' && want != 'L' && want != 'Z') || IsPowerPin(l, pins[i])) continue;
+            const char got = Seen(sim, pins[i]);
+            if (got == want) continue;
+            ok = false;
+            out.failures.push_back({number, pins[i], want, got, ""});
+        }
+        if (ok) ++out.passed;
+    }
+    return out;
+}
+
 } // namespace
 
 bool RunVectors(const Model& model, const JedecFields& fields, VectorRun* run, std::string* error) {
@@ -146,38 +186,30 @@ bool RunVectors(const Model& model, const JedecFields& fields, VectorRun* run, s
             return false;
         }
 
-    VectorRun out;
-    Simulator sim(model);
-    for (const auto& [number, v] : ordered) {
-        const std::string& conds = v->conditions;
-        const Applied a = Apply(model, pins, conds, fields.defaultLevel, &sim);
-        ++out.total;
-        if (!a.problem.empty()) {
-            out.failures.push_back({number, a.problemPin, 0, 0, a.problem});
-            continue;
-        }
-        if (a.preload) {
-            sim.Settle();
-            for (size_t i = 0; i < pins.size(); ++i)
-                if (conds[i] == '0' || conds[i] == '1')
-                    sim.Preload(pins[i], conds[i] == '1' ? Level::High : Level::Low);
-            sim.Settle();
-        } else {
-            // Inputs settle before the clock moves, so the registers see them (set-up time).
-            sim.Settle();
-            if (a.clocked) sim.SetClock(a.clock);
-            Pulse(pins, conds, l.clockPin, &sim);
-        }
-        bool ok = true;
-        for (size_t i = 0; i < pins.size(); ++i) {
-            const char want = conds[i];
-            if ((want != 'H' && want != 'L' && want != 'Z') || IsPowerPin(l, pins[i])) continue;
-            const char got = Seen(sim, pins[i]);
-            if (got == want) continue;
-            ok = false;
-            out.failures.push_back({number, pins[i], want, got, ""});
-        }
-        if (ok) ++out.passed;
+    VectorRun out = RunOnce(model, pins, ordered, fields.defaultLevel);
+    // Without an X field a tester drives X conditions at 0 or at 1. An output the three-valued
+    // run leaves unknown still passes when it is right at both levels: the logic around the X
+    // (A + /A, say) decides it whatever the tester drives.
+    if (fields.defaultLevel < 0) {
+        const VectorRun low = RunOnce(model, pins, ordered, 0);
+        const VectorRun high = RunOnce(model, pins, ordered, 1);
+        auto failsIn = [](const VectorRun& r, const Failure& f) {
+            for (const Failure& g : r.failures)
+                if (g.vector == f.vector && g.pin == f.pin) return true;
+            return false;
+        };
+        std::vector<Failure> kept;
+        for (const Failure& f : out.failures)
+            if (f.got != 'X' || failsIn(low, f) || failsIn(high, f)) kept.push_back(f);
+        out.failures = std::move(kept);
+        long last = -1;
+        int failing = 0;
+        for (const Failure& f : out.failures)
+            if (f.vector != last) {
+                ++failing;
+                last = f.vector;
+            }
+        out.passed = out.total - failing;
     }
     *run = std::move(out);
     return true;

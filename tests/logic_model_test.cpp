@@ -364,6 +364,11 @@ TEST(LogicModel, KPulsesDefaultLevelsAndLoopsThatNeverSettle) {
     ASSERT_TRUE(logic::RunVectors(model, fields, &run, &error));
     EXPECT_EQ(run.passed, 1);
 
+    // I4 + /I4 is high whatever level the tester drives for the X.
+    Map either(GAL22V10);
+    either.Set(5812).Set(5813).Term(21, {}).Term(22, {12}).Term(23, {13});
+    EXPECT_EQ(Failures(either.Model(), {Vec(24, {{21, 'H'}})}), Strings{});
+
     Map ring(GAL16V8);
     ring.Set(2192).Set(2193);
     for (int n = 0; n < 8; ++n)
