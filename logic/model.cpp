@@ -95,6 +95,11 @@ bool BuildModel(int type, const char* fuses, Model* model) {
     Model m;
     if (!LayoutOf(type, &m.layout)) return false;
     const Layout& l = m.layout;
+    // A secured chip reads 0 in every cell, so a map of nothing but 0 is most likely one.
+    const char* end = fuses + galinfo[type].fuses;
+    if (std::find(fuses, end, 1) == end)
+        m.notes.push_back("every fuse is 0, as a chip with its security fuse set reads back: "
+                          "this map holds no design");
     if (!l.v10) m.mode = ModeOf(l, fuses, &m.notes);
     for (int r = 0; r < l.termRows; ++r)
         m.terms.push_back(ReadTerm(l, fuses, r));

@@ -166,6 +166,10 @@ TEST(LogicModel, UndefinedCombinationsAreReadAsTheNearestModeAndSaid) {
     EXPECT_EQ(model.mode, logic::Mode::Registered);
     EXPECT_EQ(model.notes,
               Strings{"SYN 0 with AC0 0 is not a defined mode; read as registered mode"});
+    // nothing but 0: what a secured chip reads back
+    EXPECT_EQ(Map(GAL22V10).Model().notes,
+              Strings{"every fuse is 0, as a chip with its security fuse set reads back: this "
+                      "map holds no design"});
 
     Map complex(GAL16V8);
     complex.Set(2192).Set(2193).Term(9, {0}); // pin 18 uses a term with AC1 0
