@@ -1,0 +1,259 @@
+// `show` and `test` as morvenix-cli runs them, through the command's entry with the texts it
+// would have read: the real files with compiler vectors, maps changed in one term, a map read
+// back from the emulated chip, and the messages for files that cannot be run.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "app/cli/logic_command.h"
+#include "device/device.h"
+#include "jedec/jedec_writer.h"
+#include "ops/fusearray.h"
+#include "ops/signature.h"
+#include "tests/support/engine_support.h"
+#include "tests/support/ops_support.h"
+#include "tests/support/real_jedec_files.h"
+
+// The command's source is compiled into this suite: morvenix-cli builds it with its own files.
+#include "app/cli/logic_command.cpp"
+
+namespace {
+
+struct Result {
+    int status;
+    std::string out, err;
+};
+
+Result RunCommand(const std::string& command, const std::string& text, int type = UNKNOWN,
+                  const std::string* map = nullptr) {
+    cli::Options options;
+    options.command = command;
+    options.args = {"FILE"};
+    options.type = type;
+    if (map) options.mapFile = "OTHER";
+    testing::internal::CaptureStdout();
+    testing::internal::CaptureStderr();
+    Result r;
+    r.status = cli::RunLogicCommand(options, text, map);
+    r.out = testing::internal::GetCapturedStdout();
+    r.err = testing::internal::GetCapturedStderr();
+    return r;
+}
+
+std::string RealFile(const std::string& name) {
+    return ReadFileBytes((real_jedec::Folder() / name).string());
+}
+
+// Our own counter: two registered active-high outputs, AR, clocks, a preload and a pin list.
+const char kCounter[] = "gal22v10-counter-vectors.jed";
+
+// A file of the real ones or, for the counter, of our own.
+std::string Fixture(const std::string& name) {
+    if (name != kCounter) return RealFile(name);
+    return ReadFileBytes(std::string(MORVENIX_SOURCE_DIR) + "/tests/fixtures/logic/" + name);
+}
+
+TEST(LogicCommand, RealFilesPassAllTheirCompilerVectors) {
+    struct Case {
+        const char* file;
+        const char* summary;
+    } cases[] = {
+        {"gal16v8-bbc-multirom-cupl-vectors.jed", "41/41 vectors pass\n"},
+        {"gal16v8-arcadia-2mb-cart-cupl-vectors.jed", "4/4 vectors pass\n"},
+        {"gal22v10-c128-u3-cupl-vectors.jed", "21/21 vectors pass\n"},
+        {"gal22v10-c128-mmu256k-cupl-vectors.jed", "103/103 vectors pass\n"},
+        {kCounter, "11/11 vectors pass\n"},
+    };
+    for (const Case& c : cases) {
+        const Result r = RunCommand("test", Fixture(c.file));
+        EXPECT_EQ(r.out, c.summary) << c.file;
+        EXPECT_EQ(r.status, 0) << c.file << r.err;
+    }
+}
+
+// The text with one fuse set to `value` by an L field added at its end, after every other
+// field, as a hand edit or a failed cell would change it.
+std::string WithFuse(std::string text, int fuse, int value) {
+    const size_t etx = text.rfind('\x03');
+    text.insert(etx == std::string::npos ? text.size() : etx,
+                "L" + std::to_string(fuse) + " " + std::to_string(value) + "*");
+    return text;
+}
+
+struct Changed {
+    const char* file;
+    int fuse, value;
+    const char* out;       // what test prints
+    const char* unchanged; // what it prints for the file as it is
+};
+// bbc-multirom: row 0 of pin 19 (/pin 6 * /pin 7) also takes pin 6, so it is never true.
+// c128-u3: row 50 of pin 19 loses its only literal, pin 1, so pin 19 is always high.
+// counter: Q1's term /Q1 * Q0 loses /Q1, so Q1 stays set from the count of 3 on.
+const Changed kChanged[] = {
+    {"gal16v8-bbc-multirom-cupl-vectors.jed", 16, 0,
+     "vector 9, pin 19: expected L, got H\n"
+     "vector 11, pin 19: expected L, got H\n"
+     "vector 13, pin 19: expected L, got H\n"
+     "vector 15, pin 19: expected L, got H\n"
+     "vector 17, pin 19: expected L, got H\n"
+     "vector 19, pin 19: expected L, got H\n"
+     "vector 21, pin 19: expected L, got H\n"
+     "vector 23, pin 19: expected L, got H\n"
+     "33/41 vectors pass\n",
+     "41/41 vectors pass\n"},
+    {"gal22v10-c128-u3-cupl-vectors.jed", 2200, 1,
+     "vector 12, pin 19: expected L, got H\n"
+     "20/21 vectors pass\n",
+     "21/21 vectors pass\n"},
+    {kCounter, 534, 1,
+     "vector 5, pin 22: expected L, got H\n"
+     "vector 6, pin 22: expected L, got H\n"
+     "vector 11, pin 22: expected L, got H\n"
+     "8/11 vectors pass\n",
+     "11/11 vectors pass\n"},
+};
+
+TEST(LogicCommand, ChangedProductTermFailsAtTheVectorsAndPinItBreaks) {
+    for (const Changed& c : kChanged) {
+        const Result r = RunCommand("test", WithFuse(Fixture(c.file), c.fuse, c.value));
+        EXPECT_EQ(r.out, c.out) << c.file;
+        EXPECT_EQ(r.status, 1) << c.file;
+        // The compilers' files carry a fuse checksum, which the change no longer matches.
+        if (c.file != std::string(kCounter)) {
+            EXPECT_NE(r.err.find("FILE: warning: the fuse checksum given is"), std::string::npos)
+                << r.err;
+        }
+    }
+}
+
+TEST(LogicCommand, ShowReadsTheTypeFromTheFuseCountAndNamesFeedbackByPin) {
+    struct Case {
+        const char* file;
+        const char* head;    // the first line
+        const char* excerpt; // a line of its equations
+    } cases[] = {
+        // QF5828: a 22V10 map without the UES
+        {"atf22v10c-jj65c02-decoder-cupl-p22v10.jed", "GAL22V10\n", "  AR = 0\n"},
+        // active-high registered 22V10 outputs feed back /Q: Q0.R = /EN * /Q0 in its source
+        {"atf22v10c-type103a-counter-galette.jed", "GAL22V10\n", "  O22.R = /O23 * /O22\n"},
+        {"gal20v8-mame-complex-mode-cupl.jed", "GAL20V8 in complex mode\n", "  O15.OE = /I23\n"},
+        {"gal16v8-mc14500-icu-galasm-crlf.jed",
+         "GAL16V8 in registered mode: pin 1 clocks the registers, pin 11 low enables their "
+         "outputs\n",
+         "  O16.R = I4 * I5 * /I6 * /I7 * /O12\n"},
+    };
+    for (const Case& c : cases) {
+        const Result r = RunCommand("show", RealFile(c.file));
+        EXPECT_EQ(r.status, 0) << c.file << r.err;
+        EXPECT_EQ(r.out.rfind(c.head, 0), 0u) << r.out;
+        EXPECT_NE(r.out.find(c.excerpt), std::string::npos) << r.out;
+    }
+}
+
+TEST(LogicCommand, FilesThatCannotRunSayWhatToCheck) {
+    const std::string sxegs = RealFile("gal16v8-atari-sxegs-cart-cupl.jed");
+    const std::string v = "*QF2194*F0*V1 ";
+    struct Case {
+        std::string command, text;
+        int type;
+        int status;
+        std::string err, out;
+    } cases[] = {
+        {"test", sxegs, UNKNOWN, 1,
+         "morvenix-cli: FILE: the file has no test vectors (V fields): there is nothing to "
+         "run\n",
+         ""},
+        {"show", "*F0*L0 0*", UNKNOWN, 2,
+         "morvenix-cli: FILE: the map gives no fuse count (QF); give the type with --type\n", ""},
+        {"show", "*QF2195*F0*", UNKNOWN, 2,
+         "morvenix-cli: FILE: QF2195 is the fuse count of no supported type; give the type "
+         "with --type\n",
+         ""},
+        {"show", sxegs, GAL22V10, 1,
+         "morvenix-cli: FILE: this is a map of 2194 fuses (QF), not a GAL22V10 map; check "
+         "--type\n",
+         ""},
+        {"show", "*QF5892*QP20*F0*", GAL22V10, 1,
+         "morvenix-cli: FILE: the file is for a 20-pin device (QP), the GAL22V10 has 24 pins; "
+         "check --type\n",
+         ""},
+        {"show", "", GAL16V8, 1,
+         "morvenix-cli: FILE: the text sets no fuses (no L or F field): is it a JEDEC fuse "
+         "map?\n",
+         ""},
+        {"show", "*QF2194\n*L0000 01X*", UNKNOWN, 1,
+         "morvenix-cli: FILE: line 2: the JEDEC text is not accepted at 'X'; check the field "
+         "there\n",
+         ""},
+        {"test", v + "0000000000000000000*", UNKNOWN, 1,
+         "morvenix-cli: FILE: line 1: vector 1 has 19 conditions for 20 pins; check the V "
+         "field\n",
+         ""},
+        {"test", "*QF2194*F0*P 1 21*V1 00*", UNKNOWN, 1,
+         "morvenix-cli: FILE: the pin list names pin 21, but the device has 20 pins; check the "
+         "P field and --type\n",
+         ""},
+        {"test", v + "05000000000000000000*", UNKNOWN, 1, "",
+         "vector 1, pin 2: condition '5' drives a super voltage, which only a hardware tester "
+         "applies\n0/1 vectors pass\n"},
+        {"test", v + "0Q000000000000000000*", UNKNOWN, 1, "",
+         "vector 1, pin 2: 'Q' is not a test condition\n0/1 vectors pass\n"},
+        {"test", v + "0P000000000000000000*", UNKNOWN, 1, "",
+         "vector 1, pin 2: P (preload) belongs on the clock pin 1\n0/1 vectors pass\n"},
+    };
+    for (const Case& c : cases) {
+        const Result r = RunCommand(c.command, c.text, c.type);
+        EXPECT_EQ(r.status, c.status) << c.text;
+        EXPECT_EQ(r.err, c.err) << c.text;
+        EXPECT_EQ(r.out, c.out) << c.text;
+    }
+    const std::string other = sxegs;
+    EXPECT_EQ(RunCommand("show", sxegs, UNKNOWN, &other).status, 2);
+}
+
+// A map written to the emulated chip and read back, as a person checks a programmed chip:
+// the read-back passes the file's vectors, and a cell that did not take fails them.
+class LogicReadBack : public ops_test::OpsTest {
+  protected:
+    std::string WriteAndReadBack(GALTYPE type, const std::string& text, int brokenFuse = -1) {
+        Insert(type);
+        gal = type;
+        ReadPES(0, pes);
+        std::vector<char> fuses;
+        std::string error;
+        std::vector<std::string> warnings;
+        EXPECT_TRUE(logic::ReadFuseMap(text, &fuses, &error, &warnings)) << error;
+        std::copy(fuses.begin(), fuses.end(), fusemap);
+        TheParameterAnswer().pulse = 10;
+        WriteGAL(0, fusemap);
+        if (brokenFuse >= 0) {
+            // Array fuse f is bit f / rows of programmer row f % rows.
+            board::Chip chip = board_.GetChip();
+            const int rows = galinfo[type].rows;
+            chip.array[brokenFuse % rows][brokenFuse / rows] ^= 1;
+            board_.SetChip(chip);
+        }
+        std::fill(backup, backup + kFuseMapSize, 0);
+        ReadGAL(0, backup);
+        FormatJEDEC(type, backup, galbuffer);
+        return galbuffer;
+    }
+};
+
+TEST_F(LogicReadBack, MapReadFromTheChipRunsTheFilesVectors) {
+    for (const Changed& c : kChanged) {
+        const GALTYPE type = real_jedec::TypeOfName(c.file);
+        const std::string file = Fixture(c.file);
+        const std::string good = WriteAndReadBack(type, file);
+        Result r = RunCommand("test", file, type, &good);
+        EXPECT_EQ(r.status, 0) << c.file << r.err;
+        EXPECT_EQ(r.out, c.unchanged) << c.file;
+
+        const std::string bad = WriteAndReadBack(type, file, c.fuse);
+        r = RunCommand("test", file, type, &bad);
+        EXPECT_EQ(r.out, c.out) << c.file;
+        EXPECT_EQ(r.status, 1) << c.file;
+    }
+}
+
+} // namespace
