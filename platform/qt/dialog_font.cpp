@@ -32,6 +32,16 @@ QFont DialogFont(const char* face, int pointSize) {
     return font;
 }
 
+QFont FixedPitchFont(int pointSize) {
+    QFont font = QFontDatabase::families().contains(QStringLiteral("DejaVu Sans Mono"))
+                     ? QFont(QStringLiteral("DejaVu Sans Mono"))
+                     : QFontDatabase::systemFont(QFontDatabase::FixedFont);
+    font.setStyleHint(QFont::Monospace);
+    font.setFixedPitch(true);
+    font.setPointSize(pointSize > 0 ? pointSize : 8);
+    return font;
+}
+
 BaseUnits MeasureBaseUnits(const QFont& font) {
     QFontMetrics metrics(font);
     int width = metrics.horizontalAdvance(

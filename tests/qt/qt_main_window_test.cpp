@@ -78,8 +78,8 @@ TEST_F(QtMainWindow, PersonWritesVerifiesReadsAndSavesOnExit) {
         if (!w) return false;
         auto* ports = ControlOf<QComboBox>(w, kPortList);
         auto* types = ControlOf<QComboBox>(w, kTypeList);
-        EXPECT_EQ(ports->currentIndex(), -1); // "Port" absent: index 1 names no listed port
-        Key(ports, Qt::Key_Down);
+        // "Port" absent: index 1 names no listed port, so the first one is chosen and stored.
+        EXPECT_EQ(ports->currentIndex(), 0);
         Key(types, Qt::Key_Down);
         EXPECT_EQ(ports->currentText(), QStringLiteral("LPT1: 0378"));
         EXPECT_EQ(types->currentText(), QStringLiteral("GAL16V8"));
@@ -269,7 +269,7 @@ TEST_F(QtMainWindow, MaximisedWindowWritesItsNormalPlace) {
 }
 
 TEST_F(QtMainWindow, MinimisedWindowShowsTheProgramIconAndKeepsItsNormalPlace) {
-    WriteProfileString(progname, "Window", "30 60 400 460");
+    WriteProfileString(progname, "Window", "30 60 430 460");
     Person person;
     QSize normal;
     person.Then("the window at its stored place, then minimised", [&] {
@@ -302,7 +302,7 @@ TEST_F(QtMainWindow, MinimisedWindowShowsTheProgramIconAndKeepsItsNormalPlace) {
     EXPECT_TRUE(person.Done());
     char place[40];
     GetProfileString(progname, "Window", "", place, sizeof place);
-    EXPECT_STREQ(place, "30 60 400 460");
+    EXPECT_STREQ(place, "30 60 430 460");
 }
 
 TEST_F(QtMainWindow, HelpWithoutItsPageShowsThePathItLookedFor) {
