@@ -11,12 +11,12 @@
 #include <string>
 
 #include "app/common/board_attach.h"
+#include "app/common/program_version.h"
 #include "app/common/startup.h"
 #include "platform/interrupt.h"
 #include "platform/ports.h"
 #include "platform/profile.h"
 #include "platform/qt/qt_program.h"
-#include "platform/shell.h"
 #include "ui/dialogs.h"
 
 // A sanitizer build of the desktop program checks for no leaks at exit. What that check finds
@@ -49,22 +49,6 @@ constexpr const char* kUsage =
 
 void Usage() {
     std::printf(kUsage, startup::TypeNames().c_str(), ProfilePath().c_str());
-}
-
-// The version the About box shows, read from the executable's own version block.
-std::string Version() {
-    char path[4096];
-    GetModuleFileName(0, path, sizeof path);
-    DWORD handle = 0;
-    const DWORD size = GetFileVersionInfoSize(path, &handle);
-    std::string data(size, '\0');
-    void* value = nullptr;
-    UINT length = 0;
-    if (size && GetFileVersionInfo(path, handle, size, data.data()) &&
-        VerQueryValue(data.data(), "\\StringFileInfo\\040904E4\\FileVersion", &value, &length) &&
-        value)
-        return static_cast<const char*>(value);
-    return "(no version information)";
 }
 
 enum class Parsed { Run, Help, Version, Error };
@@ -163,7 +147,7 @@ int main(int argc, char** argv) {
         Usage();
         return 0;
     case Parsed::Version:
-        std::printf("morvenix %s\n", Version().c_str());
+        std::printf("morvenix %s\n", startup::ProgramVersion().c_str());
         return 0;
     case Parsed::Run:
         break;

@@ -1,5 +1,6 @@
 // Font choice for the dialogs: the template's face when the desktop has it, else a list of
 // faces that are metric or visual stand-ins for it, else the desktop's default sans serif.
+// The fuse-map editor alone takes a fixed-pitch face.
 #include "platform/qt/dialog_font.h"
 
 #include <QFontDatabase>
@@ -17,7 +18,8 @@ QFont DialogFont(const char* face, int pointSize) {
                        "Liberation Sans",
                        "Arial",
                        "Helvetica",
-                       "DejaVu Sans",
+                       "Nimbus Sans", // Helvetica's metrics, with ghostscript's fonts
+                       "DejaVu Sans", // wider: a label can then run close to its neighbour
                        "Noto Sans"};
     QStringList families = QFontDatabase::families();
     QFont font;

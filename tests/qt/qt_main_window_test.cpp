@@ -62,6 +62,19 @@ qtview::DialogWindow* IdleMain() {
     return w && QApplication::activeModalWidget() == w ? w : nullptr;
 }
 
+// The person's last step closes the idle main window; runs the program with that person.
+void CloseAndRun(Person& person) {
+    person.Then("close", [] {
+        qtview::DialogWindow* w = IdleMain();
+        if (!w) return false;
+        Post([w] { w->close(); });
+        return true;
+    });
+    person.Start();
+    EXPECT_EQ(WINMAIN(1, 0, "", SW_SHOWNORMAL), 0);
+    EXPECT_TRUE(person.Done());
+}
+
 class QtMainWindow : public QtProgramTest {};
 
 TEST_F(QtMainWindow, PersonWritesVerifiesReadsAndSavesOnExit) {
@@ -324,15 +337,7 @@ TEST_F(QtMainWindow, HelpWithoutItsPageShowsThePathItLookedFor) {
         Key(box, Qt::Key_Escape); // a box with OK alone takes Escape as OK
         return true;
     });
-    person.Then("close", [&] {
-        qtview::DialogWindow* w = IdleMain();
-        if (!w) return false;
-        Post([w] { w->close(); });
-        return true;
-    });
-    person.Start();
-    EXPECT_EQ(WINMAIN(1, 0, "", SW_SHOWNORMAL), 0);
-    EXPECT_TRUE(person.Done());
+    CloseAndRun(person);
     ASSERT_EQ(engine::MessageBoxLog().size(), 1u);
     EXPECT_EQ(engine::MessageBoxLog()[0].result, IDOK);
 }
@@ -355,15 +360,7 @@ TEST_F(QtMainWindow, PortFailureAtStartUpIsToldOverTheShownMainWindow) {
         Answer(box, QMessageBox::Ok);
         return true;
     });
-    person.Then("close", [&] {
-        qtview::DialogWindow* w = IdleMain();
-        if (!w) return false;
-        Post([w] { w->close(); });
-        return true;
-    });
-    person.Start();
-    EXPECT_EQ(WINMAIN(1, 0, "", SW_SHOWNORMAL), 0);
-    EXPECT_TRUE(person.Done());
+    CloseAndRun(person);
     EXPECT_EQ(engine::MessageBoxLog().size(), 1u); // told once, though start-up powers down twice
 }
 
@@ -507,15 +504,7 @@ TEST_F(QtMainWindow, FileDialogsStartInTheLastFolderCentredOnTheMainWindow) {
         dialog->reject();
         return true;
     });
-    person.Then("close", [&] {
-        qtview::DialogWindow* w = IdleMain();
-        if (!w) return false;
-        Post([w] { w->close(); });
-        return true;
-    });
-    person.Start();
-    EXPECT_EQ(WINMAIN(1, 0, "", SW_SHOWNORMAL), 0);
-    EXPECT_TRUE(person.Done());
+    CloseAndRun(person);
     EXPECT_EQ(ReadFileBytes(saved.toStdString()).substr(0, 6), "\x02N x*\x03");
 }
 
