@@ -18,10 +18,12 @@ QFont DialogFont(const char* face, int pointSize) {
                        "Liberation Sans",
                        "Arial",
                        "Helvetica",
-                       "Nimbus Sans", // Helvetica's metrics, with ghostscript's fonts
-                       "DejaVu Sans", // wider: a label can then run close to its neighbour
+                       "DejaVu Sans",
                        "Noto Sans"};
-    QStringList families = QFontDatabase::families();
+    // A face several foundries make is listed once for each, as "Nimbus Sans [urw]".
+    QStringList families;
+    for (const QString& family : QFontDatabase::families())
+        families << family.section(QStringLiteral(" ["), 0, 0);
     QFont font;
     for (const QString& name : wanted) {
         if (families.contains(name, Qt::CaseInsensitive)) {

@@ -8,9 +8,11 @@
 #include <QApplication>
 #include <QFileDialog>
 #include <QMessageBox>
+#include <QPainter>
 #include <QPalette>
-#include <QStyle>
+#include <QProxyStyle>
 #include <QStyleFactory>
+#include <QStyleOptionButton>
 
 #include "platform/engine.h"
 
@@ -44,10 +46,42 @@ void ApplyLook(HWND dlg, QWidget* client, const std::vector<ControlView*>& contr
     }
 }
 
+namespace {
+
+// Fusion, which looks the same on every desktop and under the tests' offscreen platform, marks
+// the default button and the focused control with the same highlighted frame; with the focus
+// in a list, the default button would look focused too. Here the default button that lacks
+// the focus has a plain dark border instead, as on the original platform.
+class ProgramStyle : public QProxyStyle {
+  public:
+    ProgramStyle() : QProxyStyle(QStyleFactory::create(QStringLiteral("Fusion"))) {}
+
+    void drawPrimitive(PrimitiveElement element, const QStyleOption* option, QPainter* painter,
+                       const QWidget* widget) const override {
+        const auto* button = qstyleoption_cast<const QStyleOptionButton*>(option);
+        if (element != PE_PanelButtonCommand || !button ||
+            !(button->features & QStyleOptionButton::DefaultButton) ||
+            (button->state & State_HasFocus)) {
+            QProxyStyle::drawPrimitive(element, option, painter, widget);
+            return;
+        }
+        QStyleOptionButton plain(*button);
+        plain.features &= ~QStyleOptionButton::DefaultButton;
+        QProxyStyle::drawPrimitive(element, &plain, painter, widget);
+        painter->save();
+        painter->setRenderHint(QPainter::Antialiasing);
+        painter->setPen(button->palette.color(QPalette::WindowText));
+        painter->setBrush(Qt::NoBrush);
+        painter->drawRoundedRect(QRectF(button->rect).adjusted(0.5, 0.5, -0.5, -0.5), 2, 2);
+        painter->restore();
+    }
+};
+
+} // namespace
+
 void UseProgramLook() {
-    // Fusion looks the same on every desktop and under the tests' offscreen platform.
-    if (QApplication::style()->name().compare(QLatin1String("fusion"), Qt::CaseInsensitive) != 0)
-        QApplication::setStyle(QStyleFactory::create(QStringLiteral("Fusion")));
+    if (!dynamic_cast<ProgramStyle*>(QApplication::style()))
+        QApplication::setStyle(new ProgramStyle);
     QPalette gray = QApplication::palette();
     gray.setColor(QPalette::Window, QColor(kLightGray));
     QApplication::setPalette(gray, "QMessageBox");

@@ -287,6 +287,14 @@ TEST_F(QtWindows, OnlyTheFocusedControlIsMarkedHoweverItGotTheFocus) {
         EXPECT_FALSE(look(pulses) == listFocused) << "the focused list was marked";
         EXPECT_FALSE(look(cancel) == plain(cancel)) << "the focused Cancel is marked";
         EXPECT_TRUE(look(ok) == plain(ok)) << "Ok shows no mark while Cancel has the focus";
+        // The default button's mark is not the focus mark: the two are told apart.
+        const QImage okDefault = [&] {
+            pulses->setFocus(Qt::MouseFocusReason);
+            return look(ok);
+        }();
+        ok->setFocus(Qt::MouseFocusReason);
+        EXPECT_FALSE(look(ok) == okDefault) << "the focused Ok looks like the unfocused default";
+        EXPECT_FALSE(look(ok) == plain(ok));
         Click(cancel);
         return true;
     });
