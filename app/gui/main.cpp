@@ -7,7 +7,6 @@
 
 #include <csignal>
 #include <cstdio>
-#include <cstring>
 #include <string>
 
 #include "app/common/board_attach.h"
@@ -65,7 +64,7 @@ Parsed ParseCommandLine(int argc, char** argv, startup::StartOptions* options, s
         {"version", no_argument, nullptr, kVersion},
         {nullptr, 0, nullptr, 0},
     };
-    opterr = 0; // the messages are ours, with the usage after them
+    opterr = 0; // the messages are ours, each with the way to the help
     optind = 1;
     Parsed parsed = Parsed::Run;
     for (;;) {
