@@ -186,6 +186,16 @@ QAction* MenuCommand(qtview::DialogWindow* w, int command) {
     return nullptr;
 }
 
+// What the parameter dialog starts from after a Lattice GAL16V8's signature was read.
+void ReadALatticeGal16v8() {
+    gal = GAL16V8;
+    const unsigned char lattice[8] = {0, 0, 0, 0xA1, 0, 0, 0, 0};
+    std::memcpy(pes, lattice, sizeof lattice);
+    vpp = 48;
+    progtime = 10;
+    erasetime = 100;
+}
+
 class QtWindows : public QtProgramTest {};
 
 TEST_F(QtWindows, MainWindowAndAboutBoxStandAsTheirTemplatesSay) {
@@ -230,12 +240,7 @@ TEST_F(QtWindows, MainWindowAndAboutBoxStandAsTheirTemplatesSay) {
 }
 
 TEST_F(QtWindows, ParameterDialogStandsAsItsTemplateSays) {
-    gal = GAL16V8;
-    const unsigned char lattice[8] = {0, 0, 0, 0xA1, 0, 0, 0, 0};
-    std::memcpy(pes, lattice, sizeof lattice);
-    vpp = 48;
-    progtime = 10;
-    erasetime = 100;
+    ReadALatticeGal16v8();
     Person person;
     person.Then("the parameter dialog", [&] {
         qtview::DialogWindow* w = ShownWindow(kProgramDialog);
@@ -255,11 +260,7 @@ TEST_F(QtWindows, ParameterDialogStandsAsItsTemplateSays) {
 }
 
 TEST_F(QtWindows, OnlyTheFocusedControlIsMarkedHoweverItGotTheFocus) {
-    gal = GAL16V8;
-    const unsigned char lattice[8] = {0, 0, 0, 0xA1, 0, 0, 0, 0};
-    std::memcpy(pes, lattice, sizeof lattice);
-    vpp = 48;
-    progtime = 10;
+    ReadALatticeGal16v8();
     Person person;
     person.Then("the parameter dialog, active", [&] {
         qtview::DialogWindow* w = ShownWindow(kProgramDialog);
