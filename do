@@ -4,7 +4,7 @@
 #   ./do build   configure and build the sanitizer test build in build/
 #   ./do test    setup, build, run every test through ctest
 #   ./do demo    setup, build, run an end-to-end job on the emulated board
-#   ./do gui     setup, build, start the window
+#   ./do gui     setup, build a release in build-release/, start the window
 #   ./do fuzz [SECONDS]  run the JEDEC and chip-file readers under libFuzzer (clang), 60 s
 set -euo pipefail
 cd "$(dirname "$0")"
@@ -61,17 +61,19 @@ fuzz)
         -dict=tests/fuzz/parsers.dict build-fuzz/corpus
     ;;
 gui)
+    # What a user runs: an optimised build without the sanitizers, apart from the test build.
     setup
-    build
+    cmake -S . -B build-release -G Ninja -DCMAKE_BUILD_TYPE=Release -DMORVENIX_TESTS=OFF >/dev/null
+    cmake --build build-release -j "$jobs" --target morvenix
     shift
     if ls /dev/parport* >/dev/null 2>&1 || [ $# -gt 0 ]; then
-        exec "$top/build/app/morvenix" "$@"
+        exec "$top/build-release/app/morvenix" "$@"
     fi
     echo "do: no parallel port on this machine; starting with the emulated board (GAL16V8)"
-    exec "$top/build/app/morvenix" --virtual GAL16V8 --chip "$top/build/demo-chip.txt"
+    exec "$top/build-release/app/morvenix" --virtual GAL16V8 --chip "$top/build-release/demo-chip.txt"
     ;;
 *)
-    sed -n '2,9p' "$0" | sed 's/^# \{0,1\}//'
+    sed -n '2,/^set -euo/p' "$0" | grep '^#' | sed 's/^# \{0,1\}//'
     exit 2
     ;;
 esac

@@ -371,6 +371,31 @@ TEST_F(Commands, WritePesNeedsPortAndTypeChosenByHand) {
     }
 }
 
+TEST_F(Commands, EveryDeviceCommandWithoutAPortSaysSoAndDoesNothingElse) {
+    // No port anywhere: the list stays empty. The editor holds a usable map, so each command
+    // would otherwise go on to the signature (and an all-ones "blank chip" read from nowhere).
+    const uint16_t none[3] = {0, 0, 0};
+    SetPrinterPortTable(none);
+    const std::string text = Jedec(GAL16V8, Pattern(GAL16V8, 1), true);
+    for (int command : {kRead, kWrite, kErase, kSecurity, kEraseAll, kVerify}) {
+        SCOPED_TRACE("command " + std::to_string(command));
+        MessageBoxScript boxes{IDOK};
+        const size_t accesses = recorder_.accesses.size();
+        Run([&](HWND dlg) {
+            engine::UserSelect(dlg, kTypeList, 0);
+            engine::UserType(dlg, kEditor, text);
+            SendDlgItemMessage(dlg, kEditor, EM_SETMODIFY, 0, 0);
+            engine::UserClick(dlg, command);
+            EXPECT_EQ(EditorText(dlg), text);
+            engine::UserClose(dlg);
+        });
+        EXPECT_EQ(boxes.Texts(), std::vector<std::string>{"Select LPT port first"});
+        EXPECT_EQ(Boxes()[0].flags, 0x30u);
+        EXPECT_EQ(TheParameterAnswer().shown, 0);
+        EXPECT_EQ(recorder_.accesses.size(), accesses);
+    }
+}
+
 TEST_F(Commands, WritePesStartsFromZerosAndWritesTheEditedBytes) {
     struct Case {
         GALTYPE type;

@@ -31,13 +31,14 @@ TEST_F(MainWindow, PortListComesFromTheLptKeysOrTheBiosTable) {
         int selection;
         int lpt;
     } cases[] = {
+        // The stored index names no listed port: the first one listed is chosen instead.
         {"no Port key and only LPT1",
          {0x378, 0, 0},
          {{"Port", nullptr}},
          {"LPT1: 0378"},
          {0},
-         -1,
-         1},
+         0,
+         0},
         {"hexadecimal address",
          {0x378, 0x278, 0},
          {{"LPT1", "0x3BC"}},
@@ -75,7 +76,14 @@ TEST_F(MainWindow, PortListComesFromTheLptKeysOrTheBiosTable) {
          {1},
          0,
          1},
-        {"an index outside the table", {0x378, 0, 0}, {{"Port", "7"}}, {"LPT1: 0378"}, {0}, -1, 7},
+        {"an index outside the table", {0x378, 0, 0}, {{"Port", "7"}}, {"LPT1: 0378"}, {0}, 0, 0},
+        {"a stored port that is gone",
+         {0, 0x278, 0x3BC},
+         {{"Port", "0"}},
+         {"LPT2: 0278", "LPT3: 03bc"},
+         {1, 2},
+         0,
+         1},
         {"no port at all", {0, 0, 0}, {}, {}, {}, -1, 0},
     };
     BoardEverywhere();
@@ -99,6 +107,10 @@ TEST_F(MainWindow, PortListComesFromTheLptKeysOrTheBiosTable) {
             EXPECT_EQ(data, c.data);
             EXPECT_EQ(list.selection, c.selection);
             EXPECT_EQ(lpt, c.lpt);
+            // A port chosen at start is stored at once, so the next start finds it.
+            if (c.selection >= 0) {
+                EXPECT_EQ(Profile("Port"), std::to_string(c.lpt));
+            }
             engine::UserClose(dlg);
         });
     }

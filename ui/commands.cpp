@@ -2,7 +2,8 @@
 // device is touched (fuse-map text, signature, the user's consent for steps that cannot be
 // undone), runs the device operation and shows its result where there is one. Writing and
 // erasing end without a completion message: the board reports nothing back, and checking is
-// the separate Verify command.
+// the separate Verify command. A command with no port selected stops at once with the port
+// message: a signature read from no port would look like a blank chip.
 #include "ui/commands.h"
 
 #include <cstring>
@@ -47,6 +48,7 @@ bool UserAgrees(HWND wnd, const char* question, UINT flags) {
 } // namespace
 
 int ReadGALCommand(HWND wnd) {
+    if (!GetPortSetup(wnd)) return 0;
     if (!TestProperGAL(wnd)) return 1;
     ReadGAL(wnd, fusemap);
     FormatJEDEC(gal, fusemap, galbuffer);
@@ -57,6 +59,7 @@ int ReadGALCommand(HWND wnd) {
 }
 
 int WriteGALCommand(HWND wnd) {
+    if (!GetPortSetup(wnd)) return 0;
     if (!TakeEditorText(wnd)) return 0;
     if (!CheckJEDEC(wnd)) return 1;
     if (!TestProperGAL(wnd)) return 1;
@@ -67,6 +70,7 @@ int WriteGALCommand(HWND wnd) {
 }
 
 int VerifyGALCommand(HWND wnd) {
+    if (!GetPortSetup(wnd)) return 0;
     if (!TakeEditorText(wnd)) return 0;
     if (!CheckJEDEC(wnd)) return 1;
     if (!TestProperGAL(wnd)) return 1;
@@ -80,6 +84,7 @@ int VerifyGALCommand(HWND wnd) {
 }
 
 int EraseGALCommand(HWND wnd) {
+    if (!GetPortSetup(wnd)) return 0;
     if (!TestProperGAL(wnd)) return 1;
     if ((pes[1] & 0x80) &&
         !UserAgrees(wnd, "GAL is a MASTER, still erase?", MB_ICONSTOP | MB_YESNO))
@@ -97,12 +102,14 @@ int WritePESCommand(HWND wnd) {
 }
 
 int SecurityCommand(HWND wnd) {
+    if (!GetPortSetup(wnd)) return 0;
     if (!TestProperGAL(wnd)) return 1;
     if (UserAgrees(wnd, kSecurityQuestion, kAskFlags)) BurnSecurity(wnd, gal);
     return 1;
 }
 
 int EraseAllCommand(HWND wnd) {
+    if (!GetPortSetup(wnd)) return 0;
     if (!TestProperGAL(wnd)) return 1;
     if (UserAgrees(wnd, kEraseAllQuestion, kAskFlags)) EraseWholeGAL(wnd, gal);
     return 1;

@@ -12,4 +12,6 @@ int16_t GALDLGPROC(HWND wnd, UINT msg, WPARAM wParam, LPARAM lParam);
 extern int16_t useerase;
 int hex(const char* buffer);
 int GetSetup(HWND wnd);
+// The port half of GetSetup: 0, after telling the user, when no port is selected.
+int GetPortSetup(HWND wnd);
 int WINMAIN(HINSTANCE hInst, HINSTANCE hPrev, const char* lpCmdLine, int nCmdShow);

@@ -105,6 +105,13 @@ LRESULT SelectedData(HWND wnd, int list) {
     return SendDlgItemMessage(wnd, list, CB_GETITEMDATA, static_cast<WPARAM>(index), 0);
 }
 
+// A first start (or a stored port that is gone) would leave every device command aimed at no
+// port: the first port listed is chosen instead, and the notification after it stores it.
+void SelectAPortWhenNoneIs(HWND wnd) {
+    if (SendDlgItemMessage(wnd, kPortList, CB_GETCURSEL, 0, 0) == CB_ERR)
+        SendDlgItemMessage(wnd, kPortList, CB_SETCURSEL, 0, 0);
+}
+
 void PortChanged(HWND wnd) {
     const LRESULT data = SelectedData(wnd, kPortList);
     if (data < 0) return;
@@ -193,6 +200,7 @@ int16_t GALDLGPROC(HWND wnd, UINT msg, WPARAM wParam, LPARAM lParam) {
         MeasureEditMargins(wnd);
         RestoreWindowPlace(wnd);
         ReadPortSettings(wnd, kPortList);
+        SelectAPortWhenNoneIs(wnd);
         SendMessage(wnd, WM_COMMAND, kPortList, MAKELPARAM(0, CBN_SELCHANGE));
         TurnOff(); // the board rests powered down even when no port is selected
         FillTypeList(wnd);
@@ -211,13 +219,18 @@ int16_t GALDLGPROC(HWND wnd, UINT msg, WPARAM wParam, LPARAM lParam) {
     return GRAYDLGPROC(wnd, msg, wParam, lParam);
 }
 
-int GetSetup(HWND wnd) {
+int GetPortSetup(HWND wnd) {
     const LRESULT port = SelectedData(wnd, kPortList);
     if (port < 0) {
         Message(wnd, "Select LPT port first", nullptr, MB_ICONEXCLAMATION);
         return 0;
     }
     lpt = static_cast<int16_t>(port);
+    return 1;
+}
+
+int GetSetup(HWND wnd) {
+    if (!GetPortSetup(wnd)) return 0;
     const LRESULT type = SelectedData(wnd, kTypeList);
     if (type < 0) {
         Message(wnd, "Select a GAL type first", nullptr, MB_ICONEXCLAMATION);

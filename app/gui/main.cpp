@@ -1,13 +1,16 @@
-// morvenix: the main window on the desktop. It takes only --virtual TYPE and --chip FILE
-// (the emulated board in place of a parallel port), sets up the ports like morvenix-cli, puts
-// the Qt view under the dialog engine and runs the system's entry point; the program ends
-// when the main window does. Qt's own command-line options are not taken.
+// morvenix: the main window on the desktop. It takes the options that choose the hardware and
+// what is recorded of it (--virtual, --chip, --real-time, --trace, --vcd) and --help and
+// --version, sets up the ports like morvenix-cli, puts the Qt view under the dialog engine and
+// runs the system's entry point; the program ends when the main window does. Qt's own
+// command-line options are not taken: Qt sees only the program name.
+#include <getopt.h>
+
 #include <csignal>
 #include <cstdio>
-#include <cstring>
 #include <string>
 
 #include "app/common/board_attach.h"
+#include "app/common/program_version.h"
 #include "app/common/startup.h"
 #include "platform/interrupt.h"
 #include "platform/ports.h"
@@ -15,35 +18,97 @@
 #include "platform/qt/qt_program.h"
 #include "ui/dialogs.h"
 
-// The font configuration and desktop-bus libraries keep a few blocks until the process ends;
-// a sanitizer build would report them as leaks of the program.
-extern "C" const char* __lsan_default_suppressions() {
-    return "leak:libfontconfig.so\nleak:libdbus-1.so\n";
+// A sanitizer build of the desktop program checks for no leaks at exit. What that check finds
+// are blocks the desktop's libraries keep until the process ends (fontconfig's caches, D-Bus,
+// GLib under a GTK platform theme), which differ from desktop to desktop; matching them against
+// suppressions and symbolising them made every exit linger and print a report. The program's
+// own code is leak-checked by the Qt suites, which run the same windows.
+extern "C" const char* __lsan_default_options() {
+    return "detect_leaks=0";
 }
 
 namespace {
 
 constexpr const char* kUsage =
-    "usage: morvenix [--virtual TYPE [--chip FILE]]\n"
-    "  --virtual TYPE  the emulated programmer board with a TYPE chip in its socket\n"
-    "                  (%s) in place of a parallel port\n"
-    "  --chip FILE     keeps the emulated chip in FILE between runs\n";
+    "usage: morvenix [options]\n"
+    "The desktop window of Morvenix: read, write, verify and erase GAL and SPLD chips on a\n"
+    "programmer board at a parallel port, and load, edit and save their JEDEC fuse maps.\n"
+    "\n"
+    "options:\n"
+    "  --virtual TYPE  the emulated programmer board, with a chip of TYPE in its socket,\n"
+    "                  in place of a parallel port; TYPE is one of\n"
+    "                  %s\n"
+    "  --chip FILE     with --virtual: keeps the emulated chip in FILE between runs\n"
+    "  --real-time     with --virtual: pulses and waits take their real time\n"
+    "  --trace FILE    write every parallel-port register access to FILE\n"
+    "  --vcd FILE      write the programmer's lines to FILE as a Value Change Dump\n"
+    "  -h, --help      this text\n"
+    "  --version       the version\n"
+    "The settings (port, window place, folder of the last file) are in %s.\n";
 
 void Usage() {
-    std::fprintf(stderr, kUsage, startup::TypeNames().c_str());
+    std::printf(kUsage, startup::TypeNames().c_str(), ProfilePath().c_str());
 }
 
-bool ParseCommandLine(int argc, char** argv, startup::StartOptions* options, std::string* error) {
-    for (int i = 1; i < argc; ++i) {
-        if (std::strcmp(argv[i], "--virtual") != 0 && std::strcmp(argv[i], "--chip") != 0) {
-            *error = std::string("unknown option ") + argv[i];
-            return false;
+enum class Parsed { Run, Help, Version, Error };
+
+Parsed ParseCommandLine(int argc, char** argv, startup::StartOptions* options, std::string* error) {
+    enum { kVirtual = 1000, kChip, kRealTime, kTrace, kVcd, kVersion };
+    static const option kOptions[] = {
+        {"virtual", required_argument, nullptr, kVirtual},
+        {"chip", required_argument, nullptr, kChip},
+        {"real-time", no_argument, nullptr, kRealTime},
+        {"trace", required_argument, nullptr, kTrace},
+        {"vcd", required_argument, nullptr, kVcd},
+        {"help", no_argument, nullptr, 'h'},
+        {"version", no_argument, nullptr, kVersion},
+        {nullptr, 0, nullptr, 0},
+    };
+    opterr = 0; // the messages are ours, each with the way to the help
+    optind = 1;
+    Parsed parsed = Parsed::Run;
+    for (;;) {
+        const int previous = optind;
+        const int c = getopt_long(argc, argv, ":h", kOptions, nullptr);
+        if (c == -1) break;
+        const char* word = argv[previous < argc ? previous : argc - 1];
+        switch (c) {
+        case kVirtual:
+            options->virtualType = optarg;
+            break;
+        case kChip:
+            options->chipFile = optarg;
+            break;
+        case kRealTime:
+            options->realTime = true;
+            break;
+        case kTrace:
+            options->traceFile = optarg;
+            break;
+        case kVcd:
+            options->vcdFile = optarg;
+            break;
+        case 'h':
+            parsed = Parsed::Help;
+            break;
+        case kVersion:
+            if (parsed == Parsed::Run) parsed = Parsed::Version;
+            break;
+        case ':':
+            *error = std::string(word) + " needs a value";
+            return Parsed::Error;
+        default:
+            *error = std::string("unknown option ") + word;
+            return Parsed::Error;
         }
-        if (startup::TakeStartOption(argc, argv, &i, options, error) !=
-            startup::OptionResult::Taken)
-            return false;
     }
-    return startup::CheckStartOptions(*options, error);
+    if (optind < argc) {
+        *error = std::string("unexpected argument ") + argv[optind] +
+                 " (the window opens its files from File, Load JEDEC)";
+        return Parsed::Error;
+    }
+    if (parsed != Parsed::Run) return parsed;
+    return startup::CheckStartOptions(*options, error) ? Parsed::Run : Parsed::Error;
 }
 
 // The emulated board watches the lines; what it saw broken is a fault worth telling.
@@ -73,10 +138,18 @@ void OnInterrupted(int signal) {
 int main(int argc, char** argv) {
     startup::StartOptions options;
     std::string error;
-    if (!ParseCommandLine(argc, argv, &options, &error)) {
-        std::fprintf(stderr, "morvenix: %s\n", error.c_str());
-        Usage();
+    switch (ParseCommandLine(argc, argv, &options, &error)) {
+    case Parsed::Error:
+        std::fprintf(stderr, "morvenix: %s\ntry 'morvenix --help'\n", error.c_str());
         return 2;
+    case Parsed::Help:
+        Usage();
+        return 0;
+    case Parsed::Version:
+        std::printf("morvenix %s\n", startup::ProgramVersion().c_str());
+        return 0;
+    case Parsed::Run:
+        break;
     }
 
     qtview::QtProgram program(argv[0]);

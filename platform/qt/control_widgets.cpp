@@ -4,9 +4,12 @@
 #include "platform/qt/control_widgets.h"
 
 #include <QAbstractItemView>
+#include <QFontInfo>
 #include <QFontMetrics>
 #include <QKeyEvent>
+#include <QPainter>
 #include <QScrollBar>
+#include <QStyle>
 #include <QTextBlock>
 #include <QTextCursor>
 #include <QTextDocument>
@@ -14,6 +17,7 @@
 #include <cstdlib>
 
 #include "platform/dialog.h"
+#include "platform/qt/dialog_font.h"
 #include "platform/qt/edit_text.h"
 #include "platform/qt/icon_image.h"
 
@@ -53,6 +57,17 @@ void Mark(QWidget* w, const engine::ControlState& state) {
     w->setProperty("controlHandle", static_cast<int>(state.hwnd));
     w->setProperty("controlKind", QString::fromLatin1(KindName(state.kind)));
     w->setFocusPolicy((state.style & WS_TABSTOP) ? Qt::StrongFocus : Qt::ClickFocus);
+}
+
+bool HasDefaultButton(HWND dialog) {
+    const engine::DialogState* d = engine::Dialog(dialog);
+    if (!d) return false;
+    for (HWND h : d->controls) {
+        const engine::ControlState* c = engine::Control(h);
+        if (c && c->kind == ControlKind::Button && (c->style & 0x0F) == BS_DEFPUSHBUTTON)
+            return true;
+    }
+    return false;
 }
 
 } // namespace
@@ -101,9 +116,9 @@ StaticText::StaticText(const engine::ControlState& state, QWidget* parent)
     : QLabel(parent), ControlView(state.dialog, state.hwnd, state.id) {
     setTextFormat(Qt::PlainText);
     // Static texts wrap at word boundaries, as on the original platform, where the control
-    // has room for a second line. A one-line text that the stand-in font makes too wide
-    // for its control is drawn a little smaller (see Sync) instead of wrapping into a line
-    // nobody can see.
+    // has room for a second line. A one-line text that the stand-in font makes too wide for
+    // its control ends in an ellipsis at the dialog's size (see paintEvent), rather than
+    // wrapping into a line nobody can see or shrinking below the size of its neighbours.
     const int height = state.rect.bottom - state.rect.top;
     setWordWrap(height >= 2 * fontMetrics().lineSpacing());
     setMargin(0);
@@ -117,21 +132,26 @@ void StaticText::Sync(const engine::ControlState& state) {
     syncing_ = true;
     QString shown =
         QString::fromLatin1(state.text.data(), static_cast<qsizetype>(state.text.size()));
-    if (text() != shown) {
-        setText(shown);
-        FitOneLine(state.rect.right - state.rect.left);
-    }
+    if (text() != shown) setText(shown);
     SyncCommon(state);
+    // The whole text stays at hand where the control cuts it.
+    setToolTip(Elided() ? shown : QString());
     syncing_ = false;
 }
 
-void StaticText::FitOneLine(int width) {
-    if (wordWrap()) return;
-    QFont font = parentWidget() ? parentWidget()->font() : this->font();
-    const qreal floor = font.pointSizeF() * 0.8;
-    while (QFontMetrics(font).horizontalAdvance(text()) > width && font.pointSizeF() > floor)
-        font.setPointSizeF(font.pointSizeF() - 0.25);
-    setFont(font);
+bool StaticText::Elided() const {
+    return !wordWrap() && fontMetrics().horizontalAdvance(text()) > width();
+}
+
+void StaticText::paintEvent(QPaintEvent* event) {
+    if (!Elided()) {
+        QLabel::paintEvent(event);
+        return;
+    }
+    QPainter painter(this);
+    const QString shown = fontMetrics().elidedText(text(), Qt::ElideRight, width());
+    style()->drawItemText(&painter, contentsRect(), static_cast<int>(alignment()), palette(),
+                          isEnabled(), shown, foregroundRole());
 }
 
 // --- icon ------------------------------------------------------------------------------------
@@ -154,9 +174,10 @@ void IconControl::Sync(const engine::ControlState& state) {
 
 PushButton::PushButton(const engine::ControlState& state, QWidget* parent)
     : QPushButton(parent), ControlView(state.dialog, state.hwnd, state.id) {
-    // Only the template's default button is the dialog's default: Qt would make the first
-    // button a person focuses the default of a dialog that has none.
-    setAutoDefault(false);
+    // In a dialog with a default button, a focused button is the default while it has the
+    // focus, so only one button is ever marked; a dialog without one gets none, since Qt
+    // would make its first button the default.
+    setAutoDefault(HasDefaultButton(state.dialog));
     setDefault((state.style & 0x0F) == BS_DEFPUSHBUTTON);
     connect(this, &QPushButton::clicked, this, [this] {
         if (!syncing_) engine::UserClick(dialog(), id());
@@ -283,6 +304,7 @@ TextEditor::TextEditor(const engine::ControlState& state, QWidget* parent)
     setVerticalScrollBarPolicy((state.style & WS_VSCROLL) ? Qt::ScrollBarAlwaysOn
                                                           : Qt::ScrollBarAlwaysOff);
     setFrameShape((state.style & WS_BORDER) ? QFrame::StyledPanel : QFrame::NoFrame);
+    setFont(FixedPitchFont(parent ? QFontInfo(parent->font()).pointSize() : 8));
     connect(this, &QPlainTextEdit::textChanged, this, &TextEditor::Typed);
     connect(this, &QPlainTextEdit::cursorPositionChanged, this, &TextEditor::Selected);
     connect(this, &QPlainTextEdit::selectionChanged, this, &TextEditor::Selected);

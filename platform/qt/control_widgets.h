@@ -47,9 +47,11 @@ class StaticText : public QLabel, public ControlView {
     StaticText(const engine::ControlState& state, QWidget* parent);
     QWidget* widget() override { return this; }
     void Sync(const engine::ControlState& state) override;
+    // A one-line text wider than its control: drawn cut with an ellipsis, whole as tool tip.
+    bool Elided() const;
 
-  private:
-    void FitOneLine(int width);
+  protected:
+    void paintEvent(QPaintEvent* event) override;
 };
 
 class IconControl : public QLabel, public ControlView {
@@ -92,6 +94,7 @@ class LineEdit : public QLineEdit, public ControlView {
 };
 
 // The multi-line edit (the fuse-map editor): byte positions in the engine, characters in Qt.
+// It shows a fixed-pitch font, so that the columns of a fuse map line up.
 class TextEditor : public QPlainTextEdit, public ControlView {
   public:
     TextEditor(const engine::ControlState& state, QWidget* parent);

@@ -1,5 +1,6 @@
 // Font choice for the dialogs: the template's face when the desktop has it, else a list of
 // faces that are metric or visual stand-ins for it, else the desktop's default sans serif.
+// The fuse-map editor alone takes a fixed-pitch face.
 #include "platform/qt/dialog_font.h"
 
 #include <QFontDatabase>
@@ -19,7 +20,10 @@ QFont DialogFont(const char* face, int pointSize) {
                        "Helvetica",
                        "DejaVu Sans",
                        "Noto Sans"};
-    QStringList families = QFontDatabase::families();
+    // A face several foundries make is listed once for each, as "Nimbus Sans [urw]".
+    QStringList families;
+    for (const QString& family : QFontDatabase::families())
+        families << family.section(QStringLiteral(" ["), 0, 0);
     QFont font;
     for (const QString& name : wanted) {
         if (families.contains(name, Qt::CaseInsensitive)) {
@@ -28,6 +32,16 @@ QFont DialogFont(const char* face, int pointSize) {
         }
     }
     font.setStyleHint(QFont::SansSerif);
+    font.setPointSize(pointSize > 0 ? pointSize : 8);
+    return font;
+}
+
+QFont FixedPitchFont(int pointSize) {
+    QFont font = QFontDatabase::families().contains(QStringLiteral("DejaVu Sans Mono"))
+                     ? QFont(QStringLiteral("DejaVu Sans Mono"))
+                     : QFontDatabase::systemFont(QFontDatabase::FixedFont);
+    font.setStyleHint(QFont::Monospace);
+    font.setFixedPitch(true);
     font.setPointSize(pointSize > 0 ? pointSize : 8);
     return font;
 }

@@ -10,6 +10,10 @@ namespace qtview {
 
 QFont DialogFont(const char* face, int pointSize);
 
+// The fuse-map editor's font: DejaVu Sans Mono when the desktop has it, else the desktop's
+// fixed-pitch font, at the dialog font's size, so that the fuse columns line up.
+QFont FixedPitchFont(int pointSize);
+
 struct BaseUnits {
     int x; // pixels per 4 horizontal dialog units: average width of A..Z a..z
     int y; // pixels per 8 vertical dialog units: the font's height

@@ -80,6 +80,11 @@ DialogWindow::DialogWindow(HWND dlg, QWidget* owner, const QFont& font)
     if (d->tpl->menu) BuildMenu(d->tpl->menu);
     client_ = new QWidget(this);
     client_->setObjectName(QStringLiteral("client"));
+    if (resizable_) {
+        // Smaller than its template, a window would clip the controls, which never move.
+        const RECT tpl = engine::DialogUnitsToPixels(0, 0, d->tpl->cx, d->tpl->cy);
+        setMinimumSize(tpl.right - tpl.left, tpl.bottom - tpl.top + MenuHeight());
+    }
     for (HWND h : d->controls)
         if (const engine::ControlState* c = engine::Control(h))
             controls_.push_back(CreateControlView(*c, client_));

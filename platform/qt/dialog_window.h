@@ -35,7 +35,7 @@ class DialogWindow : public QDialog {
     // Places and shows the window now, once: a box that the dialog's own start-up opens
     // stands over its window rather than alone on the screen.
     void Present();
-    void Destroyed();  // the engine destroyed the dialog: the window goes
+    void Destroyed(); // the engine destroyed the dialog: the window goes
 
   protected:
     void closeEvent(QCloseEvent* event) override;
@@ -63,7 +63,8 @@ class DialogWindow : public QDialog {
     QMenuBar* menu_ = nullptr;
     std::vector<ControlView*> controls_;
     QEventLoop* loop_ = nullptr;
-    bool presented_ = false, shown_ = false, applying_ = false, destroyed_ = false, resizable_ = false;
+    bool presented_ = false, shown_ = false, applying_ = false, destroyed_ = false,
+         resizable_ = false;
     bool seenIconic_ = false, seenZoomed_ = false; // the engine's state as last applied
 };
 

@@ -2,6 +2,8 @@
 // case-free patterns below work everywhere and the dialog behaves the same on every desktop
 // and under the tests' offscreen platform. File types come from the name alone: looking inside
 // would read every file of the folder shown, and in /proc one of them (kmsg) never answers.
+// A save dialog always asks before it replaces a file, as a desktop's save dialog does,
+// whatever the caller's flags say: a person at the window expects that question.
 #include "platform/qt/file_dialog.h"
 
 #include <QDir>
@@ -12,9 +14,30 @@
 #include <QMimeDatabase>
 #include <QStringList>
 
+#include "platform/profile.h"
+#include "platform/qt/placement.h"
+
 namespace qtview {
 
 namespace {
+
+// The folder of the file last chosen, kept in the program's section of the settings file so
+// that the next dialog, also in a later run, starts where the person works.
+constexpr char kSettingsSection[] = "Morvenix";
+constexpr char kFolderKey[] = "Folder";
+
+QString RememberedFolder() {
+    char folder[4096];
+    GetProfileString(kSettingsSection, kFolderKey, "", folder, sizeof folder);
+    const QString path = QFile::decodeName(folder);
+    return !path.isEmpty() && QFileInfo(path).isDir() ? path : QDir::currentPath();
+}
+
+void RememberFolderOf(const QString& file) {
+    const QByteArray folder = QFile::encodeName(QFileInfo(file).absolutePath());
+    if (folder != QFile::encodeName(RememberedFolder()))
+        WriteProfileString(kSettingsSection, kFolderKey, folder.constData());
+}
 
 class NameOnlyIcons : public QFileIconProvider {
   public:
@@ -65,7 +88,7 @@ std::optional<std::string> RunFileDialog(QWidget* owner, const engine::FileDialo
     if (call.save) {
         dialog.setAcceptMode(QFileDialog::AcceptSave);
         dialog.setFileMode(QFileDialog::AnyFile);
-        dialog.setOption(QFileDialog::DontConfirmOverwrite, (flags & OFN_OVERWRITEPROMPT) == 0);
+        dialog.setOption(QFileDialog::DontConfirmOverwrite, false);
     } else {
         dialog.setAcceptMode(QFileDialog::AcceptOpen);
         dialog.setFileMode((flags & OFN_FILEMUSTEXIST) ? QFileDialog::ExistingFile
@@ -93,7 +116,7 @@ std::optional<std::string> RunFileDialog(QWidget* owner, const engine::FileDialo
 
     QString folder = call.settings.lpstrInitialDir && *call.settings.lpstrInitialDir
                          ? QFile::decodeName(call.settings.lpstrInitialDir)
-                         : QDir::currentPath();
+                         : RememberedFolder();
     dialog.setDirectory(folder);
     if (call.settings.lpstrFile && *call.settings.lpstrFile) {
         QFileInfo start(QFile::decodeName(call.settings.lpstrFile));
@@ -101,9 +124,11 @@ std::optional<std::string> RunFileDialog(QWidget* owner, const engine::FileDialo
         dialog.selectFile(start.fileName());
     }
 
+    CentreWhenShown(&dialog, owner);
     if (dialog.exec() != QDialog::Accepted) return std::nullopt;
     QStringList chosen = dialog.selectedFiles();
     if (chosen.isEmpty()) return std::nullopt;
+    RememberFolderOf(chosen.front());
     return QFile::encodeName(chosen.front()).toStdString();
 }
 

@@ -1,6 +1,8 @@
 // The open and save file dialogs as Qt's own file dialog, with the title, filters, default
-// extension, start folder and name, and the overwrite and must-exist settings the system
-// passes. Filter patterns match without regard to case, as on the original platform.
+// extension, start folder and name and the must-exist setting the system passes. Without a
+// start folder of the caller's, a dialog starts in the folder of the file last chosen (the
+// key "Folder" of [Morvenix]). Filter patterns match without regard to case, as on the
+// original platform.
 #pragma once
 
 #include <QFileIconProvider>

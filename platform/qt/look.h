@@ -16,4 +16,10 @@ constexpr QRgb kLightGray = qRgb(192, 192, 192); // the stock light-gray brush
 
 void ApplyLook(HWND dlg, QWidget* client, const std::vector<ControlView*>& controls);
 
+// The look of the windows the templates do not describe, to match the ones they do: message
+// boxes and file dialogs (and the questions they ask) on the same light gray, one widget
+// style on every desktop, and the focused control marked however it got the focus (Qt marks
+// it only after a key moved it there). Call it once a QApplication exists; again is harmless.
+void UseProgramLook();
+
 } // namespace qtview

@@ -16,6 +16,7 @@
 #include "platform/qt/dialog_window.h"
 #include "platform/qt/file_dialog.h"
 #include "platform/qt/help_window.h"
+#include "platform/qt/look.h"
 #include "platform/qt/message_box.h"
 
 namespace qtview {
@@ -32,6 +33,7 @@ QtView::~QtView() {
 
 void QtView::Install() {
     ForgetAllWindows(); // windows left from before an engine reset
+    UseProgramLook();
     // Every template of the program asks for the same face and size.
     fonts_->dialog = UseDialogFont("MS Sans Serif", 8);
     engine::SetView(this);

@@ -8,7 +8,9 @@
 #include <QMenuBar>
 #include <QMimeDatabase>
 #include <QPlainTextEdit>
+#include <QPointer>
 #include <QPushButton>
+#include <QScreen>
 #include <QTextBrowser>
 #include <string>
 #include <vector>
@@ -60,6 +62,19 @@ qtview::DialogWindow* IdleMain() {
     return w && QApplication::activeModalWidget() == w ? w : nullptr;
 }
 
+// The person's last step closes the idle main window; runs the program with that person.
+void CloseAndRun(Person& person) {
+    person.Then("close", [] {
+        qtview::DialogWindow* w = IdleMain();
+        if (!w) return false;
+        Post([w] { w->close(); });
+        return true;
+    });
+    person.Start();
+    EXPECT_EQ(WINMAIN(1, 0, "", SW_SHOWNORMAL), 0);
+    EXPECT_TRUE(person.Done());
+}
+
 class QtMainWindow : public QtProgramTest {};
 
 TEST_F(QtMainWindow, PersonWritesVerifiesReadsAndSavesOnExit) {
@@ -78,8 +93,8 @@ TEST_F(QtMainWindow, PersonWritesVerifiesReadsAndSavesOnExit) {
         if (!w) return false;
         auto* ports = ControlOf<QComboBox>(w, kPortList);
         auto* types = ControlOf<QComboBox>(w, kTypeList);
-        EXPECT_EQ(ports->currentIndex(), -1); // "Port" absent: index 1 names no listed port
-        Key(ports, Qt::Key_Down);
+        // "Port" absent: index 1 names no listed port, so the first one is chosen and stored.
+        EXPECT_EQ(ports->currentIndex(), 0);
         Key(types, Qt::Key_Down);
         EXPECT_EQ(ports->currentText(), QStringLiteral("LPT1: 0378"));
         EXPECT_EQ(types->currentText(), QStringLiteral("GAL16V8"));
@@ -269,7 +284,7 @@ TEST_F(QtMainWindow, MaximisedWindowWritesItsNormalPlace) {
 }
 
 TEST_F(QtMainWindow, MinimisedWindowShowsTheProgramIconAndKeepsItsNormalPlace) {
-    WriteProfileString(progname, "Window", "30 60 400 460");
+    WriteProfileString(progname, "Window", "30 60 430 460");
     Person person;
     QSize normal;
     person.Then("the window at its stored place, then minimised", [&] {
@@ -302,7 +317,7 @@ TEST_F(QtMainWindow, MinimisedWindowShowsTheProgramIconAndKeepsItsNormalPlace) {
     EXPECT_TRUE(person.Done());
     char place[40];
     GetProfileString(progname, "Window", "", place, sizeof place);
-    EXPECT_STREQ(place, "30 60 400 460");
+    EXPECT_STREQ(place, "30 60 430 460");
 }
 
 TEST_F(QtMainWindow, HelpWithoutItsPageShowsThePathItLookedFor) {
@@ -322,15 +337,7 @@ TEST_F(QtMainWindow, HelpWithoutItsPageShowsThePathItLookedFor) {
         Key(box, Qt::Key_Escape); // a box with OK alone takes Escape as OK
         return true;
     });
-    person.Then("close", [&] {
-        qtview::DialogWindow* w = IdleMain();
-        if (!w) return false;
-        Post([w] { w->close(); });
-        return true;
-    });
-    person.Start();
-    EXPECT_EQ(WINMAIN(1, 0, "", SW_SHOWNORMAL), 0);
-    EXPECT_TRUE(person.Done());
+    CloseAndRun(person);
     ASSERT_EQ(engine::MessageBoxLog().size(), 1u);
     EXPECT_EQ(engine::MessageBoxLog()[0].result, IDOK);
 }
@@ -353,30 +360,152 @@ TEST_F(QtMainWindow, PortFailureAtStartUpIsToldOverTheShownMainWindow) {
         Answer(box, QMessageBox::Ok);
         return true;
     });
-    person.Then("close", [&] {
+    CloseAndRun(person);
+    EXPECT_EQ(engine::MessageBoxLog().size(), 1u); // told once, though start-up powers down twice
+}
+
+TEST_F(QtMainWindow, HelpPageOpensInTheProgramsOwnWindowBesideItsOwnerAndEscapeClosesIt) {
+    const std::string page = temp().File("morvenix.htm");
+    WriteFileBytes(page, "<html><head><title>Morvenix</title></head><body><h1>Help</h1>"
+                         "</body></html>");
+    QWidget owner;
+    owner.setGeometry(20, 40, 300, 400);
+    owner.show();
+    QPointer<QTextBrowser> help = qtview::ShowHelpWindow(QString::fromStdString(page), &owner);
+    ASSERT_NE(help, nullptr);
+    EXPECT_TRUE(help->isVisible());
+    EXPECT_EQ(help->windowTitle(), QStringLiteral("Help - Morvenix"));
+    EXPECT_TRUE(help->toPlainText().contains(QStringLiteral("Help")));
+    // Beside the window it explains, not over it, and on the screen.
+    EXPECT_FALSE(help->frameGeometry().intersects(owner.frameGeometry()))
+        << help->frameGeometry().x() << "," << help->frameGeometry().y() << " "
+        << help->frameGeometry().width() << "x" << help->frameGeometry().height() << " screen "
+        << owner.screen()->availableGeometry().width();
+    EXPECT_TRUE(owner.screen()->availableGeometry().contains(help->frameGeometry()));
+    Key(help, Qt::Key_Escape);
+    EXPECT_FALSE(help->isVisible());
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_TRUE(help.isNull()); // closed for good, not hidden
+    EXPECT_EQ(qtview::ShowHelpWindow(QString::fromStdString(temp().File("none.htm")), nullptr),
+              nullptr);
+}
+
+TEST_F(QtMainWindow, SaveAsksBeforeReplacingAFileInTheDialogAndOnExit) {
+    const std::string path = temp().File("old.jed");
+    WriteFileBytes(path, "old");
+    const QColor gray(192, 192, 192);
+    Person person;
+    // Save JEDEC: No keeps the file and the dialog, which is then cancelled.
+    person.Then("type, then Save JEDEC", [&] {
+        qtview::DialogWindow* w = IdleMain();
+        if (!w) return false;
+        Type(ControlOf<QPlainTextEdit>(w, kEditor), QStringLiteral("N new*"));
+        Post([w] { Click(ControlOf<QPushButton>(w, 4)); });
+        return true;
+    });
+    auto chooseTheOldFile = [&] {
+        QFileDialog* dialog = ShownFileDialog();
+        if (!dialog) return false;
+        EXPECT_EQ(dialog->palette().color(QPalette::Window), gray);
+        dialog->selectFile(QString::fromStdString(path));
+        Post([dialog] { static_cast<QDialog*>(dialog)->accept(); });
+        return true;
+    };
+    auto answer = [&](QMessageBox::StandardButton button) {
+        return [&, button] {
+            QMessageBox* box = ShownMessageBox();
+            if (!box) return false;
+            EXPECT_TRUE(box->text().contains(QStringLiteral("old.jed already exists")))
+                << box->text().toStdString();
+            EXPECT_EQ(box->palette().color(QPalette::Window), gray);
+            Answer(box, button);
+            return true;
+        };
+    };
+    person.Then("choose the existing file", chooseTheOldFile);
+    person.Then("the question: No", answer(QMessageBox::No));
+    person.Then("the dialog stays open, the file as it was: Cancel", [&] {
+        QFileDialog* dialog = ShownFileDialog();
+        if (!dialog) return false;
+        EXPECT_EQ(ReadFileBytes(path), "old");
+        dialog->reject();
+        return true;
+    });
+    // Exit: the save question, then the same question before the file is replaced.
+    person.Then("Exit", [&] {
         qtview::DialogWindow* w = IdleMain();
         if (!w) return false;
         Post([w] { w->close(); });
         return true;
     });
+    person.Then("save the changed map: Yes", [&] {
+        QMessageBox* box = ShownMessageBox();
+        if (!box) return false;
+        EXPECT_EQ(box->text(), QStringLiteral("JEDEC fuse map changed, save ?"));
+        Answer(box, QMessageBox::Yes);
+        return true;
+    });
+    person.Then("choose the existing file again", chooseTheOldFile);
+    person.Then("the question: Yes", answer(QMessageBox::Yes));
     person.Start();
     EXPECT_EQ(WINMAIN(1, 0, "", SW_SHOWNORMAL), 0);
     EXPECT_TRUE(person.Done());
-    EXPECT_EQ(engine::MessageBoxLog().size(), 1u); // told once, though start-up powers down twice
+    EXPECT_EQ(ReadFileBytes(path).substr(0, 8), "\x02N new*\x03");
 }
 
-TEST_F(QtMainWindow, HelpPageOpensInTheProgramsOwnWindowWhenTheDesktopCannot) {
-    const std::string page = temp().File("morvenix.htm");
-    WriteFileBytes(page, "<html><head><title>Morvenix</title></head><body><h1>Help</h1>"
-                         "</body></html>");
-    QTextBrowser* help = qtview::ShowHelpWindow(QString::fromStdString(page), nullptr);
-    ASSERT_NE(help, nullptr);
-    EXPECT_TRUE(help->isVisible());
-    EXPECT_EQ(help->windowTitle(), QStringLiteral("Help - Morvenix"));
-    EXPECT_TRUE(help->toPlainText().contains(QStringLiteral("Help")));
-    help->close(); // deletes itself
-    EXPECT_EQ(qtview::ShowHelpWindow(QString::fromStdString(temp().File("none.htm")), nullptr),
-              nullptr);
+TEST_F(QtMainWindow, FileDialogsStartInTheLastFolderCentredOnTheMainWindow) {
+    TempDir first, second;
+    WriteProfileString(progname, "Folder", first.Path().c_str()); // left by an earlier run
+    const QString saved = QString::fromStdString(second.File("map.jed"));
+    auto folderOf = [](QFileDialog* dialog) {
+        return QFileInfo(dialog->directory().absolutePath()).canonicalFilePath().toStdString();
+    };
+    auto canonical = [](const TempDir& dir) {
+        return QFileInfo(QString::fromStdString(dir.Path())).canonicalFilePath().toStdString();
+    };
+    auto centred = [](QFileDialog* dialog) {
+        const QPoint a = dialog->frameGeometry().center();
+        const QPoint b = qtview::WindowOf(mainwindow)->frameGeometry().center();
+        EXPECT_LE((a - b).manhattanLength(), 4) << "dialog centre " << a.x() << "," << a.y()
+                                                << ", window centre " << b.x() << "," << b.y();
+    };
+    Person person;
+    person.Then("type, then Save JEDEC", [&] {
+        qtview::DialogWindow* w = IdleMain();
+        if (!w) return false;
+        Type(ControlOf<QPlainTextEdit>(w, kEditor), QStringLiteral("N x*"));
+        Post([w] { Click(ControlOf<QPushButton>(w, 4)); });
+        return true;
+    });
+    person.Then("the save dialog starts in the stored folder; save elsewhere", [&] {
+        QFileDialog* dialog = ShownFileDialog();
+        if (!dialog) return false;
+        EXPECT_EQ(folderOf(dialog), canonical(first));
+        centred(dialog);
+        dialog->selectFile(saved);
+        static_cast<QDialog*>(dialog)->accept();
+        return true;
+    });
+    person.Then("the new folder is stored; Load JEDEC", [&] {
+        qtview::DialogWindow* w = IdleMain();
+        if (!w) return false;
+        char folder[4096];
+        GetProfileString(progname, "Folder", "", folder, sizeof folder);
+        EXPECT_EQ(QFileInfo(QString::fromLocal8Bit(folder)).canonicalFilePath().toStdString(),
+                  canonical(second));
+        Post([w] { Click(ControlOf<QPushButton>(w, 3)); });
+        return true;
+    });
+    person.Then("the open dialog starts there too: Cancel", [&] {
+        QFileDialog* dialog = ShownFileDialog();
+        if (!dialog) return false;
+        EXPECT_EQ(folderOf(dialog), canonical(second));
+        centred(dialog);
+        dialog->reject();
+        return true;
+    });
+    CloseAndRun(person);
+    EXPECT_EQ(ReadFileBytes(saved.toStdString()).substr(0, 6), "\x02N x*\x03");
 }
 
 TEST(QtFileDialog, FileTypesComeFromTheNameAloneAndNoFileIsRead) {

@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/qt/dialog_font.h"
 #include "tests/qt/qt_person.h"
 #include "tests/qt/qt_program.h"
 #include "tests/qt/qt_test_main.h"
@@ -185,6 +186,16 @@ QAction* MenuCommand(qtview::DialogWindow* w, int command) {
     return nullptr;
 }
 
+// What the parameter dialog starts from after a Lattice GAL16V8's signature was read.
+void ReadALatticeGal16v8() {
+    gal = GAL16V8;
+    const unsigned char lattice[8] = {0, 0, 0, 0xA1, 0, 0, 0, 0};
+    std::memcpy(pes, lattice, sizeof lattice);
+    vpp = 48;
+    progtime = 10;
+    erasetime = 100;
+}
+
 class QtWindows : public QtProgramTest {};
 
 TEST_F(QtWindows, MainWindowAndAboutBoxStandAsTheirTemplatesSay) {
@@ -195,6 +206,17 @@ TEST_F(QtWindows, MainWindowAndAboutBoxStandAsTheirTemplatesSay) {
         CheckWindow(main, {});
         CheckMenu(main);
         EXPECT_EQ(ControlOf<QComboBox>(main, 101)->count(), 6);
+        // The fuse map's columns line up; every other control keeps the dialog font.
+        for (qtview::ControlView* view : main->controls()) {
+            const QFontInfo font(view->widget()->font());
+            SCOPED_TRACE("control " + std::to_string(view->id()));
+            EXPECT_EQ(font.fixedPitch(), view->id() == kEditor);
+            EXPECT_EQ(font.pointSize(), 8);
+        }
+        // The window shrinks no smaller than its template, which would clip the controls.
+        const QSize full = main->client()->size();
+        main->resize(40, 20);
+        EXPECT_EQ(main->client()->size(), full);
         Post([main] { MenuCommand(main, 999)->trigger(); });
         return true;
     });
@@ -218,12 +240,7 @@ TEST_F(QtWindows, MainWindowAndAboutBoxStandAsTheirTemplatesSay) {
 }
 
 TEST_F(QtWindows, ParameterDialogStandsAsItsTemplateSays) {
-    gal = GAL16V8;
-    const unsigned char lattice[8] = {0, 0, 0, 0xA1, 0, 0, 0, 0};
-    std::memcpy(pes, lattice, sizeof lattice);
-    vpp = 48;
-    progtime = 10;
-    erasetime = 100;
+    ReadALatticeGal16v8();
     Person person;
     person.Then("the parameter dialog", [&] {
         qtview::DialogWindow* w = ShownWindow(kProgramDialog);
@@ -240,6 +257,73 @@ TEST_F(QtWindows, ParameterDialogStandsAsItsTemplateSays) {
     EXPECT_EQ(DialogBoxParam(1, kProgramDialog, 0, ASSUREDLGPROC, 4), 0);
     EXPECT_TRUE(person.Done());
     EXPECT_EQ(progtime, 10);
+}
+
+TEST_F(QtWindows, OnlyTheFocusedControlIsMarkedHoweverItGotTheFocus) {
+    ReadALatticeGal16v8();
+    Person person;
+    person.Then("the parameter dialog, active", [&] {
+        qtview::DialogWindow* w = ShownWindow(kProgramDialog);
+        if (!w || !w->isActiveWindow()) return false;
+        auto* ok = ControlOf<QPushButton>(w, 1);
+        auto* cancel = ControlOf<QPushButton>(w, 2);
+        auto* pulses = ControlOf<QComboBox>(w, 102);
+        // Buttons as they look with no mark at all: neither default nor focused.
+        auto plain = [&](QPushButton* like) {
+            auto* b = new QPushButton(like->text(), w->client());
+            b->setGeometry(like->geometry());
+            b->setFocusPolicy(Qt::NoFocus);
+            const QImage image = b->grab().toImage();
+            delete b;
+            return image;
+        };
+        auto look = [](QWidget* widget) { return widget->grab().toImage(); };
+        // Focus given by a click, not by a key: still marked.
+        pulses->setFocus(Qt::MouseFocusReason);
+        const QImage listFocused = look(pulses);
+        EXPECT_FALSE(look(ok) == plain(ok))
+            << "Ok is marked as the default while the list has the focus";
+        EXPECT_TRUE(look(cancel) == plain(cancel));
+        cancel->setFocus(Qt::MouseFocusReason);
+        EXPECT_FALSE(look(pulses) == listFocused) << "the focused list was marked";
+        EXPECT_FALSE(look(cancel) == plain(cancel)) << "the focused Cancel is marked";
+        EXPECT_TRUE(look(ok) == plain(ok)) << "Ok shows no mark while Cancel has the focus";
+        // The default button's mark is not the focus mark: the two are told apart.
+        const QImage okDefault = [&] {
+            pulses->setFocus(Qt::MouseFocusReason);
+            return look(ok);
+        }();
+        ok->setFocus(Qt::MouseFocusReason);
+        EXPECT_FALSE(look(ok) == okDefault) << "the focused Ok looks like the unfocused default";
+        EXPECT_FALSE(look(ok) == plain(ok));
+        Click(cancel);
+        return true;
+    });
+    person.Start();
+    EXPECT_EQ(DialogBoxParam(1, kProgramDialog, 0, ASSUREDLGPROC, 4), 0);
+    EXPECT_TRUE(person.Done());
+}
+
+TEST_F(QtWindows, OneLineTextTooWideForItsControlIsCutAtTheDialogSize) {
+    QWidget parent;
+    parent.setFont(qtview::DialogFont("MS Sans Serif", 8));
+    engine::ControlState state;
+    state.kind = ControlKind::Static;
+    state.style = SS_LEFT | WS_VISIBLE;
+    state.rect = RECT{0, 0, 120, 13};
+    state.visible = true;
+    state.enabled = true;
+    state.text = "5V ST Microsystems GAL16V8, programming 12.00 V, pulse 10 ms";
+    qtview::StaticText label(state, &parent);
+    label.Sync(state);
+    EXPECT_TRUE(label.Elided());
+    EXPECT_EQ(QFontInfo(label.font()).pointSize(), 8);
+    EXPECT_EQ(label.text(), Latin1(state.text)); // the engine's text, drawn cut
+    EXPECT_EQ(label.toolTip(), Latin1(state.text));
+    state.text = "5V";
+    label.Sync(state);
+    EXPECT_FALSE(label.Elided());
+    EXPECT_EQ(label.toolTip(), QString());
 }
 
 TEST_F(QtWindows, SignatureEditorStandsAsItsTemplateSaysAndUpperCasesWhatIsTyped) {
