@@ -1,0 +1,33 @@
+// Built once for each of the lowest layers with that layer's include roots (tests/CMakeLists.txt):
+// the build stops when a layer sees the headers of a folder it does not link, which is what
+// keeps the platform free of the system, the board free of the system's view of the lines,
+// and the device table free of everything above it.
+#if !__has_include("platform/windef.h")
+#error "every layer sees the platform"
+#endif
+#if __has_include("platform/qt/qt_program.h")
+#error "only the Qt view and the window program see platform/qt"
+#endif
+#if __has_include("ui/resources.h") || __has_include("jedec/jedec_reader.h") || \
+    __has_include("programmer/signal.h") || __has_include("ops/signature.h") ||   \
+    __has_include("app/common/startup.h")
+#error "a layer below the system's upper folders sees their headers"
+#endif
+
+#if defined(PROBE_PLATFORM) || defined(PROBE_BOARD)
+#if __has_include("device/globals.h")
+#error "the platform and the board see the device table"
+#endif
+#endif
+
+#if defined(PROBE_BOARD)
+#if !__has_include("board/chip.h")
+#error "the board sees its own headers"
+#endif
+#elif __has_include("board/chip.h")
+#error "only the board's users see the board"
+#endif
+
+#if defined(PROBE_DEVICE) && !__has_include("device/globals.h")
+#error "the device folder sees its own headers"
+#endif
