@@ -39,6 +39,7 @@ build() {
 # its programs are run from the unpacked package.
 package() {
     umask 022
+    export DEB_BUILD_MAINT_OPTIONS=hardening=+all
     local out=build-package
     rm -f "$out"/morvenix_*.deb
     cmake -S . -B "$out" -G Ninja -DCMAKE_BUILD_TYPE=Release -DMORVENIX_TESTS=OFF \
@@ -55,11 +56,15 @@ package() {
         grep -qx "./usr/$file" <<<"$listed" || { echo "do: $deb lacks /usr/$file"; missing=1; }
     done < <(tests/install_check.sh list --gui)
     [ $missing -eq 0 ] || exit 1
-    local unpacked
     unpacked=$(mktemp -d)
     trap 'rm -rf "$unpacked"' EXIT
     dpkg-deb -x "$deb" "$unpacked"
     tests/install_check.sh tree "$unpacked/usr" "$(dpkg-deb -f "$deb" Version)" --gui
+    # The dependencies resolve against this system's package lists (a simulation: nothing
+    # is installed).
+    if command -v apt-get >/dev/null; then
+        apt-get -s -qq install "./$deb" >/dev/null || { echo "do: apt cannot install $deb"; exit 1; }
+    fi
     if command -v lintian >/dev/null; then
         lintian --fail-on error "$deb"
     fi

@@ -20,14 +20,14 @@ set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
 set(CPACK_PACKAGE_VENDOR "Morvenix team")
 set(CPACK_PACKAGE_CONTACT "Morvenix team <morvenix@example.org>")
 set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "GAL and SPLD programmer for a minimal parallel-port board")
+# The long description; cpack puts the summary above it and indents it.
 set(CPACK_DEBIAN_PACKAGE_DESCRIPTION
-    "GAL and SPLD programmer for a minimal parallel-port board
- Morvenix reads, writes, verifies and erases the simple PLDs GAL16V8, GAL20V8,
- GAL22V10, ATF16V8B, ATF22V10B and ATF22V10C through a programmer board without
- logic of its own on a PC parallel port, and loads, edits and saves their JEDEC
- fuse maps. It comes as a desktop window (morvenix) and as the same window
- driven from a terminal (morvenix-cli), and with an emulated board, so that
- everything can be tried without hardware.")
+    "Morvenix reads, writes, verifies and erases the simple PLDs GAL16V8, GAL20V8,
+GAL22V10, ATF16V8B, ATF22V10B and ATF22V10C through a programmer board without
+logic of its own on a PC parallel port, and loads, edits and saves their JEDEC
+fuse maps. It comes as a desktop window (morvenix) and as the same window
+driven from a terminal (morvenix-cli), and with an emulated board, so that
+everything can be tried without hardware.")
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_DEBIAN_PACKAGE_SECTION electronics)
 set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)

@@ -80,8 +80,34 @@ check_tree() {
     if command -v desktop-file-validate >/dev/null && [ "$gui" = --gui ]; then
         desktop-file-validate "$prefix/share/applications/morvenix.desktop"
     fi
-    bash -n "$prefix/share/bash-completion/completions/morvenix-cli" ||
-        fail "the completion script does not parse"
+    check_completion "$prefix"
+}
+
+# Every command and long option that morvenix-cli --help lists is completed. The completion
+# script runs on two stand-ins for bash-completion's helpers, so that it needs no package.
+check_completion() {
+    local prefix=$1 help
+    help=$("$prefix/bin/morvenix-cli" --help)
+    local commands options
+    commands=$(sed -n '/^commands:/,/^$/p' <<<"$help" | sed -n 's/^  \([a-z][a-z-]*\).*/\1/p')
+    options=$(grep -o -- '--[a-z][a-z-]*' <<<"$help" | sort -u)
+    [ -n "$commands" ] && [ -n "$options" ] || fail "cannot find the commands and options in --help"
+    local offered
+    offered=$(bash -c '
+        _init_completion() { cur=${COMP_WORDS[COMP_CWORD]}; prev=${COMP_WORDS[COMP_CWORD-1]}
+                             words=("${COMP_WORDS[@]}"); cword=$COMP_CWORD; }
+        _filedir() { :; }
+        source "$1" || exit 1
+        for word in "" --; do
+            COMP_WORDS=(morvenix-cli "$word"); COMP_CWORD=1; COMPREPLY=()
+            _morvenix_cli
+            printf "%s\n" "${COMPREPLY[@]}"
+        done' _ "$prefix/share/bash-completion/completions/morvenix-cli") ||
+        fail "the completion script does not load"
+    local word
+    for word in $commands $options; do
+        grep -qx -- "$word" <<<"$offered" || fail "the completion does not offer $word"
+    done
 }
 
 case ${1:-} in

@@ -8,9 +8,11 @@
 #if __has_include("platform/qt/qt_program.h")
 #error "only the Qt view and the window program see platform/qt"
 #endif
-#if __has_include("ui/resources.h") || __has_include("jedec/jedec_reader.h") || \
-    __has_include("programmer/signal.h") || __has_include("ops/signature.h") ||   \
-    __has_include("app/common/startup.h")
+#if __has_include("ui/resources.h") ||                                                             \
+                  __has_include("jedec/jedec_reader.h") ||                                         \
+                                __has_include("programmer/signal.h") ||                            \
+                                              __has_include("ops/signature.h") ||                  \
+                                                            __has_include("app/common/startup.h")
 #error "a layer below the system's upper folders sees their headers"
 #endif
 

@@ -46,8 +46,7 @@ TEST_F(HelpPage, IsFoundBesideTheProgramOrWhereTheInstallationPutsIt) {
         std::optional<std::string> page;
         const char* opened;
     } cases[] = {
-        {"a build tree", "build/app/morvenix", "build/app/morvenix.htm",
-         "build/app/morvenix.htm"},
+        {"a build tree", "build/app/morvenix", "build/app/morvenix.htm", "build/app/morvenix.htm"},
         {"an installation", "usr/bin/morvenix", "usr/share/doc/morvenix/morvenix.htm",
          "usr/share/doc/morvenix/morvenix.htm"},
         {"a page beside an installed program wins", "opt/bin/morvenix", "opt/bin/morvenix.htm",

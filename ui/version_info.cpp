@@ -19,8 +19,7 @@ constexpr char kEntries[] = "\\StringFileInfo\\040904E4\\CompanyName\0"
                             "Morvenix Bench Tools\0"
                             "\\StringFileInfo\\040904E4\\FileDescription\0"
                             "Morvenix\0"
-                            "\\StringFileInfo\\040904E4\\FileVersion\0"
-                            MORVENIX_VERSION "\0"
+                            "\\StringFileInfo\\040904E4\\FileVersion\0" MORVENIX_VERSION "\0"
                             "\\StringFileInfo\\040904E4\\InternalName\0"
                             "MORVENIX\0"
                             "\\StringFileInfo\\040904E4\\LegalCopyright\0"
@@ -29,8 +28,7 @@ constexpr char kEntries[] = "\\StringFileInfo\\040904E4\\CompanyName\0"
                             "MORVENIX.EXE\0"
                             "\\StringFileInfo\\040904E4\\ProductName\0"
                             "Morvenix\0"
-                            "\\StringFileInfo\\040904E4\\ProductVersion\0"
-                            MORVENIX_VERSION "\0";
+                            "\\StringFileInfo\\040904E4\\ProductVersion\0" MORVENIX_VERSION "\0";
 // sizeof counts the literal's own terminating NUL: that is the closing empty text.
 constexpr std::size_t kCount = sizeof kEntries;
 constexpr std::size_t kSize = 8 + 4 + kCount;
