@@ -8,28 +8,32 @@
 #if __has_include("platform/qt/qt_program.h")
 #error "only the Qt view and the window program see platform/qt"
 #endif
-#if __has_include("ui/resources.h") ||                                                             \
-                  __has_include("jedec/jedec_reader.h") ||                                         \
-                                __has_include("programmer/signal.h") ||                            \
-                                              __has_include("ops/signature.h") ||                  \
-                                                            __has_include("app/common/startup.h")
-#error "a layer below the system's upper folders sees their headers"
+#if __has_include("app/common/startup.h")
+#error "only the programs see app/"
+#endif
+#if __has_include("ui/resources.h")
+#error "a layer below the system's upper folders sees ui/"
+#endif
+#if __has_include("jedec/jedec_reader.h")
+#error "a layer below the system's upper folders sees jedec/"
+#endif
+#if __has_include("programmer/signal.h")
+#error "a layer below the system's upper folders sees programmer/"
+#endif
+#if __has_include("ops/signature.h")
+#error "a layer below the system's upper folders sees ops/"
 #endif
 
-#if defined(PROBE_PLATFORM) || defined(PROBE_BOARD)
-#if __has_include("device/globals.h")
+#if (defined(PROBE_PLATFORM) || defined(PROBE_BOARD)) && __has_include("device/globals.h")
 #error "the platform and the board see the device table"
 #endif
-#endif
-
-#if defined(PROBE_BOARD)
-#if !__has_include("board/chip.h")
-#error "the board sees its own headers"
-#endif
-#elif __has_include("board/chip.h")
-#error "only the board's users see the board"
-#endif
-
 #if defined(PROBE_DEVICE) && !__has_include("device/globals.h")
 #error "the device folder sees its own headers"
+#endif
+
+#if defined(PROBE_BOARD) && !__has_include("board/chip.h")
+#error "the board sees its own headers"
+#endif
+#if !defined(PROBE_BOARD) && __has_include("board/chip.h")
+#error "only the board's users see the board"
 #endif

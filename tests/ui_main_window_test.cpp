@@ -388,8 +388,7 @@ TEST_F(MainWindow, AboutBoxShowsTheVersionInformationOrItsOwnTexts) {
         const char* notice;
     } cases[] = {
         {"the program's own block", "ELF-ish bytes" + ours + "more bytes", "Morvenix",
-         MORVENIX_VERSION,
-         "(C) 2026 Morvenix team"},
+         MORVENIX_VERSION, "(C) 2026 Morvenix team"},
         {"the block linked into this executable", std::nullopt, "Morvenix", MORVENIX_VERSION,
          "(C) 2026 Morvenix team"},
         {"no version information", std::string("just bytes\n"), "Morvenix", MORVENIX_VERSION,
