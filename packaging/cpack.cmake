@@ -1,7 +1,8 @@
 # The Debian package: `./do package` builds a release with the prefix /usr and runs cpack,
 # which writes build-package/morvenix_<version>_<arch>.deb. Its dependencies are computed
 # from the programs' libraries with dpkg-shlibdeps; what the programs need but do not link
-# (Qt's platform plugins, the fonts of the fixed-pitch editor) is named here.
+# (Qt's platform plugins; the dialogs' fonts and the desktop's opener for the help page, as
+# recommendations) is named here.
 set(packaging ${CMAKE_CURRENT_LIST_DIR})
 
 # Debian wants a copyright file and a changelog beside every package's documents.
@@ -32,8 +33,10 @@ set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_DEBIAN_PACKAGE_SECTION electronics)
 set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
-set(CPACK_DEBIAN_PACKAGE_DEPENDS "qt6-qpa-plugins")
-set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "fonts-dejavu-core, xdg-utils")
+if(TARGET morvenix)
+    set(CPACK_DEBIAN_PACKAGE_DEPENDS "qt6-qpa-plugins")
+    set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "fonts-dejavu-core, xdg-utils")
+endif()
 set(CPACK_DEBIAN_PACKAGE_CONTROL_STRICT_PERMISSION ON)
 set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
 set(CPACK_STRIP_FILES ON)
