@@ -83,7 +83,7 @@ check_tree() {
     check_completion "$prefix"
 }
 
-# Every command and long option that morvenix-cli --help lists is completed. The completion
+# Every command, long option and device type that morvenix-cli --help lists is completed. The completion
 # script runs on two stand-ins for bash-completion's helpers, so that it needs no package.
 check_completion() {
     local prefix=$1 help
@@ -98,14 +98,18 @@ check_completion() {
                              words=("${COMP_WORDS[@]}"); cword=$COMP_CWORD; }
         _filedir() { :; }
         source "$1" || exit 1
-        for word in "" --; do
-            COMP_WORDS=(morvenix-cli "$word"); COMP_CWORD=1; COMPREPLY=()
+        offer() {
+            COMP_WORDS=(morvenix-cli "$@"); COMP_CWORD=$#; COMPREPLY=()
             _morvenix_cli
             printf "%s\n" "${COMPREPLY[@]}"
-        done' _ "$prefix/share/bash-completion/completions/morvenix-cli") ||
+        }
+        offer "" && offer -- && offer --type ""' _ "$prefix/share/bash-completion/completions/morvenix-cli") ||
         fail "the completion script does not load"
+    local types
+    types=$(grep -o -E '\b(GAL|ATF)[0-9]+V[0-9]+[A-Z]?\b' <<<"$help" | sort -u)
+    [ -n "$types" ] || fail "cannot find the device types in --help"
     local word
-    for word in $commands $options; do
+    for word in $commands $options $types; do
         grep -qx -- "$word" <<<"$offered" || fail "the completion does not offer $word"
     done
 }
