@@ -1,7 +1,8 @@
 // Built once for each of the lowest layers with that layer's include roots (tests/CMakeLists.txt):
 // the build stops when a layer sees the headers of a folder it does not link, which is what
 // keeps the platform free of the system, the board free of the system's view of the lines,
-// and the device table free of everything above it.
+// and the device table free of everything above it. A table the board shares with the signal
+// layer (the wiring) therefore lives where both may look: platform/ or a folder of its own.
 #if !__has_include("platform/windef.h")
 #error "every layer sees the platform"
 #endif
