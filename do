@@ -6,6 +6,7 @@
 #   ./do demo    setup, build, run an end-to-end job on the emulated board
 #   ./do gui     setup, build a release in build-release/, start the window
 #   ./do fuzz [SECONDS]  run the JEDEC and chip-file readers under libFuzzer (clang), 60 s
+#   ./do package setup, a release build and its Debian package build-package/morvenix_*.deb
 set -euo pipefail
 cd "$(dirname "$0")"
 top=$(pwd)
@@ -13,7 +14,7 @@ jobs=${JOBS:-$(nproc 2>/dev/null || echo 2)}
 
 # mame-tools brings jedutil, an independent JEDEC reader the tests check our files against.
 packages=(cmake g++ ninja-build libgtest-dev libgmock-dev libbenchmark-dev
-          qt6-base-dev qt6-qpa-plugins fonts-dejavu-core mame-tools)
+          qt6-base-dev qt6-qpa-plugins fonts-dejavu-core mame-tools dpkg-dev)
 
 setup() {
     local missing=()
@@ -32,6 +33,44 @@ setup() {
 build() {
     cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=Debug -DMORVENIX_SANITIZE=ON >/dev/null
     cmake --build build -j "$jobs"
+}
+
+# A release build for /usr with Debian's hardening flags, packed by CPack (dependencies from
+# dpkg-shlibdeps); then the package's file list is checked against the installed layout, and
+# its programs are run from the unpacked package.
+package() {
+    umask 022
+    export DEB_BUILD_MAINT_OPTIONS=hardening=+all
+    local out=build-package
+    rm -f "$out"/morvenix_*.deb
+    cmake -S . -B "$out" -G Ninja -DCMAKE_BUILD_TYPE=Release -DMORVENIX_TESTS=OFF \
+        -DCMAKE_INSTALL_PREFIX=/usr \
+        -DCMAKE_CXX_FLAGS="$(dpkg-buildflags --get CPPFLAGS) $(dpkg-buildflags --get CXXFLAGS)" \
+        -DCMAKE_EXE_LINKER_FLAGS="$(dpkg-buildflags --get LDFLAGS)" >/dev/null
+    cmake --build "$out" -j "$jobs"
+    (cd "$out" && cpack -G DEB >/dev/null)
+    local deb
+    deb=$(ls "$out"/morvenix_*.deb)
+    local listed missing=0
+    listed=$(dpkg-deb -c "$deb" | awk '{print $6}')
+    while read -r file; do
+        grep -qx "./usr/$file" <<<"$listed" || { echo "do: $deb lacks /usr/$file"; missing=1; }
+    done < <(tests/install_check.sh list --gui)
+    [ $missing -eq 0 ] || exit 1
+    unpacked=$(mktemp -d)
+    trap 'rm -rf "$unpacked"' EXIT
+    dpkg-deb -x "$deb" "$unpacked"
+    tests/install_check.sh tree "$unpacked/usr" "$(dpkg-deb -f "$deb" Version)" --gui
+    # The dependencies resolve against this system's package lists (a simulation: nothing
+    # is installed).
+    if command -v apt-get >/dev/null; then
+        apt-get -s -qq install "./$deb" >/dev/null || { echo "do: apt cannot install $deb"; exit 1; }
+    fi
+    if command -v lintian >/dev/null; then
+        lintian --fail-on error "$deb"
+    fi
+    echo "do: $deb"
+    dpkg-deb -f "$deb" Package Version Architecture Depends Recommends
 }
 
 case "${1:-}" in
@@ -71,6 +110,10 @@ gui)
     fi
     echo "do: no parallel port on this machine; starting with the emulated board (GAL16V8)"
     exec "$top/build-release/app/morvenix" --virtual GAL16V8 --chip "$top/build-release/demo-chip.txt"
+    ;;
+package)
+    setup
+    package
     ;;
 *)
     sed -n '2,/^set -euo/p' "$0" | grep '^#' | sed 's/^# \{0,1\}//'

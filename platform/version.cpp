@@ -15,9 +15,13 @@ namespace {
 constexpr uint32_t kMaxCount = 0x10000;
 
 std::string Magic() {
+    // Read through volatile, the mask cannot be folded into the code at compile time: an
+    // optimised build would otherwise hold the magic as immediates in its instructions, and
+    // the scan would meet those before the real block.
+    const volatile unsigned char mask = kVersionMagicMask;
     std::string magic(8, '\0');
     for (size_t i = 0; i < 8; ++i)
-        magic[i] = static_cast<char>(kVersionMagicMasked[i] ^ kVersionMagicMask);
+        magic[i] = static_cast<char>(kVersionMagicMasked[i] ^ mask);
     return magic;
 }
 

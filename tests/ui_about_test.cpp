@@ -14,6 +14,7 @@
 #include "platform/win.h"
 #include "tests/support/engine_support.h"
 #include "ui/dialogs.h"
+#include "ui/project.h"
 #include "ui/resources.h"
 
 namespace {
@@ -201,10 +202,10 @@ TEST_F(About, TemplatesStandAsLaidOut) {
     const std::vector<std::string> about = Lines(aboutBox, false);
     EXPECT_EQ(about.front(), "About 236x122 MS Sans Serif 8 popup visible modal caption sysmenu");
     ASSERT_EQ(about.size(), 14u);
-    for (const char* row :
-         {"-1 icon \"1\" 4,4 18x20", "100 static \"Morvenix\" 29,6 73x8 left",
-          "-1 static \"Version\" 29,16 28x8 left", "101 static \"0.3\" 56,16 23x8 left",
-          "2 button \"Ok\" 93,99 50x14 default tab"})
+    for (const char* row : {"-1 icon \"1\" 4,4 18x20", "100 static \"Morvenix\" 29,6 73x8 left",
+                            "-1 static \"Version\" 29,16 28x8 left",
+                            "101 static \"" MORVENIX_VERSION "\" 56,16 23x8 left",
+                            "2 button \"Ok\" 93,99 50x14 default tab"})
         EXPECT_NE(std::find(about.begin(), about.end(), row), about.end()) << row;
     struct Place {
         int id, x, y, cx, cy;

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "platform/version_block.h"
+#include "ui/project.h"
 
 namespace {
 
@@ -398,17 +399,17 @@ TEST_F(MainWindow, AboutBoxShowsTheVersionInformationOrItsOwnTexts) {
         const char* version;
         const char* notice;
     } cases[] = {
-        {"the program's own block", "ELF-ish bytes" + ours + "more bytes", "Morvenix", "0.31",
+        {"the program's own block", "ELF-ish bytes" + ours + "more bytes", "Morvenix",
+         MORVENIX_VERSION, "(C) 2026 Morvenix team"},
+        {"the block linked into this executable", std::nullopt, "Morvenix", MORVENIX_VERSION,
          "(C) 2026 Morvenix team"},
-        {"the block linked into this executable", std::nullopt, "Morvenix", "0.31",
-         "(C) 2026 Morvenix team"},
-        {"no version information", std::string("just bytes\n"), "Morvenix", "0.3",
+        {"no version information", std::string("just bytes\n"), "Morvenix", MORVENIX_VERSION,
          "(C) 2026 Morvenix team"},
         {"an empty value keeps the template's text",
          VersionBlock({{path + "FileDescription", "Other"},
                        {path + "FileVersion", ""},
                        {path + "LegalCopyright", "Notice"}}),
-         "Other", "0.3", "Notice"},
+         "Other", MORVENIX_VERSION, "Notice"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

@@ -8,6 +8,7 @@
 #include "device/globals.h"
 #include "platform/win.h"
 #include "ui/dialogs.h"
+#include "ui/project.h"
 #include "ui/resources.h"
 
 namespace {
@@ -20,7 +21,7 @@ constexpr std::array<ControlTemplate, 13> kAboutControls{{
     {-1,  ControlKind::Icon,   "1",                                                4,   4,  18,  20, SS_ICON | WS_VISIBLE},
     {100, ControlKind::Static, "Morvenix",                                        29,   6,  73,   8, kStatic},
     {-1,  ControlKind::Static, "Version",                                         29,  16,  28,   8, kStatic},
-    {101, ControlKind::Static, "0.3",                                             56,  16,  23,   8, kStatic},
+    {101, ControlKind::Static, MORVENIX_VERSION,                                  56,  16,  23,   8, kStatic},
     {-1,  ControlKind::Static, "Morvenix Bench Tools",                           108,   6, 124,   8, kStatic},
     {-1,  ControlKind::Static, "Questions and chip reports:",                    108,  16, 124,   8, kStatic},
     {-1,  ControlKind::Static, "morvenix@example.org",                           108,  26, 124,   8, kStatic},

@@ -14,6 +14,7 @@
 #include "programmer/signal.h"
 #include "ui/commands.h"
 #include "ui/dialogs.h"
+#include "ui/help_page.h"
 #include "ui/main_settings.h"
 #include "ui/resources.h"
 
@@ -141,6 +142,7 @@ void ShowHelp(HWND wnd) {
         std::strcpy(galbuffer + n - 3, "htm");
     else
         std::strcpy(galbuffer + n, ".htm");
+    PlaceInstalledHelpPage(galbuffer, kGalBufferSize);
     if (ShellExecute(wnd, "open", galbuffer, nullptr, nullptr, SW_SHOW) < 32)
         MessageBox(wnd, galbuffer, "File not found", MB_ICONEXCLAMATION | MB_OK);
 }

@@ -7,18 +7,19 @@
 #include <cstddef>
 
 #include "platform/version_block.h"
+#include "ui/project.h"
 #include "ui/resources.h"
 
 namespace {
 
-// The values the About box shows. The program file on Linux is "morvenix"; the names below
-// are the ones the program has always reported about itself.
+// The values the About box shows; the version is the project's, from the build. The program
+// file on Linux is "morvenix"; the names below are the ones the program has always reported
+// about itself.
 constexpr char kEntries[] = "\\StringFileInfo\\040904E4\\CompanyName\0"
                             "Morvenix Bench Tools\0"
                             "\\StringFileInfo\\040904E4\\FileDescription\0"
                             "Morvenix\0"
-                            "\\StringFileInfo\\040904E4\\FileVersion\0"
-                            "0.31\0"
+                            "\\StringFileInfo\\040904E4\\FileVersion\0" MORVENIX_VERSION "\0"
                             "\\StringFileInfo\\040904E4\\InternalName\0"
                             "MORVENIX\0"
                             "\\StringFileInfo\\040904E4\\LegalCopyright\0"
@@ -27,8 +28,7 @@ constexpr char kEntries[] = "\\StringFileInfo\\040904E4\\CompanyName\0"
                             "MORVENIX.EXE\0"
                             "\\StringFileInfo\\040904E4\\ProductName\0"
                             "Morvenix\0"
-                            "\\StringFileInfo\\040904E4\\ProductVersion\0"
-                            "0.31\0";
+                            "\\StringFileInfo\\040904E4\\ProductVersion\0" MORVENIX_VERSION "\0";
 // sizeof counts the literal's own terminating NUL: that is the closing empty text.
 constexpr std::size_t kCount = sizeof kEntries;
 constexpr std::size_t kSize = 8 + 4 + kCount;
