@@ -2,12 +2,14 @@
 // order of open, exclusive use, claim and the resting control value, release and close on the
 // way out, one claim for the whole run, the failures at open with their messages, and a port
 // lost in the middle of Write GAL on the emulated board: told once, nothing more sent, the
-// rest of the operation run through without its waits.
+// rest of the operation run through without its waits; and the commands that lose the port
+// show nothing of what they did not finish.
 #include <gtest/gtest.h>
 
 #include <cerrno>
 #include <string>
 
+#include "jedec/jedec_writer.h"
 #include "ops/fusearray.h"
 #include "ops/signature.h"
 #include "platform/clock.h"
@@ -17,6 +19,7 @@
 #include "tests/support/engine_support.h"
 #include "tests/support/kernel_recorder.h"
 #include "tests/support/ops_support.h"
+#include "tests/ui_test_program.h"
 
 namespace {
 
@@ -143,6 +146,65 @@ TEST_F(PpdevLostTest, APortLostInAWriteIsToldOnceAndNothingMoreIsSent) {
     portio::DetachAllPorts();
     EXPECT_EQ(kernel_.Count("PPCLAIM"), 1);
     EXPECT_TRUE(kernel_.Texts().ends_with(", PPRELEASE, close")) << kernel_.Texts();
+}
+
+TEST_F(PpdevLostTest, APortLostInTheLastWriteOfAPowerDownIsToldAtOnce) {
+    // TurnOff's control writes: P/V low, VPP off, P/V high, VCC off.
+    kernel_.FailAt("PPWCONTROL", 3, EIO, true);
+    MessageBoxScript boxes{IDOK};
+    TurnOff();
+    ASSERT_EQ(boxes.Texts().size(), 1u);
+    EXPECT_NE(boxes.Texts()[0].find("Input/output error"), std::string::npos) << boxes.Texts()[0];
+    EXPECT_EQ(portfailed, 1);
+}
+
+// The whole program on the emulated board through ppdev, the port lost inside a command.
+class PpdevProgramTest : public ui_test::ProgramTest {
+  protected:
+    void SetUp() override {
+        ProgramTest::SetUp();
+        kernel_.PassTo(board::EmulatedBoard::Device(), board_.Context());
+        portio::AttachPort(ui_test::kBase, &kPpdevPort,
+                           MakePpdevContext("/dev/parport0", ui_test::kBase));
+        board_.NewChip(board_test::ChipOf(GAL16V8));
+    }
+    // Types `text`, loses the port at the `nth` call starting with `call` and clicks `button`;
+    // the lost port's box and the save question at exit are the only boxes.
+    void LoseIn(int button, const std::string& text, const char* call, int nth) {
+        MessageBoxScript boxes{IDOK, IDNO};
+        Run([&](HWND dlg) {
+            engine::UserSelect(dlg, kTypeList, GAL16V8 - 1);
+            engine::UserType(dlg, kEditor, text);
+            kernel_.FailAt(call, nth, ENODEV, true);
+            engine::UserClick(dlg, button);
+            EXPECT_EQ(engine::Control(dlg, kEditor)->text, text);
+            engine::UserClose(dlg);
+        });
+        ASSERT_EQ(boxes.Texts().size(), 2u);
+        EXPECT_EQ(boxes.Texts()[0].rfind("LPT1: Lost /dev/parport0", 0), 0u) << boxes.Texts()[0];
+    }
+    static std::string SecuredMap() {
+        std::vector<char> map(kFuseMapSize, 1);
+        std::vector<char> text(kGalBufferSize + 1, 0);
+        FormatJEDEC(GAL16V8, map.data(), text.data());
+        std::string jedec(text.data());
+        jedec.replace(jedec.find("*G0*"), 4, "*G1*");
+        return jedec;
+    }
+    KernelRecorder kernel_;
+};
+
+// The signature is read in the first hundred status reads; the array needs thousands.
+TEST_F(PpdevProgramTest, ReadGalThatLosesThePortLeavesTheEditorAlone) {
+    LoseIn(5, "keep this text", "PPRSTATUS", 300);
+}
+
+TEST_F(PpdevProgramTest, VerifyThatLosesThePortGivesNoVerdict) {
+    LoseIn(12, SecuredMap(), "PPRSTATUS", 300);
+}
+
+TEST_F(PpdevProgramTest, WriteGalThatLosesThePortAsksNothingAboutTheSecurityFuse) {
+    LoseIn(6, SecuredMap(), "PPWDATA", 1000);
 }
 
 } // namespace
