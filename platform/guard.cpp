@@ -24,7 +24,7 @@
 
 #include "platform/kernel_calls.h"
 
-struct Page {
+struct GuardPage {
     std::atomic<uint8_t> written;
     std::atomic<uint8_t> pending;
     std::atomic<uint8_t> released; // the program closed the port: nothing left to guard
@@ -81,7 +81,7 @@ void SleepNanos(long nanos) {
     }
 }
 
-[[noreturn]] void RunGuard(Page* page, int fd, uint16_t base, int lifeline, int ready,
+[[noreturn]] void RunGuard(GuardPage* page, int fd, uint16_t base, int lifeline, int ready,
                            unsigned limit) {
     // Out of the program's session and deaf to the terminal's signals: Ctrl-C or a closed
     // terminal reach the program, which powers down itself, and must not end its guard.
@@ -141,26 +141,26 @@ void EnableGuard(bool enable) {
 bool PortGuard::Start(int fd, uint16_t base, uint8_t control, std::string* error) {
     if (!guardEnabled || Running()) return true;
     void* memory =
-        mmap(nullptr, sizeof(Page), PROT_READ | PROT_WRITE, MAP_SHARED | MAP_ANONYMOUS, -1, 0);
+        mmap(nullptr, sizeof(GuardPage), PROT_READ | PROT_WRITE, MAP_SHARED | MAP_ANONYMOUS, -1, 0);
     if (memory == MAP_FAILED) {
         *error = Reason("no shared memory", errno);
         return false;
     }
-    auto* page = new (memory) Page{};
+    auto* page = new (memory) GuardPage{};
     page->written = control;
     page->pending = control;
     int lifeline[2];
     int ready[2];
     if (pipe2(lifeline, O_CLOEXEC) != 0) {
         *error = Reason("no pipe", errno);
-        munmap(memory, sizeof(Page));
+        munmap(memory, sizeof(GuardPage));
         return false;
     }
     if (pipe2(ready, O_CLOEXEC) != 0) {
         *error = Reason("no pipe", errno);
         close(lifeline[0]);
         close(lifeline[1]);
-        munmap(memory, sizeof(Page));
+        munmap(memory, sizeof(GuardPage));
         return false;
     }
     rlimit files{};
@@ -173,9 +173,15 @@ bool PortGuard::Start(int fd, uint16_t base, uint8_t control, std::string* error
     close(ready[1]);
     char ok = 0;
     ssize_t got = -1;
-    if (pid > 0)
+    if (pid > 0) {
         while ((got = read(ready[0], &ok, 1)) < 0 && errno == EINTR) {
         }
+        // The end of the pipe: the guard has let go of everything but what it keeps.
+        for (char more; got == 1;) {
+            const ssize_t n = read(ready[0], &more, 1);
+            if (n == 0 || (n < 0 && errno != EINTR)) break;
+        }
+    }
     close(ready[0]);
     if (pid > 0 && got == 1 && ok == 1) {
         page_ = page;
@@ -191,7 +197,7 @@ bool PortGuard::Start(int fd, uint16_t base, uint8_t control, std::string* error
     } else {
         *error = Reason("no new process", forkError);
     }
-    munmap(memory, sizeof(Page));
+    munmap(memory, sizeof(GuardPage));
     return false;
 }
 
@@ -209,7 +215,7 @@ void PortGuard::Stop() {
     close(lifeline_);
     while (waitpid(pid_, nullptr, 0) < 0 && errno == EINTR) {
     }
-    munmap(page_, sizeof(Page));
+    munmap(page_, sizeof(GuardPage));
     page_ = nullptr;
     pid_ = -1;
     lifeline_ = -1;

@@ -36,7 +36,7 @@ class PortGuard {
     int Pid() const { return pid_; }
 
   private:
-    struct Page* page_ = nullptr;
+    struct GuardPage* page_ = nullptr;
     int pid_ = -1;
     int lifeline_ = -1; // the pipe's write end, held by the program alone
 };
