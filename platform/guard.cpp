@@ -103,11 +103,12 @@ void SleepNanos(long nanos) {
 
     // Port permissions are inherited across fork on today's kernels, but not on every kernel
     // there has been; asking again costs nothing.
-    char ok = fd >= 0 || kernelcalls.ioperm(base, 3, 1) == 0 ? 1 : 0;
-    while (write(ready, &ok, 1) < 0 && errno == EINTR) {
+    // The answer is 0, or the errno value of what failed.
+    const int failure = fd >= 0 || kernelcalls.ioperm(base, 3, 1) == 0 ? 0 : errno;
+    while (write(ready, &failure, sizeof failure) < 0 && errno == EINTR) {
     }
     close(ready);
-    if (!ok) _exit(1);
+    if (failure != 0) _exit(1);
 
     char byte;
     for (;;) {
@@ -171,19 +172,19 @@ bool PortGuard::Start(int fd, uint16_t base, uint8_t control, std::string* error
     const int forkError = errno;
     close(lifeline[0]);
     close(ready[1]);
-    char ok = 0;
+    int failure = 0;
     ssize_t got = -1;
     if (pid > 0) {
-        while ((got = read(ready[0], &ok, 1)) < 0 && errno == EINTR) {
+        while ((got = read(ready[0], &failure, sizeof failure)) < 0 && errno == EINTR) {
         }
         // The end of the pipe: the guard has let go of everything but what it keeps.
-        for (char more; got == 1;) {
+        for (char more; got == sizeof failure;) {
             const ssize_t n = read(ready[0], &more, 1);
             if (n == 0 || (n < 0 && errno != EINTR)) break;
         }
     }
     close(ready[0]);
-    if (pid > 0 && got == 1 && ok == 1) {
+    if (pid > 0 && got == sizeof failure && failure == 0) {
         page_ = page;
         pid_ = pid;
         lifeline_ = lifeline[1];
@@ -193,7 +194,8 @@ bool PortGuard::Start(int fd, uint16_t base, uint8_t control, std::string* error
     if (pid > 0) {
         while (waitpid(pid, nullptr, 0) < 0 && errno == EINTR) {
         }
-        *error = Reason("it cannot reach the port", EPERM);
+        // A guard that ended before it answered gives no reason of its own.
+        *error = Reason("it cannot reach the port", got == sizeof failure ? failure : ECHILD);
     } else {
         *error = Reason("no new process", forkError);
     }
