@@ -33,7 +33,6 @@ class PortGuard {
     void Written(uint8_t control); // after it reached the port
     // The port is being closed: the guard leaves without touching it.
     void Stop();
-    int Pid() const { return pid_; }
 
   private:
     struct GuardPage* page_ = nullptr;
