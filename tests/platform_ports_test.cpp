@@ -33,7 +33,7 @@ class PortsTest : public ::testing::Test {
     // parportN with its base-addr text ("" for a port without the file).
     void AddPort(const std::string& name, const std::string& baseAddr) {
         namespace fs = std::filesystem;
-        fs::create_directories(fs::path(root.Path()) / "sys/class/parport" / name);
+        fs::create_directories(fs::path(root.Path()) / "sys/bus/parport/devices" / name);
         if (baseAddr.empty()) return;
         const fs::path dir = fs::path(root.Path()) / "proc/sys/dev/parport" / name;
         fs::create_directories(dir);
@@ -97,7 +97,7 @@ TEST_F(PortsTest, PpdevNamesThePermissionRemedy) {
     WriteFileBytes(root.File("dev/parport0"), "");
     std::filesystem::permissions(root.File("dev/parport0"), std::filesystem::perms::none);
     std::string error;
-    EXPECT_FALSE(kPpdevPort.open(MakePpdevContext(root.File("dev/parport0")), &error));
+    EXPECT_FALSE(kPpdevPort.open(MakePpdevContext(root.File("dev/parport0"), 0x378), &error));
     EXPECT_EQ(error, "Cannot open " + root.File("dev/parport0") +
                          ": Permission denied. Is your user in the group lp?");
 }
