@@ -118,6 +118,9 @@ class CliTest : public ::testing::Test {
 
     // Standard input of the next runs: a file, or /dev/null when "".
     void SetInput(const std::string& path) { input_ = path; }
+    // Standard output of the next runs: this descriptor (a pipe, say), or the file
+    // Result.out is read from when -1.
+    void SetOutputDescriptor(int fd) { outputFd_ = fd; }
     // More environment for the next runs, "NAME=value" each.
     void SetEnvironment(std::vector<std::string> extra) { extra_ = std::move(extra); }
     // A program that runs morvenix-cli for the next runs (setpriv ... to drop root).
@@ -151,8 +154,11 @@ class CliTest : public ::testing::Test {
         posix_spawn_file_actions_init(&actions);
         posix_spawn_file_actions_addopen(&actions, 0, input_.empty() ? "/dev/null" : input_.c_str(),
                                          O_RDONLY, 0);
-        posix_spawn_file_actions_addopen(&actions, 1, dir_.File("stdout").c_str(),
-                                         O_WRONLY | O_CREAT | O_TRUNC, 0666);
+        if (outputFd_ >= 0)
+            posix_spawn_file_actions_adddup2(&actions, outputFd_, 1);
+        else
+            posix_spawn_file_actions_addopen(&actions, 1, dir_.File("stdout").c_str(),
+                                             O_WRONLY | O_CREAT | O_TRUNC, 0666);
         posix_spawn_file_actions_addopen(&actions, 2, dir_.File("stderr").c_str(),
                                          O_WRONLY | O_CREAT | O_TRUNC, 0666);
         pid_t pid = -1;
@@ -185,6 +191,7 @@ class CliTest : public ::testing::Test {
   private:
     TempDir dir_;
     std::string input_;
+    int outputFd_ = -1;
     std::vector<std::string> extra_, launcher_;
 };
 

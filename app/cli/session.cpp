@@ -378,7 +378,7 @@ void RunWrite(HWND dlg, const Options& o, const InputFile& input) {
         return;
     }
     if (o.noVerify || !Verify(dlg)) return;
-    if (outcome.securityDeferred && !RunOperation(dlg, kSecurity, "SECURITY (the security fuse)") &&
+    if (outcome.securityDeferred && !RunOperation(dlg, kSecurity, "SECURITY") &&
         !outcome.Halted())
         outcome.stopped = true;
 }
