@@ -14,13 +14,14 @@ namespace cli {
 
 struct Outcome {
     const Options* options = nullptr;
-    bool failed = false;   // an error message of the system, or one of morvenix-cli's own
-    bool stopped = false;  // a question answered No/Cancel, or refused
-    bool usage = false;    // a usage error found only inside a dialog (--pulse, PES bytes)
-    bool closing = false;  // morvenix-cli is closing the main window
-    bool compared = false; // Verify GAL compared the chip with the map (its result box came)
-    int operations = 0;    // parameter dialogs confirmed: operations that ran
-    std::string lastPulse; // "Prog-Pulse 10 ms" of the last confirmed operation
+    bool failed = false;          // an error message of the system, or one of morvenix-cli's own
+    bool stopped = false;         // a question answered No/Cancel, or refused
+    bool usage = false;           // a usage error found only inside a dialog (--pulse, PES bytes)
+    bool closing = false;         // morvenix-cli is closing the main window
+    bool compared = false;        // Verify GAL compared the chip with the map (its result box came)
+    std::string checksumAccepted; // the checksum question answered OK at the terminal
+    int operations = 0;           // parameter dialogs confirmed: operations that ran
+    std::string lastPulse;        // "Prog-Pulse 10 ms" of the last confirmed operation
     // Write GAL asks about the security fuse right after writing; morvenix-cli answers No and
     // programs the fuse with SECURITY only after the verify passed.
     bool deferSecurity = false, securityDeferred = false;

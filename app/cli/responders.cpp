@@ -40,12 +40,20 @@ int OnChecksumQuestion(const std::string& line) {
         Say(line + " [o]k/[c]ancel o  (--accept-checksum)");
         return IDOK;
     }
+    // Load JEDEC, Write GAL and Verify GAL each check the same text; one answer is enough.
+    if (line == outcome.checksumAccepted) {
+        Say(line + " [o]k/[c]ancel o  (answered above)");
+        return IDOK;
+    }
     Reply reply = Reply::Refused;
     if (o.answer == Answer::Ask)
         reply = Ask(o.answer, line, "oc");
     else
         Tell(line);
-    if (reply == Reply::Yes) return IDOK;
+    if (reply == Reply::Yes) {
+        outcome.checksumAccepted = line;
+        return IDOK;
+    }
     if (reply == Reply::Refused)
         Note("the map's fuse checksum does not match its fuses: check the file, or give "
              "--accept-checksum to take the map as it is");
