@@ -89,7 +89,7 @@ check_completion() {
     local prefix=$1 help
     help=$("$prefix/bin/morvenix-cli" --help)
     local commands options
-    commands=$(sed -n '/^commands:/,/^$/p' <<<"$help" | sed -n 's/^  \([a-z][a-z-]*\).*/\1/p')
+    commands=$(sed -n '/^commands/,/^$/p' <<<"$help" | sed -n 's/^  \([a-z][a-z-]*\).*/\1/p')
     options=$(grep -o -- '--[a-z][a-z-]*' <<<"$help" | sort -u)
     [ -n "$commands" ] && [ -n "$options" ] || fail "cannot find the commands and options in --help"
     local offered

@@ -57,6 +57,7 @@ bool TraceWasWritten() {
 }
 
 void OnInterrupted(int signal) {
+    cli::RemoveScratch();
     BoardWasHappy();
     TraceWasWritten();
     cli::Note(std::string(signal == SIGTERM  ? "terminated"
@@ -68,6 +69,9 @@ void OnInterrupted(int signal) {
 } // namespace
 
 int main(int argc, char** argv) {
+    // A closed pipe is a failed write like any other: the command powers the board down and
+    // ends with status 1 instead of dying of SIGPIPE.
+    std::signal(SIGPIPE, SIG_IGN);
     cli::Options options;
     std::string error;
     if (!cli::ParseCommandLine(argc, argv, &options, &error)) {
@@ -83,8 +87,8 @@ int main(int argc, char** argv) {
         std::printf("morvenix-cli %s\n", Version().c_str());
         return 0;
     }
-    // `check` only parses text: it touches no port at all.
-    options.start.noPorts = options.command == "check";
+    // check, show and test only read files: they touch no port at all.
+    options.start.noPorts = cli::TouchesNoPort(options.command);
     cli::UsePrivateProfile(options.start.virtualType.empty());
     startup::SetInterruptCleanup(OnInterrupted);
     if (!startup::Start(options.start, &error)) {

@@ -46,7 +46,10 @@ pid_t CliSandbox::Start(const CliCall& call) {
             later = later || NameOf(changes[j]) == NameOf(changes[i]);
         if (!later && changes[i].find('=') != std::string::npos) env.push_back(changes[i]);
     }
-    std::vector<char*> argv{const_cast<char*>(kProgram.c_str())};
+    std::vector<char*> argv;
+    for (const std::string& word : call.launcher)
+        argv.push_back(const_cast<char*>(word.c_str()));
+    argv.push_back(const_cast<char*>(kProgram.c_str()));
     for (const std::string& a : call.args)
         argv.push_back(const_cast<char*>(a.c_str()));
     argv.push_back(nullptr);
@@ -58,8 +61,11 @@ pid_t CliSandbox::Start(const CliCall& call) {
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
     posix_spawn_file_actions_addopen(&actions, 0, call.input.c_str(), O_RDONLY, 0);
-    posix_spawn_file_actions_addopen(&actions, 1, File("stdout").c_str(),
-                                     O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    if (call.output >= 0)
+        posix_spawn_file_actions_adddup2(&actions, call.output, 1);
+    else
+        posix_spawn_file_actions_addopen(&actions, 1, File("stdout").c_str(),
+                                         O_WRONLY | O_CREAT | O_TRUNC, 0600);
     posix_spawn_file_actions_addopen(&actions, 2, File("stderr").c_str(),
                                      O_WRONLY | O_CREAT | O_TRUNC, 0600);
     if (call.cwd >= 0)
@@ -67,10 +73,9 @@ pid_t CliSandbox::Start(const CliCall& call) {
     else
         posix_spawn_file_actions_addchdir_np(&actions, File("").c_str());
     pid_t pid = -1;
-    const int failed =
-        posix_spawn(&pid, kProgram.c_str(), &actions, nullptr, argv.data(), envp.data());
+    const int failed = posix_spawnp(&pid, argv[0], &actions, nullptr, argv.data(), envp.data());
     posix_spawn_file_actions_destroy(&actions);
-    EXPECT_EQ(failed, 0) << "cannot start " << kProgram;
+    EXPECT_EQ(failed, 0) << "cannot start " << argv[0];
     return failed ? -1 : pid;
 }
 
