@@ -4,62 +4,30 @@
 #include <csignal>
 #include <cstdio>
 #include <string>
+#include <vector>
 
 #include "app/cli/options.h"
 #include "app/cli/private_profile.h"
 #include "app/cli/session.h"
 #include "app/cli/terminal.h"
-#include "app/common/board_attach.h"
+#include "app/common/program_version.h"
 #include "app/common/startup.h"
 #include "platform/interrupt.h"
-#include "platform/shell.h"
-#include "platform/trace.h"
 
 namespace {
 
-// The version is the one the About box shows, read from the executable's own block.
-std::string Version() {
-    char path[4096];
-    GetModuleFileName(0, path, sizeof path);
-    DWORD handle = 0;
-    const DWORD size = GetFileVersionInfoSize(path, &handle);
-    std::string data(size, '\0');
-    void* value = nullptr;
-    UINT length = 0;
-    if (size && GetFileVersionInfo(path, handle, size, data.data()) &&
-        VerQueryValue(data.data(), "\\StringFileInfo\\040904E4\\FileVersion", &value, &length) &&
-        value)
-        return static_cast<const char*>(value);
-    return "(no version information)";
-}
-
-// The emulated board watches the lines like an engineer with a scope: a broken electrical rule
-// is a fault of the program, and a chip file it could not write loses the chip.
-bool BoardWasHappy() {
-    bool happy = true;
-    for (const std::string& rule : startup::EmulatedBoardRulesBroken()) {
-        cli::Note("the emulated board saw an electrical rule broken: " + rule);
-        happy = false;
-    }
-    const std::string saveError = startup::EmulatedBoardSaveError();
-    if (!saveError.empty()) {
-        cli::Note(saveError);
-        happy = false;
-    }
-    return happy;
-}
-
-// A trace that lost lines is told once, at the end, whatever else happened.
-bool TraceWasWritten() {
-    const std::string error = PortTraceError();
-    if (!error.empty()) cli::Note(error);
-    return error.empty();
+// The emulated board watches the lines like an engineer with a scope, and a trace or chip
+// file that could not be written loses what the user asked for: each is a failure of the run.
+bool RunWasClean() {
+    const std::vector<std::string> faults = startup::FaultsOfTheRun();
+    for (const std::string& fault : faults)
+        cli::Note(fault);
+    return faults.empty();
 }
 
 void OnInterrupted(int signal) {
     cli::RemoveScratch();
-    BoardWasHappy();
-    TraceWasWritten();
+    RunWasClean();
     cli::Note(std::string(signal == SIGTERM  ? "terminated"
                           : signal == SIGHUP ? "hung up"
                                              : "interrupted") +
@@ -84,7 +52,7 @@ int main(int argc, char** argv) {
         return 0;
     }
     if (options.version) {
-        std::printf("morvenix-cli %s\n", Version().c_str());
+        std::printf("morvenix-cli %s\n", startup::ProgramVersion().c_str());
         return 0;
     }
     // check, show and test only read files: they touch no port at all.
@@ -98,8 +66,7 @@ int main(int argc, char** argv) {
     int status = cli::RunSession(options);
     PollInterrupt();
     startup::Stop();
-    if (!BoardWasHappy() && status == 0) status = 1;
-    if (!TraceWasWritten() && status == 0) status = 1;
+    if (!RunWasClean() && status == 0) status = 1;
     // A fuse map that did not reach standard output (a full disk, a closed pipe) is lost.
     if ((std::fflush(stdout) != 0 || std::ferror(stdout)) && status == 0) {
         cli::Note("cannot write to standard output");

@@ -206,6 +206,15 @@ void SetInterruptCleanup(void (*cleanup)(int signal)) {
     interruptCleanup = cleanup;
 }
 
+std::vector<std::string> FaultsOfTheRun() {
+    std::vector<std::string> faults;
+    for (const std::string& rule : EmulatedBoardRulesBroken())
+        faults.push_back("the emulated board saw an electrical rule broken: " + rule);
+    for (const std::string& error : {EmulatedBoardSaveError(), PortTraceError()})
+        if (!error.empty()) faults.push_back(error);
+    return faults;
+}
+
 void Stop() {
     ClosePortTrace();
     portio::DetachAllPorts();

@@ -9,6 +9,7 @@
 
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace startup {
 
@@ -63,6 +64,11 @@ bool Start(const StartOptions& options, std::string* error);
 // before the program exits with 128 + the signal's number; the programs use it to tell the
 // user and to remove their temporary files.
 void SetInterruptCleanup(void (*cleanup)(int signal));
+
+// What went wrong in the run beside the commands, one sentence each, for the programs to tell
+// at their end: electrical rules the emulated board saw broken (a fault of the program), a
+// chip file it could not write (the chip is lost), a trace that lost lines.
+std::vector<std::string> FaultsOfTheRun();
 
 // Closes the trace and the port devices (the emulated board writes its chip file then).
 void Stop();

@@ -8,8 +8,8 @@
 #include <csignal>
 #include <cstdio>
 #include <string>
+#include <vector>
 
-#include "app/common/board_attach.h"
 #include "app/common/program_version.h"
 #include "app/common/startup.h"
 #include "platform/interrupt.h"
@@ -111,24 +111,16 @@ Parsed ParseCommandLine(int argc, char** argv, startup::StartOptions* options, s
     return startup::CheckStartOptions(*options, error) ? Parsed::Run : Parsed::Error;
 }
 
-// The emulated board watches the lines; what it saw broken is a fault worth telling.
-int ReportBoard() {
-    int faults = 0;
-    for (const std::string& rule : startup::EmulatedBoardRulesBroken()) {
-        std::fprintf(stderr, "morvenix: the emulated board saw an electrical rule broken: %s\n",
-                     rule.c_str());
-        ++faults;
-    }
-    const std::string saveError = startup::EmulatedBoardSaveError();
-    if (!saveError.empty()) {
-        std::fprintf(stderr, "morvenix: %s\n", saveError.c_str());
-        ++faults;
-    }
-    return faults;
+// A rule the emulated board saw broken, a lost chip file or trace: faults worth telling.
+int ReportFaults() {
+    const std::vector<std::string> faults = startup::FaultsOfTheRun();
+    for (const std::string& fault : faults)
+        std::fprintf(stderr, "morvenix: %s\n", fault.c_str());
+    return static_cast<int>(faults.size());
 }
 
 void OnInterrupted(int signal) {
-    ReportBoard();
+    ReportFaults();
     std::fprintf(stderr, "morvenix: %s; the board is powered down\n",
                  signal == SIGTERM ? "terminated" : "interrupted");
 }
@@ -176,6 +168,6 @@ int main(int argc, char** argv) {
     int status = program.Run([] { return WINMAIN(1, 0, "", 1); });
     PollInterrupt();
     startup::Stop();
-    if (ReportBoard() && status == 0) status = 1;
+    if (ReportFaults() && status == 0) status = 1;
     return status;
 }
