@@ -14,8 +14,9 @@ namespace {
 
 using namespace ui_test;
 
-constexpr int kRead = 5, kWrite = 6, kErase = 7, kWritePes = 8, kSecurity = 10, kEraseAll = 11,
-              kVerify = 12;
+constexpr int kRead = kCmdReadGAL, kWrite = kCmdWriteGAL, kErase = kCmdEraseGAL,
+              kWritePes = kCmdWritePES, kSecurity = kCmdSecurity, kEraseAll = kCmdEraseAll,
+              kVerify = kCmdVerifyGAL;
 
 const char* const kSecurityQuestion =
     "Programming the security fuse will prohibit the readout and verification of the GAL. "

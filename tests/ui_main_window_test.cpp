@@ -346,7 +346,7 @@ TEST_F(MainWindow, HelpOpensThePageNamedAfterTheProgramFile) {
             return 42;
         });
         Run([&](HWND dlg) {
-            engine::UserMenu(dlg, 900);
+            engine::UserMenu(dlg, kCmdHelp);
             engine::UserClose(dlg);
         });
         ASSERT_EQ(opened.size(), 1u);
@@ -360,7 +360,7 @@ TEST_F(MainWindow, HelpWithoutItsPageSaysFileNotFound) {
     engine::SetModuleFileName(temp().File("morvenix"));
     MessageBoxScript boxes{IDOK};
     Run([&](HWND dlg) {
-        engine::UserMenu(dlg, 900);
+        engine::UserMenu(dlg, kCmdHelp);
         engine::UserClose(dlg);
     });
     ASSERT_EQ(Boxes().size(), 1u);
@@ -429,7 +429,7 @@ TEST_F(MainWindow, AboutBoxShowsTheVersionInformationOrItsOwnTexts) {
             engine::UserClick(about, 2);
         });
         Run([&](HWND dlg) {
-            engine::UserMenu(dlg, 999);
+            engine::UserMenu(dlg, kCmdAbout);
             engine::UserClose(dlg);
         });
         EXPECT_EQ(shown, 1);

@@ -29,21 +29,21 @@ constexpr DWORD kEditorStyle = ES_LEFT | ES_MULTILINE | ES_AUTOHSCROLL | ES_AUTO
 
 // clang-format off
 constexpr std::array<ControlTemplate, 14> kMainControls{{
-    // id  kind                    text           x    y    cx   cy  style
-    {-1,  ControlKind::Static,   "Port:",         4,   7,   20,   8, kLabel},
-    {100, ControlKind::ComboBox, "",             23,   5,   53,  38, kList},
-    {-1,  ControlKind::Static,   "Type:",        82,   7,   20,   8, kLabel},
-    {101, ControlKind::ComboBox, "",            104,   5,   55,  91, kList},
-    {3,   ControlKind::Button,   "Load JEDEC",    4,  22,   50,  14, kButton},
-    {4,   ControlKind::Button,   "Save JEDEC",    4,  40,   50,  14, kButton},
-    {5,   ControlKind::Button,   "Read GAL",     57,  22,   50,  14, kButton},
-    {6,   ControlKind::Button,   "Write GAL",    57,  40,   50,  14, kButton},
-    {12,  ControlKind::Button,   "Verify GAL",  110,  22,   50,  14, kButton},
-    {7,   ControlKind::Button,   "Erase GAL",   110,  40,   50,  14, kButton},
-    {10,  ControlKind::Button,   "SECURITY",    163,  22,   50,  14, kButton},
-    {8,   ControlKind::Button,   "Write PES",   163,   4,   50,  14, kButton},
-    {11,  ControlKind::Button,   "ERASE ALL",   163,  40,   50,  14, kButton},
-    {102, ControlKind::Edit,     "",              4,  57,  209, 175, kEditorStyle},
+    // id             kind                    text           x    y    cx   cy  style
+    {-1,             ControlKind::Static,   "Port:",         4,   7,   20,   8, kLabel},
+    {kPortList,      ControlKind::ComboBox, "",             23,   5,   53,  38, kList},
+    {-1,             ControlKind::Static,   "Type:",        82,   7,   20,   8, kLabel},
+    {kTypeList,      ControlKind::ComboBox, "",            104,   5,   55,  91, kList},
+    {kCmdLoadJEDEC,  ControlKind::Button,   "Load JEDEC",    4,  22,   50,  14, kButton},
+    {kCmdSaveJEDEC,  ControlKind::Button,   "Save JEDEC",    4,  40,   50,  14, kButton},
+    {kCmdReadGAL,    ControlKind::Button,   "Read GAL",     57,  22,   50,  14, kButton},
+    {kCmdWriteGAL,   ControlKind::Button,   "Write GAL",    57,  40,   50,  14, kButton},
+    {kCmdVerifyGAL,  ControlKind::Button,   "Verify GAL",  110,  22,   50,  14, kButton},
+    {kCmdEraseGAL,   ControlKind::Button,   "Erase GAL",   110,  40,   50,  14, kButton},
+    {kCmdSecurity,   ControlKind::Button,   "SECURITY",    163,  22,   50,  14, kButton},
+    {kCmdWritePES,   ControlKind::Button,   "Write PES",   163,   4,   50,  14, kButton},
+    {kCmdEraseAll,   ControlKind::Button,   "ERASE ALL",   163,  40,   50,  14, kButton},
+    {kEditor,        ControlKind::Edit,     "",              4,  57,  209, 175, kEditorStyle},
 }};
 // clang-format on
 
@@ -157,25 +157,25 @@ int16_t Command(HWND wnd, WPARAM id, LPARAM lParam) {
     switch (id) {
     case IDCANCEL:
         return Exit(wnd);
-    case 3:
+    case kCmdLoadJEDEC:
         LoadJEDEC(wnd);
         return 1;
-    case 4:
+    case kCmdSaveJEDEC:
         SaveJEDEC(wnd);
         return 1;
-    case 5:
+    case kCmdReadGAL:
         return static_cast<int16_t>(ReadGALCommand(wnd));
-    case 6:
+    case kCmdWriteGAL:
         return static_cast<int16_t>(WriteGALCommand(wnd));
-    case 7:
+    case kCmdEraseGAL:
         return static_cast<int16_t>(EraseGALCommand(wnd));
-    case 8:
+    case kCmdWritePES:
         return static_cast<int16_t>(WritePESCommand(wnd));
-    case 10:
+    case kCmdSecurity:
         return static_cast<int16_t>(SecurityCommand(wnd));
-    case 11:
+    case kCmdEraseAll:
         return static_cast<int16_t>(EraseAllCommand(wnd));
-    case 12:
+    case kCmdVerifyGAL:
         return static_cast<int16_t>(VerifyGALCommand(wnd));
     case kPortList:
         if (HIWORD(lParam) == CBN_SELCHANGE) PortChanged(wnd);
@@ -183,10 +183,10 @@ int16_t Command(HWND wnd, WPARAM id, LPARAM lParam) {
     case kTypeList:
         if (HIWORD(lParam) == CBN_SELCHANGE) TypeChanged(wnd);
         return 1;
-    case 900:
+    case kCmdHelp:
         ShowHelp(wnd);
         return 1;
-    case 999:
+    case kCmdAbout:
         return static_cast<int16_t>(DialogBox(hInstance, kAboutDialog, wnd, ABOUTDLGPROC));
     default:
         return GRAYDLGPROC(wnd, WM_COMMAND, id, lParam);

@@ -162,7 +162,7 @@ std::string Offered(const engine::ControlState* list) {
 void OnProgramDialog(HWND dlg) {
     const std::string title = engine::Dialog(dlg)->caption;
     const std::string label = TextOf(dlg, 99);
-    const engine::ControlState* list = engine::Control(dlg, 102);
+    const engine::ControlState* list = engine::Control(dlg, kProgramPulseList);
     if (outcome.preflight) {
         outcome.pulseLabel = label;
         outcome.offered.clear();
@@ -172,7 +172,7 @@ void OnProgramDialog(HWND dlg) {
         return;
     }
     Detail(std::string(progname) + ": " + title);
-    for (int id : {100, 103, 104})
+    for (int id : {kProgramDeviceLine, kProgramSignatureLine, kProgramParameterLine})
         Detail("  " + TextOf(dlg, id));
     if (outcome.Declining()) {
         Detail("  Cancel  (stopping)");
@@ -181,7 +181,7 @@ void OnProgramDialog(HWND dlg) {
     }
     if (outcome.options->pulse) {
         const int pulse = *outcome.options->pulse;
-        if (!engine::UserSelectData(dlg, 102, pulse)) {
+        if (!engine::UserSelectData(dlg, kProgramPulseList, pulse)) {
             Note("--pulse " + std::to_string(pulse) + ": not offered by " + title + "; " + label +
                  " offers" + Offered(list) + " (ms)");
             outcome.usage = true;
@@ -229,7 +229,7 @@ void OnProgramDialog(HWND dlg) {
 void OnSignatureDialog(HWND dlg) {
     std::vector<int> fields;
     for (int i = 0; i < 12; ++i) {
-        const engine::ControlState* edit = engine::Control(dlg, 110 + i);
+        const engine::ControlState* edit = engine::Control(dlg, kSignatureFirstEdit + i);
         if (edit && edit->visible) fields.push_back(i);
     }
     outcome.pesLabels.clear();
@@ -238,8 +238,8 @@ void OnSignatureDialog(HWND dlg) {
     auto shown = [&] {
         outcome.pesShown.clear();
         for (int i : fields)
-            outcome.pesShown.push_back(TextOf(dlg, 110 + i));
-        outcome.pesSummary = TextOf(dlg, 100);
+            outcome.pesShown.push_back(TextOf(dlg, kSignatureFirstEdit + i));
+        outcome.pesSummary = TextOf(dlg, kSignatureSummary);
     };
     if (!outcome.pesWrite || outcome.Declining()) {
         shown();
@@ -258,7 +258,7 @@ void OnSignatureDialog(HWND dlg) {
         return;
     }
     for (std::size_t k = 0; k < fields.size(); ++k) {
-        engine::UserType(dlg, 110 + fields[k], outcome.pesBytes[k]);
+        engine::UserType(dlg, kSignatureFirstEdit + fields[k], outcome.pesBytes[k]);
         const engine::ControlState* ok = engine::Control(dlg, IDOK);
         if (ok && !ok->enabled) {
             Note("signature byte " + outcome.pesLabels[k] + " \"" + outcome.pesBytes[k] +

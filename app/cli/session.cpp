@@ -31,19 +31,12 @@
 #include "platform/files.h"
 #include "platform/interrupt.h"
 #include "platform/windef.h"
+#include "programmer/protocol.h"
 #include "ui/dialogs.h"
 #include "ui/resources.h"
 
 namespace cli {
 namespace {
-
-constexpr int kLoad = 3, kSave = 4, kReadGAL = 5, kWriteGAL = 6, kEraseGAL = 7, kWritePES = 8,
-              kSecurity = 10, kEraseAll = 11, kVerifyGAL = 12;
-
-// The parameter dialog's modes (the captions it shows): a programming pulse for writing, the
-// security fuse and the signature, an erase pulse for the two erases.
-constexpr int kModeWriteGAL = 4, kModeEraseGAL = 5, kModeEraseAll = 6, kModeBurnSecurity = 7,
-              kModeWritePES = 8;
 
 // Standard input is read whole (up to far more than any JEDEC file) into an anonymous
 // in-memory file, so that the window's Load JEDEC reads it like any other file.
@@ -138,7 +131,7 @@ void ReportJEDECError(HWND dlg, const std::string& name) {
 bool LoadFile(HWND dlg, const InputFile& input) {
     outcome.filePath = input.path;
     outcome.fileSave = false;
-    engine::UserClick(dlg, kLoad);
+    engine::UserClick(dlg, kCmdLoadJEDEC);
     outcome.filePath.clear();
     // A text in the editor with a failure: the reader refused it (a file that cannot be read
     // leaves the editor as it was, empty).
@@ -185,11 +178,7 @@ bool PulseIsOffered(HWND dlg, const Options& o) {
         if (width == *o.pulse) return true;
         offered += " " + std::to_string(width);
     }
-    const char* operation = mode == kModeWriteGAL       ? "Write GAL"
-                            : mode == kModeBurnSecurity ? "Burn Security"
-                            : mode == kModeWritePES     ? "Write PES"
-                            : mode == kModeEraseGAL     ? "Erase GAL"
-                                                        : "Erase All";
+    const char* operation = caption[mode];
     Note("--pulse " + std::to_string(*o.pulse) + ": not offered by " + operation + "; " +
          outcome.pulseLabel + " offers" + offered + " (ms)");
     outcome.usage = true;
@@ -217,7 +206,7 @@ void ExplainSaveFailure(const std::string& file) {
 bool Save(HWND dlg, const std::string& path, const std::string& name) {
     outcome.filePath = path;
     outcome.fileSave = true;
-    engine::UserClick(dlg, kSave);
+    engine::UserClick(dlg, kCmdSaveJEDEC);
     outcome.filePath.clear();
     if (outcome.failed) ExplainSaveFailure(name);
     return !outcome.Halted();
@@ -277,7 +266,7 @@ bool RunOperation(HWND dlg, int button, const std::string& step) {
 // is secured.
 bool Verify(HWND dlg) {
     outcome.compared = false;
-    engine::UserClick(dlg, kVerifyGAL);
+    engine::UserClick(dlg, kCmdVerifyGAL);
     if (outcome.Halted()) return false;
     if (!outcome.compared) {
         Note("Verify GAL ended without comparing the chip with the map");
@@ -303,7 +292,7 @@ bool Verify(HWND dlg) {
 
 // Read GAL, refusing what a secured chip returns.
 bool ReadChip(HWND dlg) {
-    engine::UserClick(dlg, kReadGAL);
+    engine::UserClick(dlg, kCmdReadGAL);
     if (outcome.Halted()) return false;
     if (EditorText(dlg).empty()) {
         Note("Read GAL left no fuse map");
@@ -377,14 +366,14 @@ void RunWrite(HWND dlg, const Options& o, const InputFile& input) {
     // With a verify to come, the security fuse waits for "Verify ok.": a chip whose fuse is
     // set could never be verified.
     outcome.deferSecurity = !o.noVerify;
-    const bool written = RunOperation(dlg, kWriteGAL, "Write GAL");
+    const bool written = RunOperation(dlg, kCmdWriteGAL, "Write GAL");
     outcome.deferSecurity = false;
     if (!written) {
         if (!outcome.Halted()) outcome.failed = true;
         return;
     }
     if (o.noVerify || !Verify(dlg)) return;
-    if (outcome.securityDeferred && !RunOperation(dlg, kSecurity, "SECURITY") &&
+    if (outcome.securityDeferred && !RunOperation(dlg, kCmdSecurity, "SECURITY") &&
         !outcome.Halted())
         outcome.stopped = true;
 }
@@ -449,19 +438,19 @@ void RunCommand(HWND dlg, const Options& o, const InputFile* inputs) {
             return;
         }
         outcome.pesWrite = false;
-        engine::UserClick(dlg, kWritePES);
+        engine::UserClick(dlg, kCmdWritePES);
         if (!outcome.Halted()) PrintSignature();
         return;
     }
     if (command == "write-pes") {
         outcome.pesWrite = true;
         outcome.pesBytes = o.args;
-        RunOperation(dlg, kWritePES, "Write PES");
+        RunOperation(dlg, kCmdWritePES, "Write PES");
         return;
     }
-    const int button = command == "erase"       ? kEraseGAL
-                       : command == "erase-all" ? kEraseAll
-                                                : kSecurity;
+    const int button = command == "erase"       ? kCmdEraseGAL
+                       : command == "erase-all" ? kCmdEraseAll
+                                                : kCmdSecurity;
     RunOperation(dlg, button,
                  command == "erase"       ? "Erase GAL"
                  : command == "erase-all" ? "ERASE ALL"

@@ -51,7 +51,7 @@ class QtEditor : public QtProgramTest {
             qtview::DialogWindow* w = IdleMain();
             if (!w) return false;
             ControlOf<QComboBox>(w, kTypeList)->setCurrentIndex(0);
-            Post([w] { Click(ControlOf<QPushButton>(w, 3)); });
+            Post([w] { Click(ControlOf<QPushButton>(w, kCmdLoadJEDEC)); });
             return true;
         });
         person.Then("pick the file", [path] {
@@ -153,7 +153,7 @@ TEST_F(QtEditor, Latin1BytesAndOddLineBreaksSurviveLoadEditAndSave) {
         Key(editor, Qt::Key_End, {}, Qt::ControlModifier);
         Type(editor, QStringLiteral("\nN \u00C6ndring*"));
         EXPECT_EQ(engine::Control(w->handle(), kEditor)->text, "\xBB" + text + "\r\nN \xC6ndring*");
-        Post([w] { Click(ControlOf<QPushButton>(w, 4)); });
+        Post([w] { Click(ControlOf<QPushButton>(w, kCmdSaveJEDEC)); });
         return true;
     });
     person.Then("name the file", [&] {

@@ -102,7 +102,7 @@ TEST_F(QtMainWindow, PersonWritesVerifiesReadsAndSavesOnExit) {
         char port[8];
         GetProfileString(progname, "Port", "", port, sizeof port);
         EXPECT_STREQ(port, "0");
-        Post([w] { Click(ControlOf<QPushButton>(w, 3)); });
+        Post([w] { Click(ControlOf<QPushButton>(w, kCmdLoadJEDEC)); });
         return true;
     });
     person.Then("pick the file in the open dialog", [&] {
@@ -121,7 +121,7 @@ TEST_F(QtMainWindow, PersonWritesVerifiesReadsAndSavesOnExit) {
         if (!w) return false;
         EXPECT_EQ(ControlOf<QPlainTextEdit>(w, kEditor)->toPlainText(),
                   Latin1(text).replace(QStringLiteral("\r\n"), QStringLiteral("\n")));
-        Post([w] { Click(ControlOf<QPushButton>(w, 6)); });
+        Post([w] { Click(ControlOf<QPushButton>(w, kCmdWriteGAL)); });
         return true;
     });
     person.Then("confirm the parameter dialog", [&] {
@@ -136,7 +136,7 @@ TEST_F(QtMainWindow, PersonWritesVerifiesReadsAndSavesOnExit) {
     person.Then("Verify GAL", [&] {
         qtview::DialogWindow* w = IdleMain();
         if (!w) return false;
-        Post([w] { Click(ControlOf<QPushButton>(w, 12)); });
+        Post([w] { Click(ControlOf<QPushButton>(w, kCmdVerifyGAL)); });
         return true;
     });
     person.Then("answer the verify message", [&] {
@@ -155,7 +155,7 @@ TEST_F(QtMainWindow, PersonWritesVerifiesReadsAndSavesOnExit) {
         auto* editor = ControlOf<QPlainTextEdit>(w, kEditor);
         editor->setPlainText(QString()); // the person clears the editor first
         EXPECT_EQ(engine::Control(w->handle(), kEditor)->text, "");
-        Click(ControlOf<QPushButton>(w, 5));
+        Click(ControlOf<QPushButton>(w, kCmdReadGAL));
         // The chip read back gives the map that was written: the writer's text of it, now
         // with the signature just read and its checksum (the clock is fixed).
         readText = TextOf(map);
@@ -325,7 +325,7 @@ TEST_F(QtMainWindow, HelpWithoutItsPageShowsThePathItLookedFor) {
     person.Then("Help, Contents", [&] {
         qtview::DialogWindow* w = IdleMain();
         if (!w) return false;
-        Post([w] { MenuCommand(w, 900)->trigger(); });
+        Post([w] { MenuCommand(w, kCmdHelp)->trigger(); });
         return true;
     });
     person.Then("the message names the page", [&] {
@@ -400,7 +400,7 @@ TEST_F(QtMainWindow, SaveAsksBeforeReplacingAFileInTheDialogAndOnExit) {
         qtview::DialogWindow* w = IdleMain();
         if (!w) return false;
         Type(ControlOf<QPlainTextEdit>(w, kEditor), QStringLiteral("N new*"));
-        Post([w] { Click(ControlOf<QPushButton>(w, 4)); });
+        Post([w] { Click(ControlOf<QPushButton>(w, kCmdSaveJEDEC)); });
         return true;
     });
     auto chooseTheOldFile = [&] {
@@ -474,7 +474,7 @@ TEST_F(QtMainWindow, FileDialogsStartInTheLastFolderCentredOnTheMainWindow) {
         qtview::DialogWindow* w = IdleMain();
         if (!w) return false;
         Type(ControlOf<QPlainTextEdit>(w, kEditor), QStringLiteral("N x*"));
-        Post([w] { Click(ControlOf<QPushButton>(w, 4)); });
+        Post([w] { Click(ControlOf<QPushButton>(w, kCmdSaveJEDEC)); });
         return true;
     });
     person.Then("the save dialog starts in the stored folder; save elsewhere", [&] {
@@ -493,7 +493,7 @@ TEST_F(QtMainWindow, FileDialogsStartInTheLastFolderCentredOnTheMainWindow) {
         GetProfileString(progname, "Folder", "", folder, sizeof folder);
         EXPECT_EQ(QFileInfo(QString::fromLocal8Bit(folder)).canonicalFilePath().toStdString(),
                   canonical(second));
-        Post([w] { Click(ControlOf<QPushButton>(w, 3)); });
+        Post([w] { Click(ControlOf<QPushButton>(w, kCmdLoadJEDEC)); });
         return true;
     });
     person.Then("the open dialog starts there too: Cancel", [&] {

@@ -217,7 +217,7 @@ TEST_F(QtWindows, MainWindowAndAboutBoxStandAsTheirTemplatesSay) {
         const QSize full = main->client()->size();
         main->resize(40, 20);
         EXPECT_EQ(main->client()->size(), full);
-        Post([main] { MenuCommand(main, 999)->trigger(); });
+        Post([main] { MenuCommand(main, kCmdAbout)->trigger(); });
         return true;
     });
     person.Then("the About box from its menu command", [&] {
