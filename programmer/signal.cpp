@@ -85,13 +85,20 @@ void Delay(int msec) {
     // shrink to almost nothing. Differences are taken modulo 2^32, so the wrap of the count
     // does not end a wait early; a very long wait is measured in pieces well inside it. The
     // one microsecond more covers the part of a microsecond the first reading had already run.
+    // The wait sleeps while more than kSpinMicros remain and reads the clock for the rest: a
+    // sleep wakes late by the system's latency, the spin ends on the microsecond, so no pulse
+    // is short and none is stretched by more than the latency beyond kSpinMicros.
     constexpr uint64_t kPiece = 1000000000u; // microseconds
     uint64_t remaining = msec > 0 ? static_cast<uint64_t>(msec) * 1000u + 1 : 0;
     uint32_t start = timeGetMicros();
     for (;;) {
         const uint32_t elapsed = timeGetMicros() - start;
         const uint64_t piece = remaining < kPiece ? remaining : kPiece;
-        if (elapsed < piece) continue;
+        if (elapsed < piece) {
+            const uint64_t left = piece - elapsed;
+            if (left > kSpinMicros) SleepMicros(static_cast<uint32_t>(left - kSpinMicros));
+            continue;
+        }
         remaining -= piece;
         if (remaining == 0) return;
         start += static_cast<uint32_t>(piece);

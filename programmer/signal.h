@@ -4,14 +4,17 @@
 
 #include <cstdint>
 
-extern uint8_t port;     // shadow of the data register
-extern uint8_t control;  // shadow of the control register
-extern int16_t lpt;      // selected port, index into lptport
-extern int lptport[3];   // I/O bases of LPT1..LPT3, 0 when absent
+extern uint8_t port;    // shadow of the data register
+extern uint8_t control; // shadow of the control register
+extern int16_t lpt;     // selected port, index into lptport
+extern int lptport[3];  // I/O bases of LPT1..LPT3, 0 when absent
 
 void output(int port, uint8_t value);
 uint8_t input(int port);
 void Delay(int msec);
+// The end of a Delay that is spun rather than slept: longer than the wake-up latency of an
+// idle system, short enough that a whole operation spends little processor time.
+constexpr uint32_t kSpinMicros = 200;
 
 void SetSTROBE(int on);
 void SetFEED(int on);
