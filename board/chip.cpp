@@ -5,10 +5,6 @@
 #include "board/chip.h"
 
 #include <algorithm>
-#include <cerrno>
-#include <cstring>
-#include <filesystem>
-#include <fstream>
 #include <sstream>
 
 namespace board {
@@ -205,42 +201,6 @@ bool ParseChipFile(const std::string& text, const std::string& name, Chip* chip,
     if (!haveCfg) return missing("the config line");
     if (!haveSecurity) return missing("the security line");
     *chip = std::move(result);
-    return true;
-}
-
-bool ReadChipFile(const std::string& path, Chip* chip, std::string* error) {
-    std::ifstream in(path, std::ios::binary);
-    if (!in) {
-        if (error) *error = "Cannot open the chip file " + path + ": " + std::strerror(errno);
-        return false;
-    }
-    std::ostringstream text;
-    text << in.rdbuf();
-    return ParseChipFile(text.str(), path, chip, error);
-}
-
-bool WriteChipFile(const std::string& path, const Chip& chip, std::string* error) {
-    const std::string temp = path + ".tmp";
-    {
-        std::ofstream out(temp, std::ios::binary | std::ios::trunc);
-        if (!out) {
-            if (error) *error = "Cannot write the chip file " + temp + ": " + std::strerror(errno);
-            return false;
-        }
-        out << ChipFileText(chip);
-        out.flush();
-        if (!out) {
-            if (error) *error = "Cannot write the chip file " + temp + ": write failed";
-            return false;
-        }
-    }
-    std::error_code ec;
-    std::filesystem::rename(temp, path, ec);
-    if (ec) {
-        if (error) *error = "Cannot replace the chip file " + path + ": " + ec.message();
-        std::filesystem::remove(temp, ec);
-        return false;
-    }
     return true;
 }
 

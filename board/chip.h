@@ -1,7 +1,8 @@
 // The contents of one chip: its rows exactly as they were shifted in (bit 0 is the first bit
 // shifted and the first read out), and its security fuse; and the chip file that keeps a
 // virtual chip between runs. Cells read 1 when erased. The file is plain text so that a
-// person can look at a chip; it is replaced atomically so a crash never leaves half a chip.
+// person can look at a chip; it is replaced atomically so a crash never leaves half a chip
+// (board/chip_file.cpp).
 #pragma once
 
 #include <cstdint>

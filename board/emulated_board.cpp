@@ -4,8 +4,8 @@
 // level SDIN had before it, because data must stand before its clock edge.
 #include "board/emulated_board.h"
 
+#include <algorithm>
 #include <cstdio>
-#include <filesystem>
 
 #include "platform/clock.h"
 
@@ -34,7 +34,17 @@ uint64_t Now() {
 bool OpenBoard(void*, std::string*) {
     return true;
 }
-void CloseBoard(void*) {}
+// Boards that still exist: a test may drop a board that is still attached, and the port's
+// later close must not reach it.
+std::vector<const void*>& LiveBoards() {
+    static auto* live = new std::vector<const void*>;
+    return *live;
+}
+
+void CloseBoard(void* context) {
+    if (std::find(LiveBoards().begin(), LiveBoards().end(), context) != LiveBoards().end())
+        static_cast<EmulatedBoard*>(context)->SaveIfChanged();
+}
 void WriteDataTo(void* context, uint8_t value) {
     static_cast<EmulatedBoard*>(context)->WriteData(value);
 }
@@ -64,7 +74,14 @@ const char* RuleName(Rule rule) {
     return "?";
 }
 
-EmulatedBoard::EmulatedBoard(ChipType type) : chip_(BlankChip(type)) {}
+EmulatedBoard::EmulatedBoard(ChipType type) : chip_(BlankChip(type)) {
+    LiveBoards().push_back(this);
+}
+
+EmulatedBoard::~EmulatedBoard() {
+    SaveIfChanged();
+    std::erase(LiveBoards(), static_cast<const void*>(this));
+}
 
 const PortDevice* EmulatedBoard::Device() {
     return &kBoardDevice;
@@ -126,6 +143,7 @@ void EmulatedBoard::PowerOff() {
     out_.clear();
     outIndex_ = 0;
     pulsePowered_ = false;
+    SaveIfChanged();
 }
 
 void EmulatedBoard::WriteData(uint8_t value) {
@@ -320,9 +338,16 @@ void EmulatedBoard::Program(int row, bool serial, Bits data, bool sdin) {
 }
 
 void EmulatedBoard::Changed() {
-    if (chipFile_.empty()) return;
+    unsaved_ = true;
+}
+
+void EmulatedBoard::SaveIfChanged() {
+    if (!unsaved_ || chipFile_.empty()) return;
     std::string error;
-    if (WriteChipFile(chipFile_, chip_, &error)) {
+    const bool saved =
+        lock_.Held() ? lock_.Write(chip_, &error) : WriteChipFile(chipFile_, chip_, &error);
+    if (saved) {
+        unsaved_ = false;
         saveError_.clear();
     } else if (error != saveError_) {
         saveError_ = error;
@@ -333,6 +358,7 @@ void EmulatedBoard::Changed() {
 void EmulatedBoard::SetChip(const Chip& chip) {
     chip_ = chip;
     Changed();
+    if (!LinesOf(data_, control_).vcc) SaveIfChanged();
 }
 
 void EmulatedBoard::NewChip(ChipType type) {
@@ -344,6 +370,7 @@ bool EmulatedBoard::LoadChipFile(const std::string& path, std::string* error) {
     if (!ReadChipFile(path, &chip, error)) return false;
     chip_ = std::move(chip);
     chipFile_ = path;
+    unsaved_ = false;
     return true;
 }
 
@@ -352,10 +379,11 @@ bool EmulatedBoard::SaveChipFile(const std::string& path, std::string* error) co
 }
 
 bool EmulatedBoard::UseChipFile(const std::string& path, std::string* error) {
-    std::error_code ec;
-    if (std::filesystem::exists(path, ec)) return LoadChipFile(path, error);
-    if (!SaveChipFile(path, error)) return false;
+    Chip chip;
+    if (!lock_.Take(path, chip_, &chip, error)) return false;
+    chip_ = std::move(chip);
     chipFile_ = path;
+    unsaved_ = false;
     return true;
 }
 

@@ -49,6 +49,7 @@
 #include <vector>
 
 #include "board/chip.h"
+#include "board/chip_file.h"
 #include "board/chip_types.h"
 #include "platform/io.h"
 
@@ -84,6 +85,7 @@ struct Pulse {
 class EmulatedBoard {
   public:
     explicit EmulatedBoard(ChipType type = ChipType::GAL16V8);
+    ~EmulatedBoard(); // saves a chip not yet saved
     EmulatedBoard(const EmulatedBoard&) = delete;
     EmulatedBoard& operator=(const EmulatedBoard&) = delete;
 
@@ -127,14 +129,19 @@ class EmulatedBoard {
     void ResetRecords();
 
     // Chip file. Load replaces the chip (type included) and sets the file for saving; Save
-    // writes the chip; SetChipFile names the file every change is saved to ("" for none).
-    // UseChipFile loads the file when it exists and otherwise writes the current chip there.
+    // writes the chip; SetChipFile names the file changes are saved to ("" for none).
+    // UseChipFile locks the file for the board's life (refused while another run holds it),
+    // loads it when it exists and otherwise writes the current chip there. Changes made by
+    // the chip's own pulses are saved when VCC goes off and when the port device is closed,
+    // never between two accesses of an operation; SetChip saves at once unless powered.
     bool LoadChipFile(const std::string& path, std::string* error);
     bool SaveChipFile(const std::string& path, std::string* error) const;
     void SetChipFile(const std::string& path) { chipFile_ = path; }
     bool UseChipFile(const std::string& path, std::string* error);
     const std::string& ChipFile() const { return chipFile_; }
-    const std::string& SaveError() const { return saveError_; } // last failed save, or ""
+    bool ChipFileInUse() const { return lock_.HeldElsewhere(); } // why UseChipFile failed
+    const std::string& SaveError() const { return saveError_; }  // last failed save, or ""
+    void SaveIfChanged();
 
   private:
     void Break(Rule rule, std::string detail);
@@ -167,6 +174,8 @@ class EmulatedBoard {
     std::vector<std::string> anomalies_;
 
     std::string chipFile_;
+    ChipFileLock lock_;
+    bool unsaved_ = false; // the chip differs from its chip file
     std::string saveError_;
 };
 

@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include "board/chip.h"
@@ -532,27 +533,106 @@ TEST_F(ChipFileTest, ChipSurvivesSaveAndLoad) {
     }
 }
 
-TEST_F(ChipFileTest, EveryChangeIsSavedWhenAFileIsSet) {
+std::string FileBytes(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::ostringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+// A save inside an operation would stretch the pulse it follows by a file write and an fsync;
+// the chip file is written when VCC goes off, or when the port is closed while powered (a
+// program that ends without its power-down).
+TEST_F(ChipFileTest, ChipFileIsWrittenAtPowerDownAndNeverInsideAnOperation) {
     clockctl::UseVirtualClock(0);
     portio::DetachAllPorts();
-    EmulatedBoard b(ChipType::GAL22V10);
-    std::string error;
-    ASSERT_TRUE(b.UseChipFile(File("c.chip"), &error)) << error; // new: written at once
-    EXPECT_TRUE(std::filesystem::exists(File("c.chip")));
-    b.Attach(kBase);
-    Driver d(ChipType::GAL22V10);
+    const std::string path = File("c.chip");
+    const std::string blank = board::ChipFileText(board::BlankChip(ChipType::GAL22V10));
     Bits row(132, 0);
     row[5] = 1;
-    d.PowerUp(true);
-    d.ProgramRow(9, row);
-    d.PowerDown();
-    portio::DetachAllPorts();
+    {
+        EmulatedBoard b(ChipType::GAL22V10);
+        std::string error;
+        ASSERT_TRUE(b.UseChipFile(path, &error)) << error; // new: written at once
+        EXPECT_EQ(FileBytes(path), blank);
+        b.Attach(kBase);
+        Driver d(ChipType::GAL22V10);
+        d.PowerUp(true);
+        d.ProgramRow(9, row);
+        d.ProgramRow(10, row);
+        EXPECT_EQ(FileBytes(path), blank) << "written inside the operation";
+        d.PowerDown();
+        EXPECT_EQ(b.ArrayRow(9), row);
+        const std::string afterPowerDown = FileBytes(path);
+        EXPECT_EQ(afterPowerDown, board::ChipFileText(b.GetChip()));
 
+        d.PowerUp(true);
+        d.ProgramRow(11, row);
+        EXPECT_EQ(FileBytes(path), afterPowerDown) << "written inside the operation";
+        portio::DetachAllPorts(); // ends powered: the close saves
+        EXPECT_EQ(FileBytes(path), board::ChipFileText(b.GetChip()));
+    }
     EmulatedBoard reloaded(ChipType::GAL16V8);
-    ASSERT_TRUE(reloaded.UseChipFile(File("c.chip"), &error)) << error; // exists: loaded
+    std::string error;
+    ASSERT_TRUE(reloaded.UseChipFile(path, &error)) << error; // exists: loaded
     EXPECT_EQ(reloaded.Type(), ChipType::GAL22V10);
     EXPECT_EQ(reloaded.ArrayRow(9), row);
-    EXPECT_FALSE(std::filesystem::exists(File("c.chip.tmp")));
+    EXPECT_EQ(reloaded.ArrayRow(11), row);
+    int files = 0;
+    for ([[maybe_unused]] const auto& entry : std::filesystem::directory_iterator(dir_))
+        ++files;
+    EXPECT_EQ(files, 1) << "a temporary file was left behind";
+}
+
+// Two runs on one chip file would write one chip over the other: the second is refused at
+// once, also after the first replaced the file (the lock goes with the new file), and may
+// take it when the first is gone. A file that is no regular file never blocks the run.
+TEST_F(ChipFileTest, AChipFileIsHeldByOneRunAtATime) {
+    clockctl::UseVirtualClock(0);
+    portio::DetachAllPorts();
+    const std::string path = File("s.chip");
+    const std::string inUse = "the chip file " + path + " is in use by another run";
+    std::string error;
+    auto first = std::make_unique<EmulatedBoard>(ChipType::GAL16V8);
+    ASSERT_TRUE(first->UseChipFile(path, &error)) << error;
+    EmulatedBoard second(ChipType::GAL16V8);
+    EXPECT_FALSE(second.UseChipFile(path, &error));
+    EXPECT_EQ(error, inUse);
+
+    board::Chip changed = first->GetChip();
+    changed.array[3].assign(64, 0);
+    first->SetChip(changed); // replaces the file
+    EXPECT_FALSE(second.UseChipFile(path, &error));
+    EXPECT_EQ(error, inUse);
+
+    first.reset();
+    ASSERT_TRUE(second.UseChipFile(path, &error)) << error;
+    EXPECT_EQ(second.ArrayRow(3), Bits(64, 0));
+
+    const std::string fifo = File("fifo.chip");
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    EmulatedBoard third(ChipType::GAL16V8);
+    EXPECT_FALSE(third.UseChipFile(fifo, &error));
+    EXPECT_EQ(error, fifo + " is not a regular file, so it cannot be a chip file");
+}
+
+// Replacing the file keeps what the user made of it: its mode, and a symbolic link stays a
+// link to the file that is replaced.
+TEST_F(ChipFileTest, ReplacingKeepsTheModeAndFollowsALink) {
+    const std::string real = File("real.chip");
+    const std::string link = File("link.chip");
+    board::Chip chip = board::BlankChip(ChipType::GAL20V8);
+    std::string error;
+    ASSERT_TRUE(board::WriteChipFile(real, chip, &error)) << error;
+    std::filesystem::permissions(real, std::filesystem::perms::owner_read |
+                                           std::filesystem::perms::owner_write);
+    std::filesystem::create_symlink(real, link);
+    chip.security = true;
+    ASSERT_TRUE(board::WriteChipFile(link, chip, &error)) << error;
+    EXPECT_TRUE(std::filesystem::is_symlink(link));
+    EXPECT_EQ(std::filesystem::status(real).permissions() & std::filesystem::perms::all,
+              std::filesystem::perms::owner_read | std::filesystem::perms::owner_write);
+    EXPECT_EQ(FileBytes(real), board::ChipFileText(chip));
 }
 
 TEST_F(ChipFileTest, BadFileGivesLineAndWhatIsWrong) {

@@ -45,7 +45,8 @@ bool AttachEmulatedBoard(uint16_t base, const std::string& typeName, const std::
         const bool existed = std::filesystem::exists(chipFile, ec);
         if (!created->UseChipFile(chipFile, error)) {
             *error = Printable(*error);
-            if (existed) *error += " (repair the chip file, or name a new one for a blank chip)";
+            if (existed && !created->ChipFileInUse())
+                *error += " (repair the chip file, or name a new one for a blank chip)";
             return false;
         }
         if (created->Type() != *type) {
