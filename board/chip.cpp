@@ -7,6 +7,8 @@
 #include <algorithm>
 #include <sstream>
 
+#include "board/fuse_cells.h"
+
 namespace board {
 
 namespace {
@@ -33,7 +35,7 @@ std::vector<std::string> Words(const std::string& line) {
 }
 
 bool ParseInt(const std::string& s, int* out) {
-    if (s.empty() || s.size() > 3) return false;
+    if (s.empty() || s.size() > 5) return false;
     int v = 0;
     for (char c : s) {
         if (c < '0' || c > '9') return false;
@@ -98,6 +100,8 @@ std::string ChipFileText(const Chip& chip) {
     out += "row " + std::to_string(g.pesRow) + " " + BitText(chip.pes) + "\n";
     out += "config " + BitText(chip.cfg) + "\n";
     out += std::string("security ") + (chip.security ? "1" : "0") + "\n";
+    for (const StuckFuse& f : chip.stuck)
+        out += "stuck " + std::to_string(f.fuse) + " " + std::to_string(f.value) + "\n";
     return out;
 }
 
@@ -144,8 +148,21 @@ bool ParseChipFile(const std::string& text, const std::string& name, Chip* chip,
             haveType = true;
             continue;
         }
-        if (haveSecurity) return fail("nothing may follow the security line");
         const ChipGeometry& g = Geometry(result.type);
+        if (w[0] == "stuck") {
+            int fuse = 0;
+            if (w.size() != 3 || !ParseInt(w[1], &fuse) || (w[2] != "0" && w[2] != "1"))
+                return fail("expected \"stuck FUSE 0\" or \"stuck FUSE 1\", found \"" + line +
+                            "\"");
+            if (fuse >= FuseCount(result.type))
+                return fail("fuse " + w[1] + " is not a fuse of the " + ChipTypeName(result.type) +
+                            " (0-" + std::to_string(FuseCount(result.type) - 1) + ")");
+            for (const StuckFuse& f : result.stuck)
+                if (f.fuse == fuse) return fail("fuse " + w[1] + " is stuck twice");
+            result.stuck.push_back({fuse, static_cast<uint8_t>(w[2] == "1")});
+            continue;
+        }
+        if (haveSecurity) return fail("only stuck lines may follow the security line");
         if (w[0] == "row") {
             int n = 0;
             if (w.size() != 3 || !ParseInt(w[1], &n))
@@ -183,7 +200,7 @@ bool ParseChipFile(const std::string& text, const std::string& name, Chip* chip,
         } else if (w[0] == "type") {
             return fail("a second type line");
         } else {
-            return fail("unknown line \"" + line + "\" (expected row, config or security)");
+            return fail("unknown line \"" + line + "\" (expected row, config, security or stuck)");
         }
     }
     if (!haveType) return fail("empty: no \"type NAME\" line");

@@ -15,6 +15,12 @@ namespace board {
 
 using Bits = std::vector<uint8_t>; // one byte per cell, 0 or 1, in shift order
 
+// A cell that reads `value` whatever was programmed into it (a chip with a fault).
+struct StuckFuse {
+    int fuse; // JEDEC fuse number of the chip's type
+    uint8_t value;
+};
+
 struct Chip {
     ChipType type = ChipType::GAL16V8;
     std::vector<Bits> array; // arrayRows rows of arrayBits
@@ -22,6 +28,7 @@ struct Chip {
     Bits cfg;                // cfgBits
     Bits pes;                // pesBits; the first 8 * pesBytes are the signature
     bool security = false;
+    std::vector<StuckFuse> stuck; // in the order the chip file lists them
 };
 
 // A new chip: every cell 1, the type's blank signature, security clear.
@@ -40,6 +47,7 @@ void SetSignatureBytes(Chip& chip, const std::vector<uint8_t>& bytes); // pesByt
 //   config BITS       the configuration row (on the 22V10 chips its address 16 also names
 //                     array row 16, so it has a line of its own)
 //   security 0|1
+//   stuck FUSE 0|1    optional, after security: that fuse reads 0 or 1 whatever is programmed
 // BITS are the cells as 0 and 1 in shift order. Blank lines and lines starting with # are
 // ignored. Errors name the file, the line and what is wrong.
 std::string ChipFileText(const Chip& chip);

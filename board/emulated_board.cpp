@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cstdio>
 
+#include "board/fuse_cells.h"
 #include "platform/clock.h"
 
 namespace board {
@@ -264,16 +265,20 @@ void EmulatedBoard::Read(int row, bool serial) {
     const ChipGeometry& g = Geo();
     const Bits* source = nullptr;
     bool guarded = true;                         // hidden by the security fuse
+    std::optional<Region> region;                // for the stuck cells; none in the signature
     const bool dataRow = !IsSerial(g) || serial; // where array, UES and signature rows come
     if (dataRow && row < g.arrayRows) {
         source = &chip_.array[static_cast<size_t>(row)];
+        region = Region::Array;
     } else if (dataRow && row == g.uesRow) {
         source = &chip_.ues;
+        region = Region::Ues;
     } else if (dataRow && row == g.pesRow) {
         source = &chip_.pes;
         guarded = false;
     } else if (!serial && row == g.cfgRow) {
         source = &chip_.cfg;
+        region = Region::Config;
     }
     if (!source) {
         Note(std::string("read pulse at ") + (serial ? "serial address " : "row ") +
@@ -281,6 +286,11 @@ void EmulatedBoard::Read(int row, bool serial) {
         return;
     }
     out_ = *source;
+    for (const StuckFuse& f : chip_.stuck) {
+        const std::optional<Cell> cell = CellOfFuse(chip_, f.fuse);
+        if (cell && region == cell->region && (cell->region != Region::Array || cell->row == row))
+            out_.at(static_cast<size_t>(cell->bit)) = f.value;
+    }
     if (guarded && chip_.security) std::fill(out_.begin(), out_.end(), 0);
 }
 

@@ -518,6 +518,7 @@ TEST_F(ChipFileTest, ChipSurvivesSaveAndLoad) {
         chip.ues = RandomBits(rng, static_cast<int>(chip.ues.size()));
         chip.cfg = RandomBits(rng, static_cast<int>(chip.cfg.size()));
         chip.security = true;
+        chip.stuck = {{5, 0}, {static_cast<int>(chip.array.size()) * 64 + 3, 1}};
         EmulatedBoard b(type);
         b.SetChip(chip);
         std::string error;
@@ -530,6 +531,9 @@ TEST_F(ChipFileTest, ChipSurvivesSaveAndLoad) {
         EXPECT_EQ(other.ConfigRow(), chip.cfg);
         EXPECT_EQ(other.SignatureRow(), chip.pes);
         EXPECT_TRUE(other.Security());
+        ASSERT_EQ(other.GetChip().stuck.size(), 2u);
+        EXPECT_EQ(other.GetChip().stuck[1].fuse, chip.stuck[1].fuse);
+        EXPECT_EQ(other.GetChip().stuck[1].value, 1);
     }
 }
 
@@ -661,7 +665,10 @@ TEST_F(ChipFileTest, BadFileGivesLineAndWhatIsWrong) {
         {replaceLine(3, "fuse 1 0"), ":3: unknown line \"fuse 1 0\""},
         {replaceLine(3, ""), "row 1 is missing"},
         {replaceLine(37, "security 2"), ":37: expected \"security 0\" or \"security 1\""},
-        {good + "row 3 " + ones64 + "\n", ":38: nothing may follow the security line"},
+        {good + "row 3 " + ones64 + "\n", ":38: only stuck lines may follow the security line"},
+        {good + "stuck 2194 0\n", ":38: fuse 2194 is not a fuse of the GAL16V8 (0-2193)"},
+        {good + "stuck 12 2\n", ":38: expected \"stuck FUSE 0\" or \"stuck FUSE 1\""},
+        {good + "stuck 12 1\nstuck 12 0\n", ":39: fuse 12 is stuck twice"},
     };
     for (const Case& c : cases) {
         const std::string path = File("bad.chip");
