@@ -9,6 +9,7 @@
 
 #include "board/fuse_cells.h"
 #include "platform/clock.h"
+#include "platform/wiring.h"
 
 namespace board {
 
@@ -16,15 +17,17 @@ namespace {
 
 constexpr size_t kMaxShifted = 4096; // far more than any row; a runaway clock stays bounded
 
+// The device lines from the register bytes, through the board's wiring (VCC on while INIT is
+// low; STROBE, AUTOFEED and SELECT IN inverted by the port).
 Lines LinesOf(uint8_t data, uint8_t control) {
     Lines l;
-    l.vcc = (control & 0x04) == 0; // INIT low
-    l.vpp = (control & 0x02) == 0; // AUTOFEED high (inverted by the port)
-    l.pv = (control & 0x08) == 0;  // SELECT IN high (inverted)
-    l.stb = (control & 0x01) == 0; // STROBE high (inverted)
-    l.sdin = (data & 0x01) != 0;
-    l.sclk = (data & 0x80) != 0;
-    l.row = (data >> 1) & 0x3F;
+    l.vcc = wiring::On(control, wiring::VCC);
+    l.vpp = wiring::On(control, wiring::VPP);
+    l.pv = wiring::On(control, wiring::PV);
+    l.stb = wiring::On(control, wiring::STB);
+    l.sdin = wiring::On(data, wiring::SDIN);
+    l.sclk = wiring::On(data, wiring::SCLK);
+    l.row = wiring::RowOf(data);
     return l;
 }
 
@@ -104,7 +107,9 @@ bool EmulatedBoard::Sdout() const {
 }
 
 uint8_t EmulatedBoard::ReadStatus() const {
-    return static_cast<uint8_t>(0x3F | (Sdout() ? 0x40 : 0));
+    // The unconnected inputs float high; BUSY (bit 7) is inverted by the port and reads 0.
+    constexpr uint8_t kIdle = 0x3F;
+    return wiring::WithHigh(kIdle, wiring::SDOUT, Sdout());
 }
 
 void EmulatedBoard::SetRegisters(uint8_t data, uint8_t control) {

@@ -4,15 +4,11 @@
 // pulse acts). It also watches the lines like a careful engineer with a scope: every STB pulse
 // is recorded and every electrical rule broken is listed, so a test can assert the list empty.
 //
-// Lines at the connector, from the register bytes (STROBE, AUTOFEED and SELECT IN are inverted
-// by the port hardware, INIT is not):
-//   VCC on   while INIT is low         control bit 2 clear
-//   VPP on   while AUTOFEED is high    control bit 1 clear
-//   P/V      SELECT IN                 high while control bit 3 is clear (high: program)
-//   STB      STROBE                    high while control bit 0 is clear
-//   SCLK     D7, SDIN D0, row lines D1..D6 (row bit k on D(k+1))
-//   SDOUT    drives ACK, status bit 6. The other status inputs are unconnected and float high;
-//            BUSY is inverted by the port, so an idle board reads 0x3F, or 0x7F with SDOUT high.
+// Lines at the connector, from the register bytes through the wiring table (platform/wiring.h):
+// VCC on while INIT is low, VPP on while AUTOFEED is high, P/V is SELECT IN (high: program),
+// STB is STROBE, SCLK D7, SDIN D0, row lines D1..D6; STROBE, AUTOFEED and SELECT IN are inverted
+// by the port. SDOUT drives ACK. The other status inputs are unconnected and float high; BUSY
+// is inverted by the port, so an idle board reads 0x3F, or 0x7F with SDOUT high.
 //
 // Before the first write the board takes the registers to hold data 0x00 and control 0x04, the
 // values the program's shadows start with (all four control lines high: VCC off, VPP on).
@@ -52,9 +48,11 @@
 #include "board/chip_file.h"
 #include "board/chip_types.h"
 #include "platform/io.h"
+#include "platform/wiring.h"
 
 namespace board {
 
+// The device lines as the chip sees them: vcc and vpp true while on, the others true while high.
 struct Lines {
     bool vcc = false, vpp = false, pv = false, stb = false, sclk = false, sdin = false;
     int row = 0; // the six row lines
@@ -157,7 +155,7 @@ class EmulatedBoard {
 
     Chip chip_;
     uint8_t data_ = 0x00;
-    uint8_t control_ = 0x04;
+    uint8_t control_ = wiring::AllHigh(wiring::Register::Control);
 
     Bits shifted_; // SDIN levels shifted in since power-up or the last pulse
     Bits out_;     // the row loaded for reading
