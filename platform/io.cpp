@@ -12,6 +12,7 @@
 #include "platform/interrupt.h"
 #include "platform/ports.h"
 #include "platform/trace.h"
+#include "platform/vcd.h"
 
 namespace {
 
@@ -101,6 +102,7 @@ int inp(uint16_t address) {
     clockctl::AdvanceNanos(clockctl::kPortAccessNanos);
     const uint8_t value = a->device->readStatus(a->context);
     TracePortAccess(false, address, value);
+    WaveformPortAccess(false, address - a->base, value);
     return value;
 }
 
@@ -119,6 +121,7 @@ int outp(uint16_t address, int value) {
     else
         a->device->writeControl(a->context, byte);
     TracePortAccess(true, address, byte);
+    WaveformPortAccess(true, offset, byte);
     return byte;
 }
 

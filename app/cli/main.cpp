@@ -13,6 +13,7 @@
 #include "app/common/startup.h"
 #include "platform/interrupt.h"
 #include "platform/shell.h"
+#include "platform/vcd.h"
 
 namespace {
 
@@ -48,9 +49,17 @@ bool BoardWasHappy() {
     return happy;
 }
 
+// A VCD file that lost changes is told once, at the end, whatever else happened.
+bool WaveformWasWritten() {
+    const std::string error = WaveformError();
+    if (!error.empty()) cli::Note(error);
+    return error.empty();
+}
+
 void OnInterrupted(int signal) {
     cli::RemovePrivateProfile();
     BoardWasHappy();
+    WaveformWasWritten();
     cli::Note(std::string(signal == SIGTERM  ? "terminated"
                           : signal == SIGHUP ? "hung up"
                                              : "interrupted") +
@@ -91,6 +100,7 @@ int main(int argc, char** argv) {
     PollInterrupt();
     startup::Stop();
     if (!BoardWasHappy() && status == 0) status = 1;
+    if (!WaveformWasWritten() && status == 0) status = 1;
     // A fuse map that did not reach standard output (a full disk, a closed pipe) is lost.
     if ((std::fflush(stdout) != 0 || std::ferror(stdout)) && status == 0) {
         cli::Note("cannot write to standard output");

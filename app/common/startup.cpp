@@ -16,7 +16,9 @@
 #include "platform/interrupt.h"
 #include "platform/io.h"
 #include "platform/ports.h"
+#include "platform/shell.h"
 #include "platform/trace.h"
+#include "platform/vcd.h"
 #include "programmer/protocol.h"
 #include "programmer/signal.h"
 #include "ui/resources.h"
@@ -42,6 +44,7 @@ void OnInterrupt() {
     SetVPP(0);
     TurnOff();
     ClosePortTrace();
+    CloseWaveform();
     portio::DetachAllPorts();
     if (interruptCleanup) interruptCleanup(signal);
     std::fflush(stdout);
@@ -82,6 +85,8 @@ OptionResult TakeStartOption(int argc, char** argv, int* index, StartOptions* op
         target = &options->chipFile;
     else if (std::strcmp(arg, "--trace") == 0)
         target = &options->traceFile;
+    else if (std::strcmp(arg, "--vcd") == 0)
+        target = &options->vcdFile;
     else if (std::strcmp(arg, "--real-time") == 0) {
         options->realTime = true;
         return OptionResult::Taken;
@@ -127,6 +132,23 @@ bool CheckStartOptions(const StartOptions& options, std::string* error) {
     return true;
 }
 
+std::string ProgramVersion() {
+    char path[4096] = "";
+    GetModuleFileName(0, path, sizeof path);
+    const char* slash = std::strrchr(path, '/');
+    const std::string name = slash ? slash + 1 : path;
+    DWORD handle = 0;
+    const DWORD size = GetFileVersionInfoSize(path, &handle);
+    std::string data(size, '\0');
+    void* value = nullptr;
+    UINT length = 0;
+    if (size && GetFileVersionInfo(path, handle, size, data.data()) &&
+        VerQueryValue(data.data(), "\\StringFileInfo\\040904E4\\FileVersion", &value, &length) &&
+        value)
+        return name + " " + static_cast<const char*>(value);
+    return name + " (no version information)";
+}
+
 bool Start(const StartOptions& options, std::string* error) {
     if (!CheckStartOptions(options, error)) return false;
     const bool emulated = !options.virtualType.empty();
@@ -156,6 +178,14 @@ bool Start(const StartOptions& options, std::string* error) {
         *error = "Cannot create the trace file " + options.traceFile;
         return false;
     }
+    // On the trace's clock, so that a line in one and a change in the other carry one time.
+    const uint64_t origin =
+        options.traceFile.empty() ? clockctl::PeekMicros() : PortTraceStartMicros();
+    if (!options.vcdFile.empty() &&
+        !OpenWaveform(options.vcdFile, ProgramVersion(), origin, error)) {
+        ClosePortTrace();
+        return false;
+    }
 
     RegisterResources();
     InstallSignalHandlers();
@@ -168,6 +198,7 @@ void SetInterruptCleanup(void (*cleanup)(int signal)) {
 
 void Stop() {
     ClosePortTrace();
+    CloseWaveform();
     portio::DetachAllPorts();
 }
 

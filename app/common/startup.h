@@ -35,8 +35,8 @@ std::string TypeNames();
 int TypeOfName(std::string_view name);
 
 // Chooses the clock, attaches the port devices and fills the printer-port table, opens the
-// trace, registers the resources and installs the signal handling. On failure `error` says
-// what to check.
+// trace and the VCD file, registers the resources and installs the signal handling. On
+// failure `error` says what to check.
 bool Start(const StartOptions& options, std::string* error);
 
 // Called by the interrupt hook after the board is powered down and the trace closed, just
@@ -44,7 +44,12 @@ bool Start(const StartOptions& options, std::string* error);
 // user and to remove their temporary files.
 void SetInterruptCleanup(void (*cleanup)(int signal));
 
-// Closes the trace and the port devices (the emulated board writes its chip file then).
+// Closes the trace, the VCD file and the port devices (the emulated board writes its chip
+// file then).
 void Stop();
+
+// The program's name and version as --version prints them, "morvenix-cli 0.31", from the
+// executable's version block.
+std::string ProgramVersion();
 
 } // namespace startup
