@@ -13,8 +13,9 @@ void output(int port, uint8_t value);
 uint8_t input(int port);
 void Delay(int msec);
 // The end of a Delay that is spun rather than slept: longer than the wake-up latency of an
-// idle system, short enough that a whole operation spends little processor time.
-constexpr uint32_t kSpinMicros = 200;
+// idle system (some 5 to 30 us with the timer slack at its least), short enough that the
+// 44 one-millisecond pauses of a 22V10 read add little processor time to the pacing's.
+constexpr uint32_t kSpinMicros = 75;
 
 void SetSTROBE(int on);
 void SetFEED(int on);
