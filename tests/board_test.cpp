@@ -13,6 +13,7 @@
 #include <vector>
 
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include "board/chip.h"
@@ -618,6 +619,42 @@ TEST_F(ChipFileTest, AChipFileIsHeldByOneRunAtATime) {
     EmulatedBoard third(ChipType::GAL16V8);
     EXPECT_FALSE(third.UseChipFile(fifo, &error));
     EXPECT_EQ(error, fifo + " is not a regular file, so it cannot be a chip file");
+}
+
+// The same between two processes, as two runs meet: the second is refused at once (it does
+// not wait for the first), and the chip the first holds is left as it was.
+TEST_F(ChipFileTest, ASecondProcessIsRefusedAtOnceAndTheChipKept) {
+    const std::string path = File("shared.chip");
+    int ready[2], done[2];
+    ASSERT_EQ(::pipe(ready), 0);
+    ASSERT_EQ(::pipe(done), 0);
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        EmulatedBoard holder(ChipType::ATF22V10C);
+        std::string error;
+        const char ok = holder.UseChipFile(path, &error) ? 'y' : 'n';
+        (void)!::write(ready[1], &ok, 1);
+        char c;
+        (void)!::read(done[0], &c, 1); // until the parent has tried
+        ::_exit(0);
+    }
+    char ok = 0;
+    ASSERT_EQ(::read(ready[0], &ok, 1), 1);
+    ASSERT_EQ(ok, 'y');
+    const std::string held = FileBytes(path);
+    EmulatedBoard second(ChipType::GAL16V8);
+    std::string error;
+    EXPECT_FALSE(second.UseChipFile(path, &error));
+    EXPECT_EQ(error, "the chip file " + path + " is in use by another run");
+    (void)!::write(done[1], "x", 1);
+    int status = 0;
+    ::waitpid(child, &status, 0);
+    EXPECT_EQ(FileBytes(path), held);
+    ASSERT_TRUE(second.UseChipFile(path, &error)) << error; // the holder is gone
+    EXPECT_EQ(second.Type(), ChipType::ATF22V10C);
+    for (int fd : {ready[0], ready[1], done[0], done[1]})
+        ::close(fd);
 }
 
 // Replacing the file keeps what the user made of it: its mode, and a symbolic link stays a
