@@ -17,22 +17,6 @@
 
 namespace {
 
-// The version is the one the About box shows, read from the executable's own block.
-std::string Version() {
-    char path[4096];
-    GetModuleFileName(0, path, sizeof path);
-    DWORD handle = 0;
-    const DWORD size = GetFileVersionInfoSize(path, &handle);
-    std::string data(size, '\0');
-    void* value = nullptr;
-    UINT length = 0;
-    if (size && GetFileVersionInfo(path, handle, size, data.data()) &&
-        VerQueryValue(data.data(), "\\StringFileInfo\\040904E4\\FileVersion", &value, &length) &&
-        value)
-        return static_cast<const char*>(value);
-    return "(no version information)";
-}
-
 // The emulated board watches the lines like an engineer with a scope: a broken electrical rule
 // is a fault of the program, and a chip file it could not write loses the chip.
 bool BoardWasHappy() {
@@ -81,7 +65,7 @@ int main(int argc, char** argv) {
         return 0;
     }
     if (options.version) {
-        std::printf("morvenix-cli %s\n", Version().c_str());
+        std::printf("morvenix-cli %s\n", startup::ProgramVersion().c_str());
         return 0;
     }
     // `check` only parses text: it touches no port at all.

@@ -135,8 +135,6 @@ bool CheckStartOptions(const StartOptions& options, std::string* error) {
 std::string ProgramVersion() {
     char path[4096] = "";
     GetModuleFileName(0, path, sizeof path);
-    const char* slash = std::strrchr(path, '/');
-    const std::string name = slash ? slash + 1 : path;
     DWORD handle = 0;
     const DWORD size = GetFileVersionInfoSize(path, &handle);
     std::string data(size, '\0');
@@ -145,9 +143,19 @@ std::string ProgramVersion() {
     if (size && GetFileVersionInfo(path, handle, size, data.data()) &&
         VerQueryValue(data.data(), "\\StringFileInfo\\040904E4\\FileVersion", &value, &length) &&
         value)
-        return name + " " + static_cast<const char*>(value);
-    return name + " (no version information)";
+        return static_cast<const char*>(value);
+    return "(no version information)";
 }
+
+namespace {
+// "morvenix-cli 0.31", as --version prints it.
+std::string ProgramNameAndVersion() {
+    char path[4096] = "";
+    GetModuleFileName(0, path, sizeof path);
+    const char* slash = std::strrchr(path, '/');
+    return std::string(slash ? slash + 1 : path) + " " + ProgramVersion();
+}
+} // namespace
 
 bool Start(const StartOptions& options, std::string* error) {
     if (!CheckStartOptions(options, error)) return false;
@@ -182,7 +190,7 @@ bool Start(const StartOptions& options, std::string* error) {
     const uint64_t origin =
         options.traceFile.empty() ? clockctl::PeekMicros() : PortTraceStartMicros();
     if (!options.vcdFile.empty() &&
-        !OpenWaveform(options.vcdFile, ProgramVersion(), origin, error)) {
+        !OpenWaveform(options.vcdFile, ProgramNameAndVersion(), origin, error)) {
         ClosePortTrace();
         return false;
     }

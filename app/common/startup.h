@@ -48,8 +48,8 @@ void SetInterruptCleanup(void (*cleanup)(int signal));
 // file then).
 void Stop();
 
-// The program's name and version as --version prints them, "morvenix-cli 0.31", from the
-// executable's version block.
+// The program's version, "0.31", from the executable's own version block (the one the About
+// box shows), or "(no version information)".
 std::string ProgramVersion();
 
 } // namespace startup
