@@ -22,6 +22,8 @@ const uint64_t realOrigin = MonotonicNanos();
 bool isVirtual = false;
 uint64_t virtualNanos = 0;
 uint64_t sleptMicros = 0;
+bool peekHeld = false;
+uint64_t heldNanos = 0;
 
 // One reading of the clock by the program.
 uint64_t ReadNanos() {
@@ -94,7 +96,17 @@ uint64_t SleptMicros() {
 }
 
 uint64_t PeekNanos() {
+    if (peekHeld) return heldNanos;
     return isVirtual ? virtualNanos : MonotonicNanos() - realOrigin;
+}
+
+void HoldPeek() {
+    heldNanos = PeekNanos();
+    peekHeld = true;
+}
+
+void ReleasePeek() {
+    peekHeld = false;
 }
 
 void AdvanceNanos(uint64_t nanos) {

@@ -28,6 +28,12 @@ uint64_t SleptMicros();              // total asked of SleepMicros since start, 
 uint64_t PeekNanos();              // nanoseconds since start, without advancing
 void AdvanceNanos(uint64_t nanos); // virtual clock only; the real clock ignores it
 
+// Holds what PeekNanos and PeekMicros return at the time of the call, until ReleasePeek, so
+// that everything recording one event (a port access in the trace and in the VCD file)
+// stamps it with one time. Readings by the program and the timer are not held.
+void HoldPeek();
+void ReleasePeek();
+
 // What one reading costs on the virtual clock. A port access costs a whole microsecond, a
 // read of the timer a fraction of a count, so the pacing wait ends after a read or two.
 constexpr uint64_t kClockReadNanos = 1000;

@@ -101,8 +101,10 @@ int inp(uint16_t address) {
     if (address - a->base != 1) return 0xFF;
     clockctl::AdvanceNanos(clockctl::kPortAccessNanos);
     const uint8_t value = a->device->readStatus(a->context);
+    clockctl::HoldPeek(); // one time for the access in the trace and in the VCD file
     TracePortAccess(false, address, value);
     WaveformPortAccess(false, address - a->base, value);
+    clockctl::ReleasePeek();
     return value;
 }
 
@@ -120,8 +122,10 @@ int outp(uint16_t address, int value) {
         a->device->writeData(a->context, byte);
     else
         a->device->writeControl(a->context, byte);
+    clockctl::HoldPeek();
     TracePortAccess(true, address, byte);
     WaveformPortAccess(true, offset, byte);
+    clockctl::ReleasePeek();
     return byte;
 }
 

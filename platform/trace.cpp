@@ -21,10 +21,6 @@ bool OpenPortTrace(const std::string& path) {
     return traceFd >= 0;
 }
 
-uint64_t PortTraceStartMicros() {
-    return traceStart;
-}
-
 void ClosePortTrace() {
     if (traceFd >= 0) close(traceFd);
     traceFd = -1;

@@ -8,8 +8,6 @@
 
 bool OpenPortTrace(const std::string& path); // false when the file cannot be created
 void ClosePortTrace();
-// The clock time (clockctl::PeekMicros) of the trace's time 0, for a record kept beside it.
-uint64_t PortTraceStartMicros();
 
 // Called by the I/O space for every access a port device served; the time is counted from
 // the opening of the trace.

@@ -82,7 +82,7 @@ std::string Header(const std::string& version) {
     h += "$comment\n    The programmer board's device lines as the board sees them: VCC and VPP 1 "
          "while on, the other lines at their connector level (STB 0 while its pulse is low, "
          "PV 1 for program). SDOUT is sampled when the program reads it. Time: microseconds "
-         "since the start of the port trace.\n$end\n";
+         "since the start of the run, on the clock of the port trace.\n$end\n";
     h += "$timescale 1 us $end\n$scope module board $end\n";
     for (wiring::Line line : kShown) {
         const bool row = line == wiring::ROW;

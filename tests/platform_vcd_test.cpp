@@ -284,6 +284,20 @@ TEST_F(WaveformOfARun, AWriteReadsBackAsItsTraceByUsAndByIndependentReaders) {
     }
 }
 
+// On the real clock the time passes while the trace line is written: the VCD file must still
+// carry the trace's time for every access, not a time of its own.
+TEST_F(WaveformOfARun, OnTheRealClockEveryChangeHasItsTraceTime) {
+    const std::string vcd = dir_.File("pes.vcd"), trace = dir_.File("pes.trace");
+    const Outcome run = Shell(Cli("--virtual GAL22V10 --type GAL22V10 --real-time --trace " +
+                                  trace + " --vcd " + vcd + " read-pes"));
+    ASSERT_EQ(run.status, 0) << run.err;
+    const std::string traceText = ReadFileBytes(trace);
+    const Dump ours = ReadDump(ReadFileBytes(vcd));
+    EXPECT_EQ(Edges(ours, "STB"), TraceEdges(traceText, 'W', 0x37A, Stb));
+    EXPECT_EQ(Edges(ours, "SDOUT"), TraceEdges(traceText, 'R', 0x379, Sdout));
+    EXPECT_EQ(Edges(ours, "ROW"), TraceEdges(traceText, 'W', 0x378, Row));
+}
+
 // A file size limit makes the VCD file fail in the middle of the write; the write still ends
 // with the board powered down, and the run says so and fails.
 TEST_F(WaveformOfARun, AVcdFileThatCannotBeWrittenIsToldOnceAndFailsTheRun) {

@@ -182,15 +182,19 @@ bool Start(const StartOptions& options, std::string* error) {
         portio::AllowDirectPorts(true);
     }
 
+    // Both start at one time, so that a line in the trace and a change in the VCD file
+    // carry the same time.
+    clockctl::HoldPeek();
+    bool opened = true;
     if (!options.traceFile.empty() && !OpenPortTrace(options.traceFile)) {
         *error = "Cannot create the trace file " + options.traceFile;
-        return false;
+        opened = false;
     }
-    // On the trace's clock, so that a line in one and a change in the other carry one time.
-    const uint64_t origin =
-        options.traceFile.empty() ? clockctl::PeekMicros() : PortTraceStartMicros();
-    if (!options.vcdFile.empty() &&
-        !OpenWaveform(options.vcdFile, ProgramNameAndVersion(), origin, error)) {
+    if (opened && !options.vcdFile.empty())
+        opened =
+            OpenWaveform(options.vcdFile, ProgramNameAndVersion(), clockctl::PeekMicros(), error);
+    clockctl::ReleasePeek();
+    if (!opened) {
         ClosePortTrace();
         return false;
     }
