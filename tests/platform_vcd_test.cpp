@@ -323,4 +323,29 @@ TEST_F(WaveformOfARun, AVcdFileThatCannotBeWrittenIsToldOnceAndFailsTheRun) {
         << full.err;
 }
 
+// The VCD file and the trace are created empty: named on the chip file (or on each other)
+// they would destroy it, so the run is refused before anything is opened.
+TEST_F(WaveformOfARun, AVcdFileOrTraceOnTheChipFileIsRefusedAndTheChipKept) {
+    const std::string chip = dir_.File("s.chip");
+    ASSERT_EQ(Shell(Cli("--virtual GAL16V8 --type GAL16V8 --chip " + chip + " read-pes")).status,
+              0);
+    const std::string before = ReadFileBytes(chip);
+    struct Case {
+        std::string options, says;
+    };
+    const Case cases[] = {
+        {"--vcd " + chip, "--chip and --vcd name the same file " + chip},
+        {"--trace " + dir_.Path() + "/./s.chip", "--chip and --trace name the same file"},
+        {"--trace t.txt --vcd t.txt", "--trace and --vcd name the same file t.txt"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.options);
+        const Outcome r = Shell(
+            Cli("--virtual GAL16V8 --type GAL16V8 --chip " + chip + " " + c.options + " read-pes"));
+        EXPECT_EQ(r.status, 2) << r.err;
+        EXPECT_NE(r.err.find(c.says), std::string::npos) << r.err;
+        EXPECT_EQ(ReadFileBytes(chip), before);
+    }
+}
+
 } // namespace

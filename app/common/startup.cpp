@@ -8,7 +8,9 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <strings.h>
+#include <utility>
 
 #include "app/common/board_attach.h"
 #include "device/device.h"
@@ -65,6 +67,12 @@ void InstallSignalHandlers() {
     sigaction(SIGHUP, &action, nullptr);
     sigaction(SIGQUIT, &action, nullptr);
     SetInterruptHook(OnInterrupt);
+}
+
+bool SameFile(const std::string& a, const std::string& b) {
+    if (a.empty() || b.empty()) return false;
+    std::error_code ec;
+    return a == b || std::filesystem::equivalent(a, b, ec);
 }
 
 bool NeedsValue(int argc, int index, const char* option, std::string* error) {
@@ -129,6 +137,18 @@ bool CheckStartOptions(const StartOptions& options, std::string* error) {
         *error = "--real-time needs --virtual TYPE";
         return false;
     }
+    // The trace and the VCD file are created empty: one of them on the chip file, or on each
+    // other, would destroy what is there.
+    const std::pair<const char*, const std::string*> files[] = {{"--chip", &options.chipFile},
+                                                                {"--trace", &options.traceFile},
+                                                                {"--vcd", &options.vcdFile}};
+    for (size_t i = 0; i < std::size(files); ++i)
+        for (size_t j = i + 1; j < std::size(files); ++j)
+            if (SameFile(*files[i].second, *files[j].second)) {
+                *error = std::string(files[i].first) + " and " + files[j].first +
+                         " name the same file " + *files[j].second;
+                return false;
+            }
     return true;
 }
 
