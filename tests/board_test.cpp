@@ -658,7 +658,7 @@ TEST_F(ChipFileTest, ASecondProcessIsRefusedAtOnceAndTheChipKept) {
 }
 
 // Replacing the file keeps what the user made of it: its mode, and a symbolic link stays a
-// link to the file that is replaced.
+// link to the file that is replaced; the temporary beside it never takes another's name.
 TEST_F(ChipFileTest, ReplacingKeepsTheModeAndFollowsALink) {
     const std::string real = File("real.chip");
     const std::string link = File("link.chip");
@@ -668,8 +668,11 @@ TEST_F(ChipFileTest, ReplacingKeepsTheModeAndFollowsALink) {
     std::filesystem::permissions(real, std::filesystem::perms::owner_read |
                                            std::filesystem::perms::owner_write);
     std::filesystem::create_symlink(real, link);
+    // A name of the old fixed form belongs to someone else: the temporary has a name of its own.
+    std::ofstream(real + ".tmp") << "not ours";
     chip.security = true;
     ASSERT_TRUE(board::WriteChipFile(link, chip, &error)) << error;
+    EXPECT_EQ(FileBytes(real + ".tmp"), "not ours");
     EXPECT_TRUE(std::filesystem::is_symlink(link));
     EXPECT_EQ(std::filesystem::status(real).permissions() & std::filesystem::perms::all,
               std::filesystem::perms::owner_read | std::filesystem::perms::owner_write);
