@@ -12,9 +12,10 @@ cd "$(dirname "$0")"
 top=$(pwd)
 jobs=${JOBS:-$(nproc 2>/dev/null || echo 2)}
 
-# mame-tools brings jedutil, an independent JEDEC reader the tests check our files against.
+# mame-tools brings jedutil, an independent JEDEC reader the tests check our files against;
+# sigrok-cli and gtkwave (vcd2fst, fst2vcd) read our VCD files back the same way.
 packages=(cmake g++ ninja-build libgtest-dev libgmock-dev libbenchmark-dev
-          qt6-base-dev qt6-qpa-plugins fonts-dejavu-core mame-tools dpkg-dev)
+          qt6-base-dev qt6-qpa-plugins fonts-dejavu-core mame-tools sigrok-cli gtkwave dpkg-dev)
 
 setup() {
     local missing=()

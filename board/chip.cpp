@@ -5,11 +5,9 @@
 #include "board/chip.h"
 
 #include <algorithm>
-#include <cerrno>
-#include <cstring>
-#include <filesystem>
-#include <fstream>
 #include <sstream>
+
+#include "board/fuse_cells.h"
 
 namespace board {
 
@@ -37,7 +35,7 @@ std::vector<std::string> Words(const std::string& line) {
 }
 
 bool ParseInt(const std::string& s, int* out) {
-    if (s.empty() || s.size() > 3) return false;
+    if (s.empty() || s.size() > 5) return false;
     int v = 0;
     for (char c : s) {
         if (c < '0' || c > '9') return false;
@@ -102,8 +100,8 @@ std::string ChipFileText(const Chip& chip) {
     out += "row " + std::to_string(g.pesRow) + " " + BitText(chip.pes) + "\n";
     out += "config " + BitText(chip.cfg) + "\n";
     out += std::string("security ") + (chip.security ? "1" : "0") + "\n";
-    for (const auto& [fuse, value] : chip.stuck)
-        out += "stuck " + std::to_string(fuse) + " " + std::to_string(value) + "\n";
+    for (const StuckFuse& f : chip.stuck)
+        out += "stuck " + std::to_string(f.fuse) + " " + std::to_string(f.value) + "\n";
     return out;
 }
 
@@ -151,21 +149,20 @@ bool ParseChipFile(const std::string& text, const std::string& name, Chip* chip,
             continue;
         }
         const ChipGeometry& g = Geometry(result.type);
-        if (haveSecurity && w[0] == "stuck") {
+        if (w[0] == "stuck") {
             int fuse = 0;
-            const bool digits = w.size() == 3 && !w[1].empty() && w[1].size() <= 5 &&
-                                w[1].find_first_not_of("0123456789") == std::string::npos;
-            if (digits) fuse = std::stoi(w[1]);
-            if (!digits || (w[2] != "0" && w[2] != "1"))
-                return fail("expected \"stuck FUSE 0|1\", found \"" + line + "\"");
-            if (fuse >= g.arrayRows * g.arrayBits)
-                return fail("stuck " + w[1] + ": the " + ChipTypeName(result.type) +
-                            "'s array fuses are 0-" +
-                            std::to_string(g.arrayRows * g.arrayBits - 1));
-            result.stuck.emplace_back(fuse, static_cast<uint8_t>(w[2] == "1"));
+            if (w.size() != 3 || !ParseInt(w[1], &fuse) || (w[2] != "0" && w[2] != "1"))
+                return fail("expected \"stuck FUSE 0\" or \"stuck FUSE 1\", found \"" + line +
+                            "\"");
+            if (fuse >= FuseCount(result.type))
+                return fail("fuse " + w[1] + " is not a fuse of the " + ChipTypeName(result.type) +
+                            " (0-" + std::to_string(FuseCount(result.type) - 1) + ")");
+            for (const StuckFuse& f : result.stuck)
+                if (f.fuse == fuse) return fail("fuse " + w[1] + " is stuck twice");
+            result.stuck.push_back({fuse, static_cast<uint8_t>(w[2] == "1")});
             continue;
         }
-        if (haveSecurity) return fail("nothing may follow the security line but stuck lines");
+        if (haveSecurity) return fail("only stuck lines may follow the security line");
         if (w[0] == "row") {
             int n = 0;
             if (w.size() != 3 || !ParseInt(w[1], &n))
@@ -203,7 +200,7 @@ bool ParseChipFile(const std::string& text, const std::string& name, Chip* chip,
         } else if (w[0] == "type") {
             return fail("a second type line");
         } else {
-            return fail("unknown line \"" + line + "\" (expected row, config or security)");
+            return fail("unknown line \"" + line + "\" (expected row, config, security or stuck)");
         }
     }
     if (!haveType) return fail("empty: no \"type NAME\" line");
@@ -221,42 +218,6 @@ bool ParseChipFile(const std::string& text, const std::string& name, Chip* chip,
     if (!haveCfg) return missing("the config line");
     if (!haveSecurity) return missing("the security line");
     *chip = std::move(result);
-    return true;
-}
-
-bool ReadChipFile(const std::string& path, Chip* chip, std::string* error) {
-    std::ifstream in(path, std::ios::binary);
-    if (!in) {
-        if (error) *error = "Cannot open the chip file " + path + ": " + std::strerror(errno);
-        return false;
-    }
-    std::ostringstream text;
-    text << in.rdbuf();
-    return ParseChipFile(text.str(), path, chip, error);
-}
-
-bool WriteChipFile(const std::string& path, const Chip& chip, std::string* error) {
-    const std::string temp = path + ".tmp";
-    {
-        std::ofstream out(temp, std::ios::binary | std::ios::trunc);
-        if (!out) {
-            if (error) *error = "Cannot write the chip file " + temp + ": " + std::strerror(errno);
-            return false;
-        }
-        out << ChipFileText(chip);
-        out.flush();
-        if (!out) {
-            if (error) *error = "Cannot write the chip file " + temp + ": write failed";
-            return false;
-        }
-    }
-    std::error_code ec;
-    std::filesystem::rename(temp, path, ec);
-    if (ec) {
-        if (error) *error = "Cannot replace the chip file " + path + ": " + ec.message();
-        std::filesystem::remove(temp, ec);
-        return false;
-    }
     return true;
 }
 

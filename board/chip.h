@@ -1,12 +1,12 @@
 // The contents of one chip: its rows exactly as they were shifted in (bit 0 is the first bit
 // shifted and the first read out), and its security fuse; and the chip file that keeps a
 // virtual chip between runs. Cells read 1 when erased. The file is plain text so that a
-// person can look at a chip; it is replaced atomically so a crash never leaves half a chip.
+// person can look at a chip; it is replaced atomically so a crash never leaves half a chip
+// (board/chip_file.cpp).
 #pragma once
 
 #include <cstdint>
 #include <string>
-#include <utility>
 #include <vector>
 
 #include "board/chip_types.h"
@@ -15,6 +15,12 @@ namespace board {
 
 using Bits = std::vector<uint8_t>; // one byte per cell, 0 or 1, in shift order
 
+// A cell that reads `value` whatever was programmed into it (a chip with a fault).
+struct StuckFuse {
+    int fuse; // JEDEC fuse number of the chip's type
+    uint8_t value;
+};
+
 struct Chip {
     ChipType type = ChipType::GAL16V8;
     std::vector<Bits> array; // arrayRows rows of arrayBits
@@ -22,9 +28,7 @@ struct Chip {
     Bits cfg;                // cfgBits
     Bits pes;                // pesBits; the first 8 * pesBytes are the signature
     bool security = false;
-    // Faults: array fuses (JEDEC fuse numbers, row + bit * arrayRows) that read a fixed value
-    // whatever is programmed, as a cell that no longer takes a charge.
-    std::vector<std::pair<int, uint8_t>> stuck;
+    std::vector<StuckFuse> stuck; // in the order the chip file lists them
 };
 
 // A new chip: every cell 1, the type's blank signature, security clear.
@@ -43,7 +47,7 @@ void SetSignatureBytes(Chip& chip, const std::vector<uint8_t>& bytes); // pesByt
 //   config BITS       the configuration row (on the 22V10 chips its address 16 also names
 //                     array row 16, so it has a line of its own)
 //   security 0|1
-//   stuck FUSE 0|1    optional, after the security line: that array fuse always reads 0|1
+//   stuck FUSE 0|1    optional, after security: that fuse reads 0 or 1 whatever is programmed
 // BITS are the cells as 0 and 1 in shift order. Blank lines and lines starting with # are
 // ignored. Errors name the file, the line and what is wrong.
 std::string ChipFileText(const Chip& chip);

@@ -4,10 +4,12 @@
 // level SDIN had before it, because data must stand before its clock edge.
 #include "board/emulated_board.h"
 
+#include <algorithm>
 #include <cstdio>
-#include <filesystem>
 
+#include "board/fuse_cells.h"
 #include "platform/clock.h"
+#include "platform/wiring.h"
 
 namespace board {
 
@@ -15,15 +17,17 @@ namespace {
 
 constexpr size_t kMaxShifted = 4096; // far more than any row; a runaway clock stays bounded
 
+// The device lines from the register bytes, through the board's wiring (VCC on while INIT is
+// low; STROBE, AUTOFEED and SELECT IN inverted by the port).
 Lines LinesOf(uint8_t data, uint8_t control) {
     Lines l;
-    l.vcc = (control & 0x04) == 0; // INIT low
-    l.vpp = (control & 0x02) == 0; // AUTOFEED high (inverted by the port)
-    l.pv = (control & 0x08) == 0;  // SELECT IN high (inverted)
-    l.stb = (control & 0x01) == 0; // STROBE high (inverted)
-    l.sdin = (data & 0x01) != 0;
-    l.sclk = (data & 0x80) != 0;
-    l.row = (data >> 1) & 0x3F;
+    l.vcc = wiring::On(control, wiring::VCC);
+    l.vpp = wiring::On(control, wiring::VPP);
+    l.pv = wiring::On(control, wiring::PV);
+    l.stb = wiring::On(control, wiring::STB);
+    l.sdin = wiring::On(data, wiring::SDIN);
+    l.sclk = wiring::On(data, wiring::SCLK);
+    l.row = wiring::RowOf(data);
     return l;
 }
 
@@ -34,7 +38,17 @@ uint64_t Now() {
 bool OpenBoard(void*, std::string*) {
     return true;
 }
-void CloseBoard(void*) {}
+// Boards that still exist: a test may drop a board that is still attached, and the port's
+// later close must not reach it.
+std::vector<const void*>& LiveBoards() {
+    static auto* live = new std::vector<const void*>;
+    return *live;
+}
+
+void CloseBoard(void* context) {
+    if (std::find(LiveBoards().begin(), LiveBoards().end(), context) != LiveBoards().end())
+        static_cast<EmulatedBoard*>(context)->SaveIfChanged();
+}
 void WriteDataTo(void* context, uint8_t value) {
     static_cast<EmulatedBoard*>(context)->WriteData(value);
 }
@@ -64,7 +78,14 @@ const char* RuleName(Rule rule) {
     return "?";
 }
 
-EmulatedBoard::EmulatedBoard(ChipType type) : chip_(BlankChip(type)) {}
+EmulatedBoard::EmulatedBoard(ChipType type) : chip_(BlankChip(type)) {
+    LiveBoards().push_back(this);
+}
+
+EmulatedBoard::~EmulatedBoard() {
+    SaveIfChanged();
+    std::erase(LiveBoards(), static_cast<const void*>(this));
+}
 
 const PortDevice* EmulatedBoard::Device() {
     return &kBoardDevice;
@@ -86,7 +107,9 @@ bool EmulatedBoard::Sdout() const {
 }
 
 uint8_t EmulatedBoard::ReadStatus() const {
-    return static_cast<uint8_t>(0x3F | (Sdout() ? 0x40 : 0));
+    // The unconnected inputs float high; BUSY (bit 7) is inverted by the port and reads 0.
+    constexpr uint8_t kIdle = 0x3F;
+    return wiring::WithHigh(kIdle, wiring::SDOUT, Sdout());
 }
 
 void EmulatedBoard::SetRegisters(uint8_t data, uint8_t control) {
@@ -126,6 +149,7 @@ void EmulatedBoard::PowerOff() {
     out_.clear();
     outIndex_ = 0;
     pulsePowered_ = false;
+    SaveIfChanged();
 }
 
 void EmulatedBoard::WriteData(uint8_t value) {
@@ -246,17 +270,20 @@ void EmulatedBoard::Read(int row, bool serial) {
     const ChipGeometry& g = Geo();
     const Bits* source = nullptr;
     bool guarded = true;                         // hidden by the security fuse
+    std::optional<Region> region;                // for the stuck cells; none in the signature
     const bool dataRow = !IsSerial(g) || serial; // where array, UES and signature rows come
-    const bool arrayRow = dataRow && row < g.arrayRows;
-    if (arrayRow) {
+    if (dataRow && row < g.arrayRows) {
         source = &chip_.array[static_cast<size_t>(row)];
+        region = Region::Array;
     } else if (dataRow && row == g.uesRow) {
         source = &chip_.ues;
+        region = Region::Ues;
     } else if (dataRow && row == g.pesRow) {
         source = &chip_.pes;
         guarded = false;
     } else if (!serial && row == g.cfgRow) {
         source = &chip_.cfg;
+        region = Region::Config;
     }
     if (!source) {
         Note(std::string("read pulse at ") + (serial ? "serial address " : "row ") +
@@ -264,9 +291,11 @@ void EmulatedBoard::Read(int row, bool serial) {
         return;
     }
     out_ = *source;
-    if (arrayRow) // a stuck cell reads its value whatever was programmed
-        for (const auto& [fuse, value] : chip_.stuck)
-            if (fuse % g.arrayRows == row) out_[static_cast<size_t>(fuse / g.arrayRows)] = value;
+    for (const StuckFuse& f : chip_.stuck) {
+        const std::optional<Cell> cell = CellOfFuse(chip_, f.fuse);
+        if (cell && region == cell->region && (cell->region != Region::Array || cell->row == row))
+            out_.at(static_cast<size_t>(cell->bit)) = f.value;
+    }
     if (guarded && chip_.security) std::fill(out_.begin(), out_.end(), 0);
 }
 
@@ -324,9 +353,16 @@ void EmulatedBoard::Program(int row, bool serial, Bits data, bool sdin) {
 }
 
 void EmulatedBoard::Changed() {
-    if (chipFile_.empty()) return;
+    unsaved_ = true;
+}
+
+void EmulatedBoard::SaveIfChanged() {
+    if (!unsaved_ || chipFile_.empty()) return;
     std::string error;
-    if (WriteChipFile(chipFile_, chip_, &error)) {
+    const bool saved =
+        lock_.Held() ? lock_.Write(chip_, &error) : WriteChipFile(chipFile_, chip_, &error);
+    if (saved) {
+        unsaved_ = false;
         saveError_.clear();
     } else if (error != saveError_) {
         saveError_ = error;
@@ -337,6 +373,7 @@ void EmulatedBoard::Changed() {
 void EmulatedBoard::SetChip(const Chip& chip) {
     chip_ = chip;
     Changed();
+    if (!LinesOf(data_, control_).vcc) SaveIfChanged();
 }
 
 void EmulatedBoard::NewChip(ChipType type) {
@@ -348,6 +385,7 @@ bool EmulatedBoard::LoadChipFile(const std::string& path, std::string* error) {
     if (!ReadChipFile(path, &chip, error)) return false;
     chip_ = std::move(chip);
     chipFile_ = path;
+    unsaved_ = false;
     return true;
 }
 
@@ -356,10 +394,11 @@ bool EmulatedBoard::SaveChipFile(const std::string& path, std::string* error) co
 }
 
 bool EmulatedBoard::UseChipFile(const std::string& path, std::string* error) {
-    std::error_code ec;
-    if (std::filesystem::exists(path, ec)) return LoadChipFile(path, error);
-    if (!SaveChipFile(path, error)) return false;
+    Chip chip;
+    if (!lock_.Take(path, chip_, &chip, error)) return false;
+    chip_ = std::move(chip);
     chipFile_ = path;
+    unsaved_ = false;
     return true;
 }
 

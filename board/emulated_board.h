@@ -4,15 +4,11 @@
 // pulse acts). It also watches the lines like a careful engineer with a scope: every STB pulse
 // is recorded and every electrical rule broken is listed, so a test can assert the list empty.
 //
-// Lines at the connector, from the register bytes (STROBE, AUTOFEED and SELECT IN are inverted
-// by the port hardware, INIT is not):
-//   VCC on   while INIT is low         control bit 2 clear
-//   VPP on   while AUTOFEED is high    control bit 1 clear
-//   P/V      SELECT IN                 high while control bit 3 is clear (high: program)
-//   STB      STROBE                    high while control bit 0 is clear
-//   SCLK     D7, SDIN D0, row lines D1..D6 (row bit k on D(k+1))
-//   SDOUT    drives ACK, status bit 6. The other status inputs are unconnected and float high;
-//            BUSY is inverted by the port, so an idle board reads 0x3F, or 0x7F with SDOUT high.
+// Lines at the connector, from the register bytes through the wiring table (platform/wiring.h):
+// VCC on while INIT is low, VPP on while AUTOFEED is high, P/V is SELECT IN (high: program),
+// STB is STROBE, SCLK D7, SDIN D0, row lines D1..D6; STROBE, AUTOFEED and SELECT IN are inverted
+// by the port. SDOUT drives ACK. The other status inputs are unconnected and float high; BUSY
+// is inverted by the port, so an idle board reads 0x3F, or 0x7F with SDOUT high.
 //
 // Before the first write the board takes the registers to hold data 0x00 and control 0x04, the
 // values the program's shadows start with (all four control lines high: VCC off, VPP on).
@@ -49,11 +45,14 @@
 #include <vector>
 
 #include "board/chip.h"
+#include "board/chip_file.h"
 #include "board/chip_types.h"
 #include "platform/io.h"
+#include "platform/wiring.h"
 
 namespace board {
 
+// The device lines as the chip sees them: vcc and vpp true while on, the others true while high.
 struct Lines {
     bool vcc = false, vpp = false, pv = false, stb = false, sclk = false, sdin = false;
     int row = 0; // the six row lines
@@ -84,6 +83,7 @@ struct Pulse {
 class EmulatedBoard {
   public:
     explicit EmulatedBoard(ChipType type = ChipType::GAL16V8);
+    ~EmulatedBoard(); // saves a chip not yet saved
     EmulatedBoard(const EmulatedBoard&) = delete;
     EmulatedBoard& operator=(const EmulatedBoard&) = delete;
 
@@ -127,14 +127,19 @@ class EmulatedBoard {
     void ResetRecords();
 
     // Chip file. Load replaces the chip (type included) and sets the file for saving; Save
-    // writes the chip; SetChipFile names the file every change is saved to ("" for none).
-    // UseChipFile loads the file when it exists and otherwise writes the current chip there.
+    // writes the chip; SetChipFile names the file changes are saved to ("" for none).
+    // UseChipFile locks the file for the board's life (refused while another run holds it),
+    // loads it when it exists and otherwise writes the current chip there. Changes made by
+    // the chip's own pulses are saved when VCC goes off and when the port device is closed,
+    // never between two accesses of an operation; SetChip saves at once unless powered.
     bool LoadChipFile(const std::string& path, std::string* error);
     bool SaveChipFile(const std::string& path, std::string* error) const;
     void SetChipFile(const std::string& path) { chipFile_ = path; }
     bool UseChipFile(const std::string& path, std::string* error);
     const std::string& ChipFile() const { return chipFile_; }
-    const std::string& SaveError() const { return saveError_; } // last failed save, or ""
+    bool ChipFileInUse() const { return lock_.HeldElsewhere(); } // why UseChipFile failed
+    const std::string& SaveError() const { return saveError_; }  // last failed save, or ""
+    void SaveIfChanged();
 
   private:
     void Break(Rule rule, std::string detail);
@@ -150,7 +155,7 @@ class EmulatedBoard {
 
     Chip chip_;
     uint8_t data_ = 0x00;
-    uint8_t control_ = 0x04;
+    uint8_t control_ = wiring::AllHigh(wiring::Register::Control);
 
     Bits shifted_; // SDIN levels shifted in since power-up or the last pulse
     Bits out_;     // the row loaded for reading
@@ -167,6 +172,8 @@ class EmulatedBoard {
     std::vector<std::string> anomalies_;
 
     std::string chipFile_;
+    ChipFileLock lock_;
+    bool unsaved_ = false; // the chip differs from its chip file
     std::string saveError_;
 };
 

@@ -1,9 +1,12 @@
 // The real and the virtual clock. The virtual clock counts nanoseconds and moves only by the
-// fixed costs of readings and port accesses, so a test sees exactly the waits the program
-// made; the real clock is CLOCK_MONOTONIC measured from the first use.
+// fixed costs of readings and port accesses and by sleeps, so a test sees exactly the waits
+// the program made; the real clock is CLOCK_MONOTONIC measured from the first use. Sleeps on
+// the real clock use an absolute deadline, so a signal that wakes one costs no time.
 #include "platform/clock.h"
 
+#include <cerrno>
 #include <ctime>
+#include <sys/prctl.h>
 
 #include "platform/interrupt.h"
 
@@ -18,6 +21,9 @@ uint64_t MonotonicNanos() {
 const uint64_t realOrigin = MonotonicNanos();
 bool isVirtual = false;
 uint64_t virtualNanos = 0;
+uint64_t sleptMicros = 0;
+bool peekHeld = false;
+uint64_t heldNanos = 0;
 
 // One reading of the clock by the program.
 uint64_t ReadNanos() {
@@ -38,6 +44,24 @@ uint32_t timeGetTime() {
 uint32_t timeGetMicros() {
     PollInterrupt();
     return static_cast<uint32_t>(ReadNanos() / 1000u);
+}
+
+void SleepMicros(uint32_t micros) {
+    PollInterrupt();
+    sleptMicros += micros;
+    if (isVirtual) {
+        virtualNanos += uint64_t{micros} * 1000u;
+        return;
+    }
+    // The default timer slack lets the kernel add 50 us to every wake-up; a waiting
+    // programmer has nothing to save power for.
+    static const bool tightSlack = prctl(PR_SET_TIMERSLACK, 1UL, 0UL, 0UL, 0UL) == 0;
+    (void)tightSlack;
+    const uint64_t deadline = MonotonicNanos() + uint64_t{micros} * 1000u;
+    const timespec until{static_cast<time_t>(deadline / 1000000000u),
+                         static_cast<long>(deadline % 1000000000u)};
+    while (clock_nanosleep(CLOCK_MONOTONIC, TIMER_ABSTIME, &until, nullptr) == EINTR)
+        PollInterrupt();
 }
 
 namespace clockctl {
@@ -67,8 +91,22 @@ void AdvanceMicros(uint64_t micros) {
     AdvanceNanos(micros * 1000u);
 }
 
+uint64_t SleptMicros() {
+    return sleptMicros;
+}
+
 uint64_t PeekNanos() {
+    if (peekHeld) return heldNanos;
     return isVirtual ? virtualNanos : MonotonicNanos() - realOrigin;
+}
+
+void HoldPeek() {
+    heldNanos = PeekNanos();
+    peekHeld = true;
+}
+
+void ReleasePeek() {
+    peekHeld = false;
 }
 
 void AdvanceNanos(uint64_t nanos) {

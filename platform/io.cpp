@@ -14,6 +14,7 @@
 #include "platform/ioports_fence.h"
 #include "platform/ports.h"
 #include "platform/trace.h"
+#include "platform/vcd.h"
 
 namespace {
 
@@ -104,7 +105,10 @@ int inp(uint16_t address) {
     clockctl::AdvanceNanos(clockctl::kPortAccessNanos);
     const uint8_t value = a->device->readStatus(a->context);
     if (a->state == PortState::Lost) return 0xFF;
+    clockctl::HoldPeek(); // one time for the access in the trace and in the VCD file
     TracePortAccess(false, address, value);
+    WaveformPortAccess(false, address - a->base, value);
+    clockctl::ReleasePeek();
     return value;
 }
 
@@ -122,7 +126,11 @@ int outp(uint16_t address, int value) {
         a->device->writeData(a->context, byte);
     else
         a->device->writeControl(a->context, byte);
-    if (a->state != PortState::Lost) TracePortAccess(true, address, byte);
+    if (a->state == PortState::Lost) return byte;
+    clockctl::HoldPeek();
+    TracePortAccess(true, address, byte);
+    WaveformPortAccess(true, offset, byte);
+    clockctl::ReleasePeek();
     return byte;
 }
 

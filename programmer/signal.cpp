@@ -1,7 +1,8 @@
 // The parallel-port signal layer: every programmer line is one bit of the data or control
 // register, changed in a shadow copy and written as a whole byte, since the registers are
 // never read back. Every access is paced by the PC timer so that two accesses are at least
-// one timer count apart; that spacing alone sets the width of the serial clock pulses.
+// one timer count apart; that spacing alone sets the width of the serial clock pulses. Which
+// bit is which line, and which lines the port inverts, comes from the board's wiring table.
 #include "programmer/signal.h"
 
 #include <string>
@@ -10,11 +11,13 @@
 #include "device/message.h"
 #include "platform/clock.h"
 #include "platform/io.h"
+#include "platform/wiring.h"
 
 uint8_t port = 0x00;
-// All four control lines high at the connector: STROBE, AUTOFEED and SELECT IN are inverted
-// by the port, INIT is not. Bits 4 to 7 stay 0: no port interrupt, data lines as outputs.
-uint8_t control = 0x04;
+// All four control lines high at the connector (0x04: STROBE, AUTOFEED and SELECT IN are
+// inverted by the port, INIT is not). Bits 4 to 7 stay 0: no port interrupt, data lines as
+// outputs.
+uint8_t control = wiring::AllHigh(wiring::Register::Control);
 int16_t lpt;
 int lptport[3];
 int portfailed;
@@ -48,18 +51,27 @@ int SelectedBase() {
 
 // A port lost in the very access just made is told at once, and not only at the next access:
 // the access that fails may be the last of the operation.
-void WriteRegister(int offset, uint8_t value) {
+void WriteRegister(wiring::Register reg, uint8_t value) {
     const int base = SelectedBase();
     if (base == 0) return;
-    output(base + offset, value);
+    output(base + static_cast<int>(reg), value);
     SelectedBase();
 }
 
-uint8_t ReadRegister(int offset) {
+uint8_t ReadRegister(wiring::Register reg) {
     const int base = SelectedBase();
     if (base == 0) return 0xFF;
-    const uint8_t value = input(base + offset);
+    const uint8_t value = input(base + static_cast<int>(reg));
     return SelectedBase() != 0 ? value : 0xFF;
+}
+
+// Sets the connector level of a one-bit line in the shadow of its register and writes the
+// whole byte, also when the bit had that level already.
+void SetLine(wiring::Line line, int high) {
+    const wiring::Pin& pin = wiring::PinOf(line);
+    uint8_t& shadow = pin.reg == wiring::Register::Data ? port : control;
+    shadow = wiring::WithHigh(shadow, line, high != 0);
+    WriteRegister(pin.reg, shadow);
 }
 
 // Reads of the timer alternate between the low and the high byte of its count, so last1 and
@@ -97,70 +109,68 @@ void Delay(int msec) {
     // shrink to almost nothing. Differences are taken modulo 2^32, so the wrap of the count
     // does not end a wait early; a very long wait is measured in pieces well inside it. The
     // one microsecond more covers the part of a microsecond the first reading had already run.
+    // The wait sleeps while more than kSpinMicros remain and reads the clock for the rest: a
+    // sleep wakes late by the system's latency, the spin ends on the microsecond, so no pulse
+    // is short and none is stretched by more than the latency beyond kSpinMicros.
     constexpr uint64_t kPiece = 1000000000u; // microseconds
     uint64_t remaining = msec > 0 ? static_cast<uint64_t>(msec) * 1000u + 1 : 0;
     uint32_t start = timeGetMicros();
     for (;;) {
         const uint32_t elapsed = timeGetMicros() - start;
         const uint64_t piece = remaining < kPiece ? remaining : kPiece;
-        if (elapsed < piece) continue;
+        if (elapsed < piece) {
+            const uint64_t left = piece - elapsed;
+            if (left > kSpinMicros) SleepMicros(static_cast<uint32_t>(left - kSpinMicros));
+            continue;
+        }
         remaining -= piece;
         if (remaining == 0) return;
         start += static_cast<uint32_t>(piece);
     }
 }
 
+// The printer-port lines, by the names of the port's signals; `on` is the connector level.
 void SetSTROBE(int on) {
-    control = on ? control & 0xFE : control | 0x01;
-    WriteRegister(2, control);
+    SetLine(wiring::STB, on);
 }
-
 void SetFEED(int on) {
-    control = on ? control & 0xFD : control | 0x02;
-    WriteRegister(2, control);
+    SetLine(wiring::VPP, on);
 }
-
 void SetINIT(int on) {
-    control = on ? control | 0x04 : control & 0xFB;
-    WriteRegister(2, control);
+    SetLine(wiring::VCC, on);
 }
-
 void SetSEL(int on) {
-    control = on ? control & 0xF7 : control | 0x08;
-    WriteRegister(2, control);
+    SetLine(wiring::PV, on);
 }
 
 void SetRow(int row) {
-    port = static_cast<uint8_t>((port & 0x81) | ((row << 1) & 0x7E));
-    WriteRegister(0, port);
+    port = wiring::WithRow(port, row);
+    WriteRegister(wiring::PinOf(wiring::ROW).reg, port);
 }
 
 int GetACK() {
-    return (ReadRegister(1) & 0x40) ? 1 : 0;
+    return wiring::High(ReadRegister(wiring::PinOf(wiring::SDOUT).reg), wiring::SDOUT) ? 1 : 0;
 }
 
-// VCC is switched on by INIT low: the only active-low device signal.
+// The device lines; `on` is the device's view. VCC is switched on by INIT low: the only
+// active-low device line.
 void SetVCC(int on) {
-    SetINIT(on ? 0 : 1);
+    SetINIT(wiring::LevelFor(wiring::VCC, on != 0));
 }
 void SetVPP(int on) {
-    SetFEED(on ? 1 : 0);
+    SetFEED(wiring::LevelFor(wiring::VPP, on != 0));
 }
 void SetSTB(int on) {
-    SetSTROBE(on);
+    SetSTROBE(wiring::LevelFor(wiring::STB, on != 0));
 }
 void SetPV(int on) {
-    SetSEL(on);
+    SetSEL(wiring::LevelFor(wiring::PV, on != 0));
 }
-
 void SetSDIN(int on) {
-    port = on ? port | 0x01 : port & 0xFE;
-    WriteRegister(0, port);
+    SetLine(wiring::SDIN, wiring::LevelFor(wiring::SDIN, on != 0));
 }
-
 void SetSCLK(int on) {
-    port = on ? port | 0x80 : port & 0x7F;
-    WriteRegister(0, port);
+    SetLine(wiring::SCLK, wiring::LevelFor(wiring::SCLK, on != 0));
 }
 
 int GetSDOUT() {

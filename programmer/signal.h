@@ -4,14 +4,18 @@
 
 #include <cstdint>
 
-extern uint8_t port;     // shadow of the data register
-extern uint8_t control;  // shadow of the control register
-extern int16_t lpt;      // selected port, index into lptport
-extern int lptport[3];   // I/O bases of LPT1..LPT3, 0 when absent
+extern uint8_t port;    // shadow of the data register
+extern uint8_t control; // shadow of the control register
+extern int16_t lpt;     // selected port, index into lptport
+extern int lptport[3];  // I/O bases of LPT1..LPT3, 0 when absent
 
 void output(int port, uint8_t value);
 uint8_t input(int port);
 void Delay(int msec);
+// The end of a Delay that is spun rather than slept: longer than the wake-up latency of an
+// idle system (some 5 to 30 us with the timer slack at its least), short enough that the
+// 44 one-millisecond pauses of a 22V10 read add little processor time to the pacing's.
+constexpr uint32_t kSpinMicros = 75;
 
 void SetSTROBE(int on);
 void SetFEED(int on);

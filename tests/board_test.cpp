@@ -12,6 +12,8 @@
 #include <string>
 #include <vector>
 
+#include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include "board/chip.h"
@@ -517,6 +519,7 @@ TEST_F(ChipFileTest, ChipSurvivesSaveAndLoad) {
         chip.ues = RandomBits(rng, static_cast<int>(chip.ues.size()));
         chip.cfg = RandomBits(rng, static_cast<int>(chip.cfg.size()));
         chip.security = true;
+        chip.stuck = {{5, 0}, {static_cast<int>(chip.array.size()) * 64 + 3, 1}};
         EmulatedBoard b(type);
         b.SetChip(chip);
         std::string error;
@@ -529,30 +532,151 @@ TEST_F(ChipFileTest, ChipSurvivesSaveAndLoad) {
         EXPECT_EQ(other.ConfigRow(), chip.cfg);
         EXPECT_EQ(other.SignatureRow(), chip.pes);
         EXPECT_TRUE(other.Security());
+        ASSERT_EQ(other.GetChip().stuck.size(), 2u);
+        EXPECT_EQ(other.GetChip().stuck[1].fuse, chip.stuck[1].fuse);
+        EXPECT_EQ(other.GetChip().stuck[1].value, 1);
     }
 }
 
-TEST_F(ChipFileTest, EveryChangeIsSavedWhenAFileIsSet) {
+std::string FileBytes(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::ostringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+// A save inside an operation would stretch the pulse it follows by a file write and an fsync;
+// the chip file is written when VCC goes off, or when the port is closed while powered (a
+// program that ends without its power-down).
+TEST_F(ChipFileTest, ChipFileIsWrittenAtPowerDownAndNeverInsideAnOperation) {
     clockctl::UseVirtualClock(0);
     portio::DetachAllPorts();
-    EmulatedBoard b(ChipType::GAL22V10);
-    std::string error;
-    ASSERT_TRUE(b.UseChipFile(File("c.chip"), &error)) << error; // new: written at once
-    EXPECT_TRUE(std::filesystem::exists(File("c.chip")));
-    b.Attach(kBase);
-    Driver d(ChipType::GAL22V10);
+    const std::string path = File("c.chip");
+    const std::string blank = board::ChipFileText(board::BlankChip(ChipType::GAL22V10));
     Bits row(132, 0);
     row[5] = 1;
-    d.PowerUp(true);
-    d.ProgramRow(9, row);
-    d.PowerDown();
-    portio::DetachAllPorts();
+    {
+        EmulatedBoard b(ChipType::GAL22V10);
+        std::string error;
+        ASSERT_TRUE(b.UseChipFile(path, &error)) << error; // new: written at once
+        EXPECT_EQ(FileBytes(path), blank);
+        b.Attach(kBase);
+        Driver d(ChipType::GAL22V10);
+        d.PowerUp(true);
+        d.ProgramRow(9, row);
+        d.ProgramRow(10, row);
+        EXPECT_EQ(FileBytes(path), blank) << "written inside the operation";
+        d.PowerDown();
+        EXPECT_EQ(b.ArrayRow(9), row);
+        const std::string afterPowerDown = FileBytes(path);
+        EXPECT_EQ(afterPowerDown, board::ChipFileText(b.GetChip()));
 
+        d.PowerUp(true);
+        d.ProgramRow(11, row);
+        EXPECT_EQ(FileBytes(path), afterPowerDown) << "written inside the operation";
+        portio::DetachAllPorts(); // ends powered: the close saves
+        EXPECT_EQ(FileBytes(path), board::ChipFileText(b.GetChip()));
+    }
     EmulatedBoard reloaded(ChipType::GAL16V8);
-    ASSERT_TRUE(reloaded.UseChipFile(File("c.chip"), &error)) << error; // exists: loaded
+    std::string error;
+    ASSERT_TRUE(reloaded.UseChipFile(path, &error)) << error; // exists: loaded
     EXPECT_EQ(reloaded.Type(), ChipType::GAL22V10);
     EXPECT_EQ(reloaded.ArrayRow(9), row);
-    EXPECT_FALSE(std::filesystem::exists(File("c.chip.tmp")));
+    EXPECT_EQ(reloaded.ArrayRow(11), row);
+    int files = 0;
+    for ([[maybe_unused]] const auto& entry : std::filesystem::directory_iterator(dir_))
+        ++files;
+    EXPECT_EQ(files, 1) << "a temporary file was left behind";
+}
+
+// Two runs on one chip file would write one chip over the other: the second is refused at
+// once, also after the first replaced the file (the lock goes with the new file), and may
+// take it when the first is gone. A file that is no regular file never blocks the run.
+TEST_F(ChipFileTest, AChipFileIsHeldByOneRunAtATime) {
+    clockctl::UseVirtualClock(0);
+    portio::DetachAllPorts();
+    const std::string path = File("s.chip");
+    const std::string inUse = "the chip file " + path + " is in use by another run";
+    std::string error;
+    auto first = std::make_unique<EmulatedBoard>(ChipType::GAL16V8);
+    ASSERT_TRUE(first->UseChipFile(path, &error)) << error;
+    EmulatedBoard second(ChipType::GAL16V8);
+    EXPECT_FALSE(second.UseChipFile(path, &error));
+    EXPECT_EQ(error, inUse);
+
+    board::Chip changed = first->GetChip();
+    changed.array[3].assign(64, 0);
+    first->SetChip(changed); // replaces the file
+    EXPECT_FALSE(second.UseChipFile(path, &error));
+    EXPECT_EQ(error, inUse);
+
+    first.reset();
+    ASSERT_TRUE(second.UseChipFile(path, &error)) << error;
+    EXPECT_EQ(second.ArrayRow(3), Bits(64, 0));
+
+    const std::string fifo = File("fifo.chip");
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    EmulatedBoard third(ChipType::GAL16V8);
+    EXPECT_FALSE(third.UseChipFile(fifo, &error));
+    EXPECT_EQ(error, fifo + " is not a regular file, so it cannot be a chip file");
+}
+
+// The same between two processes, as two runs meet: the second is refused at once (it does
+// not wait for the first), and the chip the first holds is left as it was.
+TEST_F(ChipFileTest, ASecondProcessIsRefusedAtOnceAndTheChipKept) {
+    const std::string path = File("shared.chip");
+    int ready[2], done[2];
+    ASSERT_EQ(::pipe(ready), 0);
+    ASSERT_EQ(::pipe(done), 0);
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        EmulatedBoard holder(ChipType::ATF22V10C);
+        std::string error;
+        const char ok = holder.UseChipFile(path, &error) ? 'y' : 'n';
+        (void)!::write(ready[1], &ok, 1);
+        char c;
+        (void)!::read(done[0], &c, 1); // until the parent has tried
+        ::_exit(0);
+    }
+    char ok = 0;
+    ASSERT_EQ(::read(ready[0], &ok, 1), 1);
+    ASSERT_EQ(ok, 'y');
+    const std::string held = FileBytes(path);
+    EmulatedBoard second(ChipType::GAL16V8);
+    std::string error;
+    EXPECT_FALSE(second.UseChipFile(path, &error));
+    EXPECT_EQ(error, "the chip file " + path + " is in use by another run");
+    (void)!::write(done[1], "x", 1);
+    int status = 0;
+    ::waitpid(child, &status, 0);
+    EXPECT_EQ(FileBytes(path), held);
+    ASSERT_TRUE(second.UseChipFile(path, &error)) << error; // the holder is gone
+    EXPECT_EQ(second.Type(), ChipType::ATF22V10C);
+    for (int fd : {ready[0], ready[1], done[0], done[1]})
+        ::close(fd);
+}
+
+// Replacing the file keeps what the user made of it: its mode, and a symbolic link stays a
+// link to the file that is replaced; the temporary beside it never takes another's name.
+TEST_F(ChipFileTest, ReplacingKeepsTheModeAndFollowsALink) {
+    const std::string real = File("real.chip");
+    const std::string link = File("link.chip");
+    board::Chip chip = board::BlankChip(ChipType::GAL20V8);
+    std::string error;
+    ASSERT_TRUE(board::WriteChipFile(real, chip, &error)) << error;
+    std::filesystem::permissions(real, std::filesystem::perms::owner_read |
+                                           std::filesystem::perms::owner_write);
+    std::filesystem::create_symlink(real, link);
+    // A name of the old fixed form belongs to someone else: the temporary has a name of its own.
+    std::ofstream(real + ".tmp") << "not ours";
+    chip.security = true;
+    ASSERT_TRUE(board::WriteChipFile(link, chip, &error)) << error;
+    EXPECT_EQ(FileBytes(real + ".tmp"), "not ours");
+    EXPECT_TRUE(std::filesystem::is_symlink(link));
+    EXPECT_EQ(std::filesystem::status(real).permissions() & std::filesystem::perms::all,
+              std::filesystem::perms::owner_read | std::filesystem::perms::owner_write);
+    EXPECT_EQ(FileBytes(real), board::ChipFileText(chip));
 }
 
 TEST_F(ChipFileTest, BadFileGivesLineAndWhatIsWrong) {
@@ -581,7 +705,10 @@ TEST_F(ChipFileTest, BadFileGivesLineAndWhatIsWrong) {
         {replaceLine(3, "fuse 1 0"), ":3: unknown line \"fuse 1 0\""},
         {replaceLine(3, ""), "row 1 is missing"},
         {replaceLine(37, "security 2"), ":37: expected \"security 0\" or \"security 1\""},
-        {good + "row 3 " + ones64 + "\n", ":38: nothing may follow the security line"},
+        {good + "row 3 " + ones64 + "\n", ":38: only stuck lines may follow the security line"},
+        {good + "stuck 2194 0\n", ":38: fuse 2194 is not a fuse of the GAL16V8 (0-2193)"},
+        {good + "stuck 12 2\n", ":38: expected \"stuck FUSE 0\" or \"stuck FUSE 1\""},
+        {good + "stuck 12 1\nstuck 12 0\n", ":39: fuse 12 is stuck twice"},
     };
     for (const Case& c : cases) {
         const std::string path = File("bad.chip");

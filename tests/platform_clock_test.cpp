@@ -1,12 +1,16 @@
 // The platform's clocks: the virtual clock moving only with readings, the 32-bit millisecond
 // and microsecond counts and their wrap, and the PC timer at I/O address 0x40 counting down
-// from either clock with its bytes on alternate reads.
+// from either clock with its bytes on alternate reads, and sleeping: exact on the virtual
+// clock, never short on the real one, and woken by a signal to poll for the interrupt.
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <csignal>
+#include <sys/time.h>
 #include <thread>
 
 #include "platform/clock.h"
+#include "platform/interrupt.h"
 #include "platform/io.h"
 
 namespace {
@@ -77,6 +81,48 @@ TEST_F(ClockTest, RealClockIsMonotonicAndDrivesTheTimer) {
     EXPECT_NE(ReadCount(), count);
     clockctl::AdvanceMicros(5000000); // ignored by the real clock
     EXPECT_LT(clockctl::NowMicros() - us, 2000000u);
+}
+
+TEST_F(ClockTest, SleepIsExactOnTheVirtualClock) {
+    clockctl::UseVirtualClock(700);
+    const uint64_t slept = clockctl::SleptMicros();
+    SleepMicros(1599800);
+    EXPECT_EQ(clockctl::PeekMicros(), 700u + 1599800u);
+    EXPECT_EQ(clockctl::SleptMicros() - slept, 1599800u);
+    SleepMicros(0);
+    EXPECT_EQ(clockctl::PeekMicros(), 700u + 1599800u);
+}
+
+std::chrono::steady_clock::time_point interruptSeen;
+void NoteInterrupt() {
+    interruptSeen = std::chrono::steady_clock::now();
+}
+void OnAlarm(int) {
+    RequestInterrupt();
+}
+
+// A Ctrl-C in the middle of a long pulse must reach the hook (which powers the board down)
+// when it comes, not when the sleep would have ended; without the hook ending the program,
+// the sleep still lasts its whole length.
+TEST_F(ClockTest, SignalWakesASleepToPollThenItSleepsOn) {
+    clockctl::UseRealClock();
+    struct sigaction action {
+    }, old{};
+    action.sa_handler = OnAlarm;
+    sigemptyset(&action.sa_mask);
+    sigaction(SIGALRM, &action, &old);
+    SetInterruptHook(NoteInterrupt);
+    interruptSeen = {};
+    const itimerval in20ms{{0, 0}, {0, 20000}};
+    const auto start = std::chrono::steady_clock::now();
+    setitimer(ITIMER_REAL, &in20ms, nullptr);
+    SleepMicros(300000);
+    const auto end = std::chrono::steady_clock::now();
+    SetInterruptHook(nullptr);
+    sigaction(SIGALRM, &old, nullptr);
+    EXPECT_GE(end - start, std::chrono::microseconds(300000));
+    ASSERT_NE(interruptSeen, std::chrono::steady_clock::time_point{});
+    EXPECT_LT(interruptSeen - start, std::chrono::milliseconds(150));
 }
 
 } // namespace

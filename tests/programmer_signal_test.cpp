@@ -198,21 +198,28 @@ TEST_F(SignalTest, DelayLastsAtLeastItsMillisecondsWhereverItStarts) {
         SCOPED_TRACE(c.name);
         clockctl::UseVirtualClock(c.startMicros);
         const uint64_t before = clockctl::PeekMicros();
+        const uint64_t sleptBefore = clockctl::SleptMicros();
         Delay(c.msec);
         const uint64_t took = clockctl::PeekMicros() - before;
         EXPECT_GE(took, uint64_t(c.msec) * 1000);
         EXPECT_LE(took, uint64_t(c.msec) * 1000 + 5);
+        // Slept to kSpinMicros before the end, spun the rest.
+        EXPECT_EQ(clockctl::SleptMicros() - sleptBefore, uint64_t(c.msec) * 1000 - kSpinMicros);
     }
     for (int msec : {0, -1, -1000}) {
         const uint64_t before = clockctl::PeekMicros();
+        const uint64_t sleptBefore = clockctl::SleptMicros();
         Delay(msec);
         EXPECT_LE(clockctl::PeekMicros() - before, 2u) << msec; // two readings
+        EXPECT_EQ(clockctl::SleptMicros(), sleptBefore) << msec;
     }
 
     clockctl::UseRealClock();
-    const auto start = std::chrono::steady_clock::now();
-    Delay(3);
-    EXPECT_GE(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(3));
+    for (int msec : {1, 3}) {
+        const auto start = std::chrono::steady_clock::now();
+        Delay(msec);
+        EXPECT_GE(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(msec));
+    }
     clockctl::UseVirtualClock();
 }
 

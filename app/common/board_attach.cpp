@@ -48,7 +48,8 @@ bool AttachEmulatedBoard(uint16_t base, const std::string& typeName, const std::
         }
         if (!created->UseChipFile(chipFile, error)) {
             *error = Printable(*error);
-            if (existed) *error += " (repair the chip file, or name a new one for a blank chip)";
+            if (existed && !created->ChipFileInUse())
+                *error += " (repair the chip file, or name a new one for a blank chip)";
             return false;
         }
         if (created->Type() != *type) {

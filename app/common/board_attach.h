@@ -1,6 +1,7 @@
 // The emulated programmer board as a port device: a chip of a type in its socket, optionally
-// kept in a chip file between runs (the board saves the file after every change it makes, so
-// the file always holds the chip as the last completed step left it).
+// kept in a chip file between runs. The run holds the chip file locked for its whole life; the
+// board writes it when VCC goes off and at exit, so after a SIGKILL it holds the chip as the
+// last completed power-down left it.
 #pragma once
 
 #include <cstdint>

@@ -8,16 +8,21 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <strings.h>
+#include <utility>
 
 #include "app/common/board_attach.h"
+#include "app/common/program_version.h"
 #include "device/device.h"
 #include "platform/clock.h"
 #include "platform/guard.h"
 #include "platform/interrupt.h"
 #include "platform/io.h"
 #include "platform/ports.h"
+#include "platform/shell.h"
 #include "platform/trace.h"
+#include "platform/vcd.h"
 #include "programmer/protocol.h"
 #include "programmer/signal.h"
 #include "ui/resources.h"
@@ -43,6 +48,7 @@ void OnInterrupt() {
     SetVPP(0);
     TurnOff();
     ClosePortTrace();
+    CloseWaveform();
     portio::DetachAllPorts();
     if (interruptCleanup) interruptCleanup(signal);
     std::fflush(stdout);
@@ -63,6 +69,12 @@ void InstallSignalHandlers() {
     sigaction(SIGHUP, &action, nullptr);
     sigaction(SIGQUIT, &action, nullptr);
     SetInterruptHook(OnInterrupt);
+}
+
+bool SameFile(const std::string& a, const std::string& b) {
+    if (a.empty() || b.empty()) return false;
+    std::error_code ec;
+    return a == b || std::filesystem::equivalent(a, b, ec);
 }
 
 } // namespace
@@ -159,8 +171,30 @@ bool CheckStartOptions(const StartOptions& options, std::string* error) {
         *error = "--real-time needs --virtual TYPE";
         return false;
     }
+    // The trace and the VCD file are created empty: one of them on the chip file, or on each
+    // other, would destroy what is there.
+    const std::pair<const char*, const std::string*> files[] = {{"--chip", &options.chipFile},
+                                                                {"--trace", &options.traceFile},
+                                                                {"--vcd", &options.vcdFile}};
+    for (size_t i = 0; i < std::size(files); ++i)
+        for (size_t j = i + 1; j < std::size(files); ++j)
+            if (SameFile(*files[i].second, *files[j].second)) {
+                *error = std::string(files[i].first) + " and " + files[j].first +
+                         " name the same file " + *files[j].second;
+                return false;
+            }
     return true;
 }
+
+namespace {
+// "morvenix-cli 0.31", as --version prints it.
+std::string ProgramNameAndVersion() {
+    char path[4096] = "";
+    GetModuleFileName(0, path, sizeof path);
+    const char* slash = std::strrchr(path, '/');
+    return std::string(slash ? slash + 1 : path) + " " + ProgramVersion();
+}
+} // namespace
 
 bool Start(const StartOptions& options, std::string* error) {
     if (!CheckStartOptions(options, error)) return false;
@@ -192,8 +226,20 @@ bool Start(const StartOptions& options, std::string* error) {
         EnableGuard(true);
     }
 
+    // Both start at one time, so that a line in the trace and a change in the VCD file
+    // carry the same time.
+    clockctl::HoldPeek();
+    bool opened = true;
     if (!options.traceFile.empty() && !OpenPortTrace(options.traceFile)) {
         *error = "Cannot create the trace file " + options.traceFile;
+        opened = false;
+    }
+    if (opened && !options.vcdFile.empty())
+        opened =
+            OpenWaveform(options.vcdFile, ProgramNameAndVersion(), clockctl::PeekMicros(), error);
+    clockctl::ReleasePeek();
+    if (!opened) {
+        ClosePortTrace();
         return false;
     }
 
@@ -210,13 +256,14 @@ std::vector<std::string> FaultsOfTheRun() {
     std::vector<std::string> faults;
     for (const std::string& rule : EmulatedBoardRulesBroken())
         faults.push_back("the emulated board saw an electrical rule broken: " + rule);
-    for (const std::string& error : {EmulatedBoardSaveError(), PortTraceError()})
+    for (const std::string& error : {EmulatedBoardSaveError(), PortTraceError(), WaveformError()})
         if (!error.empty()) faults.push_back(error);
     return faults;
 }
 
 void Stop() {
     ClosePortTrace();
+    CloseWaveform();
     portio::DetachAllPorts();
 }
 

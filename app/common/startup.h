@@ -56,8 +56,8 @@ std::string TypeNames();
 int TypeOfName(std::string_view name);
 
 // Chooses the clock, attaches the port devices and fills the printer-port table, opens the
-// trace, registers the resources and installs the signal handling. On failure `error` says
-// what to check.
+// trace and the VCD file, registers the resources and installs the signal handling. On
+// failure `error` says what to check.
 bool Start(const StartOptions& options, std::string* error);
 
 // Called by the interrupt hook after the board is powered down and the trace closed, just
@@ -67,10 +67,11 @@ void SetInterruptCleanup(void (*cleanup)(int signal));
 
 // What went wrong in the run beside the commands, one sentence each, for the programs to tell
 // at their end: electrical rules the emulated board saw broken (a fault of the program), a
-// chip file it could not write (the chip is lost), a trace that lost lines.
+// chip file it could not write (the chip is lost), a trace or VCD file that lost lines.
 std::vector<std::string> FaultsOfTheRun();
 
-// Closes the trace and the port devices (the emulated board writes its chip file then).
+// Closes the trace, the VCD file and the port devices (the emulated board writes its chip
+// file then).
 void Stop();
 
 } // namespace startup

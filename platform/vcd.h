@@ -1,0 +1,25 @@
+// The device lines as a Value Change Dump (IEEE 1364), for a waveform viewer such as GTKWave
+// or PulseView: one-bit VCC, VPP, PV, STB, SCLK, SDIN, SDOUT and the 6-bit ROW, at the levels
+// the board sees (VCC and VPP 1 while on, the others as at the connector), decoded through
+// the wiring table from the same stream of port accesses the trace gets. Times are the
+// trace's: microseconds since its start. Lines not yet driven show as x; SDOUT is known only
+// when the program reads it. Like the trace, each access is written as it happens, so the
+// file is complete up to the last access however the program ends.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+// Creates `path` and writes the header: the date, `version`, the time scale and the lines.
+// `originMicros` is the clock time (clockctl::PeekMicros) that is time 0.
+bool OpenWaveform(const std::string& path, const std::string& version, uint64_t originMicros,
+                  std::string* error);
+void CloseWaveform(); // ends the dump with the time of closing
+
+// Called by the I/O space for every access a port device served: `offset` is the register's
+// offset from the port's base.
+void WaveformPortAccess(bool write, int offset, uint8_t value);
+
+// "" while every change reached the file; otherwise one sentence, "the VCD file FILE could
+// not be written: reason". The dump stops at the first failure; kept until the next open.
+std::string WaveformError();
