@@ -1,17 +1,18 @@
-// Reading, replacing and locking chip files. A chip file is written to a temporary with a
-// name of its own beside the real file (symbolic links followed), synced and renamed over it,
-// so a reader sees the old chip or the new one and never half of one; the temporary is
-// removed on every failure. Only regular files are opened, and without blocking, so a FIFO or
-// a device named as the chip file is refused instead of hanging the run.
+// Reading, replacing and locking chip files. A chip file is replaced through the program's one
+// file replacer (a temporary beside the real file, links followed, mode kept, renamed over
+// it), so a reader sees the old chip or the new one and never half of one. Only regular files
+// are opened, and without blocking, so a FIFO or a device named as the chip file is refused
+// instead of hanging the run.
 #include "board/chip_file.h"
 
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
-#include <filesystem>
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
+
+#include "platform/replace_file.h"
 
 namespace board {
 
@@ -54,51 +55,62 @@ bool ReadAll(int fd, const std::string& path, std::string* text, std::string* er
     }
 }
 
-// The file a name stands for: a symbolic link is followed, so the link stays a link and its
-// target is what gets replaced.
-std::string RealTarget(const std::string& path) {
-    std::error_code ec;
-    if (!std::filesystem::is_symlink(path, ec)) return path;
-    const std::filesystem::path target = std::filesystem::weakly_canonical(path, ec);
-    return ec ? path : target.string();
-}
-
 mode_t NewFileMode() {
     const mode_t mask = umask(0);
     umask(mask);
     return 0666 & ~mask;
 }
 
-// Writes the chip to a new temporary file beside `target`, with the mode of the file it is
-// to replace; returns its descriptor and its name in `temp`, or -1 after removing it.
-int WriteTemporary(const std::string& target, const Chip& chip, std::string* temp,
-                   std::string* error) {
-    std::string name = target + ".XXXXXX";
-    const int fd = mkostemp(name.data(), O_CLOEXEC);
+// Replaces the chip file at `path` with `chip`. With `lock`, the new file is locked before it
+// takes the name, so it is never seen there unlocked, and *lock gets the descriptor that holds
+// the lock.
+bool Replace(const std::string& path, const Chip& chip, int* lock, std::string* error) {
+    std::string why;
+    const int fd = BeginReplace(path, &why);
     if (fd < 0) {
-        if (error) *error = "Cannot write the chip file " + target + ": " + Reason();
-        return -1;
+        if (error) *error = "Cannot write the chip file " + path + ": " + why;
+        return false;
     }
-    struct stat old {};
-    const mode_t mode = stat(target.c_str(), &old) == 0 ? old.st_mode & 07777 : NewFileMode();
+    const std::string text = ChipFileText(chip);
+    WriteReplacement(fd, text.data(), text.size());
+    int held = -1;
+    if (lock) {
+        held = fcntl(fd, F_DUPFD_CLOEXEC, 0);
+        if (held >= 0) flock(held, LOCK_EX | LOCK_NB);
+    }
+    if (!FinishReplace(fd, &why)) {
+        if (held >= 0) close(held);
+        if (error) *error = "Cannot write the chip file " + path + ": " + why;
+        return false;
+    }
+    if (lock) *lock = held;
+    return true;
+}
+
+// A new chip file: created only if no other run made one first (-1 then; -2 for a failure),
+// locked before anything is in it, so another run finds it in use rather than half written.
+int Create(const std::string& path, const Chip& chip, std::string* error) {
+    const int fd = open(path.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, NewFileMode());
+    if (fd < 0 && errno == EEXIST) return -1;
+    if (fd < 0) {
+        if (error) *error = "Cannot create the chip file " + path + ": " + Reason();
+        return -2;
+    }
+    flock(fd, LOCK_EX | LOCK_NB);
     const std::string text = ChipFileText(chip);
     size_t done = 0;
-    bool ok = fchmod(fd, mode) == 0;
+    bool ok = true;
     while (ok && done < text.size()) {
         const ssize_t n = write(fd, text.data() + done, text.size() - done);
         if (n < 0 && errno == EINTR) continue;
         ok = n > 0;
         if (ok) done += static_cast<size_t>(n);
     }
-    ok = ok && fsync(fd) == 0;
-    if (!ok) {
-        if (error) *error = "Cannot write the chip file " + target + ": " + Reason();
-        close(fd);
-        unlink(name.c_str());
-        return -1;
-    }
-    *temp = name;
-    return fd;
+    if (ok && fsync(fd) == 0) return fd;
+    if (error) *error = "Cannot write the chip file " + path + ": " + Reason();
+    unlink(path.c_str());
+    close(fd);
+    return -2;
 }
 
 bool SameFile(int fd, const std::string& path) {
@@ -127,17 +139,7 @@ bool ReadChipFile(const std::string& path, Chip* chip, std::string* error) {
 }
 
 bool WriteChipFile(const std::string& path, const Chip& chip, std::string* error) {
-    const std::string target = RealTarget(path);
-    std::string temp;
-    const int fd = WriteTemporary(target, chip, &temp, error);
-    if (fd < 0) return false;
-    const bool renamed = rename(temp.c_str(), target.c_str()) == 0;
-    if (!renamed) {
-        if (error) *error = "Cannot replace the chip file " + path + ": " + Reason();
-        unlink(temp.c_str());
-    }
-    close(fd);
-    return renamed;
+    return Replace(path, chip, nullptr, error);
 }
 
 bool ChipFileLock::Take(const std::string& path, const Chip& blank, Chip* chip,
@@ -149,27 +151,13 @@ bool ChipFileLock::Take(const std::string& path, const Chip& blank, Chip* chip,
     for (int round = 0; round < 8; ++round) {
         const int fd = OpenForReading(path);
         if (fd < 0 && errno == ENOENT) {
-            // A new chip: the file is made complete and locked under a name of its own, then
-            // linked to the chip file's name, which fails if another run made one first.
-            const std::string target = RealTarget(path);
-            std::string temp;
-            const int created = WriteTemporary(target, blank, &temp, error);
+            const int created = Create(path, blank, error);
+            if (created == -1) continue; // another run made it first
             if (created < 0) return false;
-            flock(created, LOCK_EX | LOCK_NB);
-            const bool linked = link(temp.c_str(), target.c_str()) == 0;
-            const int linkErrno = errno;
-            unlink(temp.c_str());
-            if (linked) {
-                fd_ = created;
-                path_ = path;
-                *chip = blank;
-                return true;
-            }
-            close(created);
-            if (linkErrno == EEXIST) continue;
-            if (error)
-                *error = "Cannot create the chip file " + path + ": " + std::strerror(linkErrno);
-            return false;
+            fd_ = created;
+            path_ = path;
+            *chip = blank;
+            return true;
         }
         if (fd < 0) {
             if (error) *error = "Cannot open the chip file " + path + ": " + Reason();
@@ -212,21 +200,15 @@ void ChipFileLock::Release() {
 
 bool ChipFileLock::Write(const Chip& chip, std::string* error) {
     if (fd_ < 0) return WriteChipFile(path_, chip, error);
-    const std::string target = RealTarget(path_);
-    std::string temp;
-    const int fd = WriteTemporary(target, chip, &temp, error);
-    if (fd < 0) return false;
-    // The new file is ours alone until the rename gives it the name; locked first, it is
-    // never seen unlocked under that name.
-    flock(fd, LOCK_EX | LOCK_NB);
-    if (rename(temp.c_str(), target.c_str()) != 0) {
-        if (error) *error = "Cannot replace the chip file " + path_ + ": " + Reason();
-        unlink(temp.c_str());
-        close(fd);
-        return false;
+    int held = -1;
+    if (!Replace(path_, chip, &held, error)) return false;
+    // A file with other hard links is overwritten in place: the lock already held stays on it.
+    if (held >= 0 && SameFile(held, path_)) {
+        close(fd_);
+        fd_ = held;
+    } else if (held >= 0) {
+        close(held);
     }
-    close(fd_);
-    fd_ = fd;
     return true;
 }
 
