@@ -17,6 +17,7 @@
 namespace {
 
 long writeLimit = -1;
+int createRedirect = -1;
 bool readFailure = false;
 std::string lastError;
 
@@ -56,6 +57,12 @@ UINT _lread(HFILE file, void* buffer, UINT count) {
 HFILE _lcreat(const char* path, int) {
     if (!path) return HFILE_ERROR;
     lastError.clear();
+    if (createRedirect >= 0) {
+        const int fd = fcntl(createRedirect, F_DUPFD_CLOEXEC, 0);
+        createRedirect = -1;
+        if (fd < 0) lastError = std::strerror(errno);
+        return fd < 0 ? HFILE_ERROR : fd;
+    }
     const int fd = BeginReplace(path, &lastError);
     return fd < 0 ? HFILE_ERROR : fd;
 }
@@ -77,7 +84,10 @@ UINT _lwrite(HFILE file, const void* buffer, UINT count) {
     while (done < allowed) {
         const ssize_t n = write(file, static_cast<const char*>(buffer) + done, allowed - done);
         if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) break;
+        if (n <= 0) {
+            lastError = n < 0 ? std::strerror(errno) : "nothing more could be written";
+            break;
+        }
         done += static_cast<size_t>(n);
     }
     return static_cast<UINT>(done);
@@ -94,6 +104,10 @@ std::string LastFileError() {
     return lastError;
 }
 
+void RedirectNextCreate(int fd) {
+    createRedirect = fd;
+}
+
 void InjectWriteLimit(long bytes) {
     writeLimit = bytes < 0 ? -1 : bytes;
 }
@@ -104,6 +118,7 @@ void InjectReadFailure(bool fail) {
 namespace engine::detail {
 void ResetFiles() {
     writeLimit = -1;
+    createRedirect = -1;
     readFailure = false;
     lastError.clear();
     AbandonAllReplacements(); // files a test left open

@@ -17,9 +17,14 @@ HFILE _lcreat(const char* path, int attributes);
 UINT _lwrite(HFILE file, const void* buffer, UINT count); // bytes written
 HFILE _lclose(HFILE file);
 
-// Why the last _lopen, _lcreat or _lclose that failed did ("" after a success), for a program
-// that can say more than the system's own message.
+// Why the last _lopen, _lcreat, _lwrite or _lclose that failed did ("" after a success), for a
+// program that can say more than the system's own message.
 std::string LastFileError();
+
+// For a program that saves to standard output: the next _lcreat, whatever path it names,
+// writes to a duplicate of `fd` instead of replacing a file, so the bytes are exactly those a
+// file would get (-1: no redirection).
+void RedirectNextCreate(int fd);
 
 // Fault injection for tests: after `bytes` more bytes every write comes up short (-1: off);
 // a read fails after the file was opened while `fail` is set.

@@ -26,7 +26,6 @@ bool RunWasClean() {
 }
 
 void OnInterrupted(int signal) {
-    cli::RemoveScratch();
     RunWasClean();
     cli::Note(std::string(signal == SIGTERM  ? "terminated"
                           : signal == SIGHUP ? "hung up"

@@ -13,8 +13,6 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <string>
 
 #include "app/cli/check_warnings.h"
@@ -47,8 +45,7 @@ struct InputFile {
     std::string name, path;
 };
 
-int logicStatus = -1;    // show and test: the logic command's own status
-char scratch[4096] = ""; // read -: the directory the map is saved through
+int logicStatus = -1; // show and test: the logic command's own status
 
 std::string EditorText(HWND dlg) {
     return engine::Control(dlg, kEditor)->text;
@@ -212,27 +209,13 @@ bool Save(HWND dlg, const std::string& path, const std::string& name) {
     return !outcome.Halted();
 }
 
-// read -: Save JEDEC writes the framed file into a private directory, whose bytes then go to
-// standard output, so that they are exactly those of `read FILE`.
+// read -: Save JEDEC writes the framed file straight to standard output, so that its bytes are
+// exactly those of `read FILE`.
 void SaveToStandardOutput(HWND dlg) {
-    const char* tmp = std::getenv("TMPDIR");
-    std::string pattern = std::string(tmp && *tmp ? tmp : "/tmp") + "/morvenix-cli-read.XXXXXX";
-    if (pattern.size() >= sizeof scratch || !mkdtemp(pattern.data())) {
-        Note("cannot make a temporary directory to save the map through (check TMPDIR)");
-        outcome.failed = true;
-        return;
-    }
-    pattern.copy(scratch, pattern.size());
-    scratch[pattern.size()] = '\0';
-    const std::string file = pattern + "/read.jed";
-    if (Save(dlg, file, "standard output")) {
-        std::ifstream in(file, std::ios::binary);
-        const std::string bytes((std::istreambuf_iterator<char>(in)),
-                                std::istreambuf_iterator<char>());
-        std::fwrite(bytes.data(), 1, bytes.size(), stdout);
-        StandardOutputFailed();
-    }
-    RemoveScratch();
+    std::fflush(stdout);
+    RedirectNextCreate(STDOUT_FILENO);
+    Save(dlg, "-", "standard output");
+    RedirectNextCreate(-1);
 }
 
 void PrintEditorText(HWND dlg) {
@@ -477,15 +460,6 @@ void OnMainWindow(HWND dlg) {
 }
 
 } // namespace
-
-void RemoveScratch() {
-    if (!scratch[0]) return;
-    char file[4200];
-    std::snprintf(file, sizeof file, "%s/read.jed", scratch);
-    unlink(file);
-    rmdir(scratch);
-    scratch[0] = '\0';
-}
 
 int RunSession(const Options& options) {
     outcome = Outcome{};
