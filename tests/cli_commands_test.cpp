@@ -432,3 +432,33 @@ TEST_F(CliTest, APortThatCannotBeUsedIsToldWithItsRemedy) {
 }
 
 } // namespace
+
+// show and test as a user runs them: no port, the type from the map's fuse count when --type
+// is not given, and a file's vectors run against the map read back from a chip.
+TEST_F(CliTest, TestRunsAFilesVectorsAgainstTheMapReadBackFromAChip) {
+    const std::string design = kReal + "gal22v10-c128-u3-cupl-vectors.jed";
+    Result r = Cli({"test", design});
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_TRUE(Contains(r.out, "21/21 vectors pass")) << r.out;
+    r = Cli({"show", design});
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_TRUE(Contains(r.out, "GAL22V10")) << r.out;
+
+    const auto board = Board("GAL22V10");
+    ASSERT_EQ(Cli(board, {"--yes", "-q", "write", design}).status, 0);
+    const std::string back = File("back.jed");
+    ASSERT_EQ(Cli(board, {"-q", "read", back}).status, 0);
+    r = Cli({"--type", "GAL22V10", "test", design, "--map", back});
+    EXPECT_EQ(r.status, 0) << r.out << r.err;
+    EXPECT_TRUE(Contains(r.out, "21/21 vectors pass")) << r.out;
+
+    // An erased chip no longer does what the vectors say.
+    ASSERT_EQ(Cli(board, {"--yes", "-q", "erase"}).status, 0);
+    ASSERT_EQ(Cli(board, {"-q", "read", back}).status, 0);
+    r = Cli({"test", design, "--map", back});
+    EXPECT_EQ(r.status, 1);
+    EXPECT_TRUE(Contains(r.out, "expected")) << r.out;
+
+    r = Cli({"test", MORVENIX_SOURCE_DIR "/examples/gal16v8-pattern.jed"});
+    EXPECT_EQ(r.status, 1) << "a file without vectors";
+}

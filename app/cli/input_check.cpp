@@ -107,6 +107,8 @@ std::string CheckInputBytes(const std::string& path, const std::string& bytes, i
                ": the fuse map would be cut";
     const Fields fields = ScanFields(text);
     if (!fields.fuses) return path + " holds no fuse field (L or F): it is not a JEDEC fuse map";
+    // No type given (show and test take it from the map's own fuse count): nothing to match.
+    if (type == 0) return "";
     const GALINFO& info = galinfo[type];
     // A 22V10-family map may leave out the user signature, its last 64 fuses.
     const bool withoutUES = info.uesfuse + 8 * info.uesbytes == info.fuses;

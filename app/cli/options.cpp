@@ -51,7 +51,8 @@ const char kUsage[] =
     "\n"
     "options:\n"
     "  --type NAME          GAL16V8 GAL20V8 GAL22V10 ATF16V8B ATF22V10B ATF22V10C\n"
-    "                       (needed by every command but detect and read-pes)\n"
+    "                       (needed by every command but detect and read-pes;\n"
+    "                       show and test take it from the map's QF when not given)\n"
     "  --port N             LPT1..LPT3 as 1..3; default: the first port present\n"
     "  --virtual TYPE       the emulated board with a chip of TYPE in its socket\n"
     "  --chip FILE          with --virtual: the file that keeps the chip between\n"
@@ -107,8 +108,8 @@ constexpr CommandInfo kCommands[] = {
     {"detect", 0, 0, nullptr, true},     {"erase", 0, 0, nullptr, false},
     {"erase-all", 0, 0, nullptr, false}, {"security", 0, 0, nullptr, false},
     {"read-pes", 0, 0, nullptr, true},   {"write-pes", 1, -1, "B1 B2 ...", false},
-    {"check", 1, 1, "FILE", false},      {"show", 1, 1, "FILE", false},
-    {"test", 1, 1, "FILE", false},
+    {"check", 1, 1, "FILE", false},      {"show", 1, 1, "FILE", true},
+    {"test", 1, 1, "FILE", true},
 };
 
 // getopt ids of morvenix-cli's own long options without a short form.
