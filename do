@@ -5,6 +5,8 @@
 #   ./do test    setup, build, run every test through ctest
 #   ./do demo    setup, build, run an end-to-end job on the emulated board
 #   ./do gui     setup, build, start the window
+#   ./do vmtest  the kernel path: the Debian kernel's parport drivers in QEMU drive the
+#                emulated board (vm/vmtest.sh; records in build/vmtest/)
 set -euo pipefail
 cd "$(dirname "$0")"
 top=$(pwd)
@@ -14,9 +16,12 @@ jobs=${JOBS:-$(nproc 2>/dev/null || echo 2)}
 packages=(cmake g++ ninja-build libgtest-dev libgmock-dev libbenchmark-dev
           qt6-base-dev qt6-qpa-plugins fonts-dejavu-core mame-tools)
 
+# What ./do vmtest needs besides the build: QEMU, a static busybox and cpio for the initramfs.
+vm_packages=(qemu-system-x86 busybox-static cpio)
+
 setup() {
     local missing=()
-    for p in "${packages[@]}"; do
+    for p in "${packages[@]}" "$@"; do
         dpkg -s "$p" >/dev/null 2>&1 || missing+=("$p")
     done
     if [ ${#missing[@]} -gt 0 ]; then
@@ -57,8 +62,12 @@ gui)
     echo "do: no parallel port on this machine; starting with the emulated board (GAL16V8)"
     exec "$top/build/app/morvenix" --virtual GAL16V8 --chip "$top/build/demo-chip.txt"
     ;;
+vmtest)
+    setup "${vm_packages[@]}"
+    JOBS=$jobs exec "$top/vm/vmtest.sh"
+    ;;
 *)
-    sed -n '2,8p' "$0" | sed 's/^# \{0,1\}//'
+    sed -n '2,9p' "$0" | sed 's/^# \{0,1\}//'
     exit 2
     ;;
 esac

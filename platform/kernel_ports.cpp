@@ -1,7 +1,9 @@
 // The printer-port table, filled from the kernel's list of parallel ports as the PC BIOS
 // table was filled from the ports the BIOS found: LPT1 to LPT3 in the kernel's order. The
-// file tree is read below a root so that a test can hand it a fake /sys and /proc; a port
-// without an I/O base (a USB adapter, say) has no place in the table and is left out.
+// kernel lists its ports on the parport bus (/sys/bus/parport/devices/parportN, beside the
+// drivers' devices on that bus, which are no ports). The file tree is read below a root so
+// that a test can hand it a fake /sys and /proc; a port without an I/O base (a USB adapter,
+// say) has no place in the table and is left out.
 #include <algorithm>
 #include <cstdlib>
 #include <filesystem>
@@ -43,7 +45,7 @@ int ReadKernelPorts(KernelPort out[3], const std::string& root) {
     std::error_code error;
     std::vector<int> numbers;
     for (const auto& entry :
-         std::filesystem::directory_iterator(top / "sys/class/parport", error)) {
+         std::filesystem::directory_iterator(top / "sys/bus/parport/devices", error)) {
         const int number = PortNumber(entry.path().filename().string());
         if (number >= 0) numbers.push_back(number);
     }

@@ -17,7 +17,7 @@ void* MakePpdevContext(const std::string& devicePath);
 extern const PortDevice kDirectPort;
 void* MakeDirectContext(uint16_t base);
 
-// The kernel's parallel ports under `root` (/sys/class/parport and
+// The kernel's parallel ports under `root` (/sys/bus/parport/devices and
 // /proc/sys/dev/parport/parportN/base-addr below it): base addresses and device paths.
 struct KernelPort {
     uint16_t base;

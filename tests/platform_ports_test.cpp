@@ -33,7 +33,7 @@ class PortsTest : public ::testing::Test {
     // parportN with its base-addr text ("" for a port without the file).
     void AddPort(const std::string& name, const std::string& baseAddr) {
         namespace fs = std::filesystem;
-        fs::create_directories(fs::path(root.Path()) / "sys/class/parport" / name);
+        fs::create_directories(fs::path(root.Path()) / "sys/bus/parport/devices" / name);
         if (baseAddr.empty()) return;
         const fs::path dir = fs::path(root.Path()) / "proc/sys/dev/parport" / name;
         fs::create_directories(dir);
