@@ -54,25 +54,27 @@ jed=/gal16v8-pattern.jed
 no_verify=""
 morvenix-cli --help 2>&1 | grep -q -- --no-verify && no_verify=--no-verify
 
+# Questions get --yes and never the console: a command must not wait for an answer. Each has
+# less time than the host's patience with a silent guest, so its status still comes through.
 run() { # run NAME COMMAND...: the command's output, then its status
     name=$1
     shift
-    timeout 300 "$@"
+    timeout 100 "$@" </dev/null
     echo "@@STATUS $name $?"
 }
 
 step write
 run write $cli --yes $no_verify --trace /tmp/guest-write.trace write $jed
 step verify
-run verify $cli --trace /tmp/guest-verify.trace verify $jed
+run verify $cli --yes --trace /tmp/guest-verify.trace verify $jed
 step read
-run read $cli --trace /tmp/guest-read.trace read /tmp/read.jed
+run read $cli --yes --trace /tmp/guest-read.trace read /tmp/read.jed
 
 # A write killed with SIGKILL once at least five rows are programmed. The trace grows as the
 # program writes; control 01 (VCC on, VPP on, P/V high, STB low) begins a programming pulse,
 # and the first one is the erase, so the seventh means the erase and five rows are done.
 step kill
-$cli --yes $no_verify --trace /tmp/guest-kill.trace write $jed &
+$cli --yes $no_verify --trace /tmp/guest-kill.trace write $jed </dev/null &
 victim=$!
 pulses=0
 for i in $(seq 1 600); do

@@ -13,7 +13,7 @@ out=$top/build/vmtest        # what the run leaves for a person to look at
 log=$out/vmtest.log
 type=GAL16V8
 jed=$top/examples/gal16v8-pattern.jed
-silence=120                  # seconds the guest may say nothing before the run is stopped
+silence=150                  # seconds the guest may say nothing before the run is stopped
 whole_run=900                # seconds for one boot, even on a slow emulated CPU
 
 mkdir -p "$out" "$build"
