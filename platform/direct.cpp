@@ -1,24 +1,25 @@
 // Direct port I/O through ioperm, for a port base the kernel does not list. It needs the I/O
 // privilege (root or CAP_SYS_RAWIO) and bypasses the kernel's claim on the port, so it is
-// only taken where ppdev cannot serve; bases below 0x100 are refused because the PC's own
-// devices (timer, interrupt and DMA controllers) live there.
+// only taken where ppdev cannot serve, after the kernel's list of claimed I/O ranges has been
+// checked (ioports_fence); bases below 0x100 are refused because the PC's own devices (timer,
+// interrupt and DMA controllers) live there. Port instructions cannot fail, so nothing here
+// can notice a port that is gone.
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <vector>
 
-#if defined(__x86_64__) || defined(__i386__)
-#include <sys/io.h>
-#define MORVENIX_HAS_PORT_IO 1
-#endif
-
+#include "platform/guard.h"
+#include "platform/kernel_calls.h"
 #include "platform/ports.h"
+#include "platform/trace.h"
 
 namespace {
 
 struct DirectContext {
     uint16_t base;
     bool enabled = false;
+    PortGuard guard;
 };
 
 std::vector<DirectContext*>& Contexts() {
@@ -39,63 +40,52 @@ bool Open(void* context, std::string* error) {
                  ": no parallel port lies there. Check the port address.";
         return false;
     }
-#ifdef MORVENIX_HAS_PORT_IO
-    if (ioperm(c->base, 3, 1) != 0) {
-        const int reason = errno;
-        // ENOSYS: the kernel offers no port I/O at all (a container or a virtual machine
-        // sandbox), whatever the privilege; otherwise the privilege is what is missing.
-        const char* remedy =
-            reason == ENOSYS
-                ? ". This system offers no direct port I/O (a container or virtual machine?); "
-                  "use a port the kernel knows, through /dev/parportN."
-                : ". Direct port access needs root or the capability CAP_SYS_RAWIO; a port the "
-                  "kernel knows works through /dev/parportN without it.";
-        *error = "Cannot get direct access to I/O ports " + Range(c->base) + ": " +
-                 std::strerror(reason) + remedy;
-        return false;
+    if (!c->enabled) {
+        if (kernelcalls.ioperm(c->base, 3, 1) != 0) {
+            const int reason = errno;
+            // ENOSYS: the kernel offers no port I/O at all (a container, a virtual machine
+            // sandbox, or no x86 machine), whatever the privilege; otherwise the privilege is
+            // what is missing.
+            const char* remedy =
+                reason == ENOSYS
+                    ? ". This system offers no direct port I/O (a container or virtual "
+                      "machine?); use a port the kernel knows, through /dev/parportN."
+                    : ". Direct port access needs root or the capability CAP_SYS_RAWIO; a port "
+                      "the kernel knows works through /dev/parportN without it.";
+            *error = "Cannot get direct access to I/O ports " + Range(c->base) + ": " +
+                     std::strerror(reason) + remedy;
+            return false;
+        }
+        c->enabled = true;
+        // Whatever the port held before (a BIOS leaves 0x0C, VPP on with VCC off on this
+        // board), the board rests from the first access on.
+        kernelcalls.outb(kRestingControl, static_cast<uint16_t>(c->base + 2));
+        TracePortAccess(true, static_cast<uint16_t>(c->base + 2), kRestingControl);
     }
-    c->enabled = true;
-    return true;
-#else
-    *error = "Cannot get direct access to I/O ports " + Range(c->base) +
-             ": this machine has no x86 port I/O. Use a port the kernel knows (/dev/parportN).";
-    return false;
-#endif
+    return c->guard.Start(-1, c->base, kRestingControl, error);
 }
 
 void Close(void* context) {
     auto* c = static_cast<DirectContext*>(context);
-#ifdef MORVENIX_HAS_PORT_IO
-    if (c->enabled) ioperm(c->base, 3, 0);
-#endif
+    c->guard.Stop();
+    if (c->enabled) kernelcalls.ioperm(c->base, 3, 0);
     c->enabled = false;
 }
 
 void WriteData(void* context, uint8_t value) {
-#ifdef MORVENIX_HAS_PORT_IO
-    outb(value, static_cast<DirectContext*>(context)->base);
-#else
-    (void)context;
-    (void)value;
-#endif
+    kernelcalls.outb(value, static_cast<DirectContext*>(context)->base);
 }
 
 void WriteControl(void* context, uint8_t value) {
-#ifdef MORVENIX_HAS_PORT_IO
-    outb(value, static_cast<DirectContext*>(context)->base + 2);
-#else
-    (void)context;
-    (void)value;
-#endif
+    auto* c = static_cast<DirectContext*>(context);
+    c->guard.Writing(value);
+    kernelcalls.outb(value, static_cast<uint16_t>(c->base + 2));
+    c->guard.Written(value);
 }
 
 uint8_t ReadStatus(void* context) {
-#ifdef MORVENIX_HAS_PORT_IO
-    return inb(static_cast<DirectContext*>(context)->base + 1);
-#else
-    (void)context;
-    return 0xFF;
-#endif
+    const auto* c = static_cast<DirectContext*>(context);
+    return kernelcalls.inb(static_cast<uint16_t>(c->base + 1));
 }
 
 } // namespace

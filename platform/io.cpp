@@ -1,7 +1,8 @@
 // The I/O space behind inp and outp: the PC timer at 0x40, computed from the clock, and the
 // parallel ports, each served by the device attached at its base. A device opens at its
 // first access and a failure to open is kept until ForgetPortFailures, so a missing port
-// costs one attempt per command rather than one per access.
+// costs one attempt per command rather than one per access. A lost port is not tried again in
+// the same run: opening it anew would mean a new claim, and the board's state is unknown.
 #include "platform/io.h"
 
 #include <cstdio>
@@ -10,6 +11,7 @@
 
 #include "platform/clock.h"
 #include "platform/interrupt.h"
+#include "platform/ioports_fence.h"
 #include "platform/ports.h"
 #include "platform/trace.h"
 
@@ -19,14 +21,14 @@ constexpr uint16_t kTimerChannel0 = 0x40;
 constexpr uint16_t kTimerCommand = 0x43;
 constexpr uint64_t kTimerHertz = 1193182;
 
-enum class PortState { Closed, Open, Failed };
+enum class PortState { Closed, Open, Failed, Lost };
 
 struct Attachment {
     uint16_t base;
     const PortDevice* device;
     void* context;
     PortState state;
-    std::string error; // why the last open failed
+    std::string error; // why the last open failed, or how the port was lost
 };
 
 // Kept on the heap and never destroyed, so the exit handler that closes the devices never
@@ -37,7 +39,8 @@ std::vector<Attachment>& Attachments() {
 }
 
 bool directAllowed = false;
-bool highByteNext = false; // the timer's read flip-flop: low byte first
+std::string systemRoot = "/"; // where /proc/ioports and the kernel's port list are read
+bool highByteNext = false;    // the timer's read flip-flop: low byte first
 
 Attachment* FindBase(uint16_t base) {
     for (Attachment& a : Attachments())
@@ -53,7 +56,7 @@ Attachment* FindAddress(uint16_t address) {
 
 bool EnsureOpen(Attachment& a) {
     if (a.state == PortState::Open) return true;
-    if (a.state == PortState::Failed) return false;
+    if (a.state == PortState::Failed || a.state == PortState::Lost) return false;
     std::string error;
     if (a.device->open(a.context, &error)) {
         a.state = PortState::Open;
@@ -66,7 +69,7 @@ bool EnsureOpen(Attachment& a) {
 }
 
 void CloseAttachment(Attachment& a) {
-    if (a.state == PortState::Open) a.device->close(a.context);
+    if (a.state == PortState::Open || a.state == PortState::Lost) a.device->close(a.context);
     a.state = PortState::Closed;
 }
 
@@ -100,6 +103,7 @@ int inp(uint16_t address) {
     if (address - a->base != 1) return 0xFF;
     clockctl::AdvanceNanos(clockctl::kPortAccessNanos);
     const uint8_t value = a->device->readStatus(a->context);
+    if (a->state == PortState::Lost) return 0xFF;
     TracePortAccess(false, address, value);
     return value;
 }
@@ -118,7 +122,7 @@ int outp(uint16_t address, int value) {
         a->device->writeData(a->context, byte);
     else
         a->device->writeControl(a->context, byte);
-    TracePortAccess(true, address, byte);
+    if (a->state != PortState::Lost) TracePortAccess(true, address, byte);
     return byte;
 }
 
@@ -160,11 +164,18 @@ bool PortReady(uint16_t base, std::string* error) {
                  "PC's own devices. Check the port's address in the settings (LPT1..LPT3).";
     } else {
         Attachment* a = FindBase(base);
+        FenceAnswer fence{FenceAnswer::Free, "", ""};
         if (a == nullptr && directAllowed && base >= 0x100) {
-            AttachPort(base, &kDirectPort, MakeDirectContext(base));
+            fence = CheckDirectRange(base, systemRoot);
+            if (fence.verdict == FenceAnswer::KernelPort)
+                AttachPort(base, &kPpdevPort, MakePpdevContext(fence.device, base));
+            else if (fence.verdict == FenceAnswer::Free)
+                AttachPort(base, &kDirectPort, MakeDirectContext(base));
             a = FindBase(base);
         }
-        if (a == nullptr)
+        if (fence.verdict == FenceAnswer::Refused)
+            reason = fence.message;
+        else if (a == nullptr)
             reason = "There is no parallel port at " + Hex4(base) +
                      ": the kernel lists none there. Is the port enabled in the BIOS setup and "
                      "the module parport_pc loaded?";
@@ -177,8 +188,9 @@ bool PortReady(uint16_t base, std::string* error) {
     return false;
 }
 
-void AllowDirectPorts(bool allow) {
+void AllowDirectPorts(bool allow, const std::string& root) {
     directAllowed = allow;
+    systemRoot = root;
 }
 
 void ForgetPortFailures() {
@@ -186,6 +198,14 @@ void ForgetPortFailures() {
         if (a.state == PortState::Failed) {
             a.state = PortState::Closed;
             a.error.clear();
+        }
+}
+
+void PortLost(void* context, const std::string& reason) {
+    for (Attachment& a : Attachments())
+        if (a.context == context && a.state == PortState::Open) {
+            a.state = PortState::Lost;
+            a.error = reason;
         }
 }
 

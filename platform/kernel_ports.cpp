@@ -38,10 +38,8 @@ uint16_t ReadBase(const std::filesystem::path& file) {
     return static_cast<uint16_t>(base);
 }
 
-} // namespace
-
-int ReadKernelPorts(KernelPort out[3], const std::string& root) {
-    const std::filesystem::path top(root.empty() ? "/" : root);
+// Every port the kernel drives that has an I/O base, in the kernel's order.
+std::vector<KernelPort> AllKernelPorts(const std::filesystem::path& top) {
     std::error_code error;
     std::vector<int> numbers;
     for (const auto& entry :
@@ -50,15 +48,32 @@ int ReadKernelPorts(KernelPort out[3], const std::string& root) {
         if (number >= 0) numbers.push_back(number);
     }
     std::sort(numbers.begin(), numbers.end());
-    int count = 0;
+    std::vector<KernelPort> ports;
     for (int number : numbers) {
-        if (count == 3) break;
         const std::string name = "parport" + std::to_string(number);
         const uint16_t base = ReadBase(top / "proc/sys/dev/parport" / name / "base-addr");
-        if (base == 0) continue;
-        out[count++] = KernelPort{base, (top / "dev" / name).string()};
+        if (base != 0) ports.push_back(KernelPort{base, (top / "dev" / name).string()});
     }
+    return ports;
+}
+
+std::filesystem::path Top(const std::string& root) {
+    return root.empty() ? "/" : root;
+}
+
+} // namespace
+
+int ReadKernelPorts(KernelPort out[3], const std::string& root) {
+    const std::vector<KernelPort> ports = AllKernelPorts(Top(root));
+    const int count = ports.size() < 3 ? static_cast<int>(ports.size()) : 3;
+    std::copy(ports.begin(), ports.begin() + count, out);
     return count;
+}
+
+std::string KernelPortDevice(uint16_t base, const std::string& root) {
+    for (const KernelPort& port : AllKernelPorts(Top(root)))
+        if (port.base == base) return port.device;
+    return "";
 }
 
 void SetPrinterPortTable(const uint16_t table[3]) {
@@ -74,7 +89,8 @@ void UseKernelPorts(const std::string& root) {
     const int count = ReadKernelPorts(ports, root);
     uint16_t table[3] = {0, 0, 0};
     for (int i = 0; i < count; i++) {
-        portio::AttachPort(ports[i].base, &kPpdevPort, MakePpdevContext(ports[i].device));
+        portio::AttachPort(ports[i].base, &kPpdevPort,
+                           MakePpdevContext(ports[i].device, ports[i].base));
         table[i] = ports[i].base;
     }
     SetPrinterPortTable(table);

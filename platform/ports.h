@@ -9,9 +9,10 @@
 
 #include "platform/io.h"
 
-// ppdev on /dev/parportN: open, PPEXCL and PPCLAIM at open, PPRELEASE and close at close.
+// ppdev on /dev/parportN (the port at `base`): open, PPEXCL, PPCLAIM and the board's resting
+// control value at open, PPRELEASE and close at close; one claim for the whole run.
 extern const PortDevice kPpdevPort;
-void* MakePpdevContext(const std::string& devicePath);
+void* MakePpdevContext(const std::string& devicePath, uint16_t base);
 
 // Direct I/O through ioperm; bases below 0x100 are refused.
 extern const PortDevice kDirectPort;
@@ -21,9 +22,12 @@ void* MakeDirectContext(uint16_t base);
 // /proc/sys/dev/parport/parportN/base-addr below it): base addresses and device paths.
 struct KernelPort {
     uint16_t base;
-    std::string device;  // /dev/parportN
+    std::string device; // /dev/parportN
 };
 int ReadKernelPorts(KernelPort out[3], const std::string& root = "/");
+// The device of the kernel's port at `base` (any of them, not only the first three); "" when
+// the kernel drives no port there.
+std::string KernelPortDevice(uint16_t base, const std::string& root = "/");
 
 // The table the system reads as the BIOS printer-port table.
 void SetPrinterPortTable(const uint16_t table[3]);

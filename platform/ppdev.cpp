@@ -1,6 +1,7 @@
-// The kernel's parallel-port device, /dev/parportN, claimed exclusively for the whole time it
-// is open. It needs no privilege beyond access to the device file (group lp), which is why it
-// serves every port the kernel knows; the price is one ioctl per register access.
+// The kernel's parallel-port device, /dev/parportN, claimed exclusively for the whole run. It
+// needs no privilege beyond access to the device file (group lp), which is why it serves every
+// port the kernel knows; the price is one ioctl per register access, and a claim the kernel
+// starts by writing a control value of its own (see Open).
 //
 // Register values pass through unchanged. PPWDATA ends in parport_write_data, which for a PC
 // port is an outb of the byte to base + 0. PPWCONTROL ends in parport_write_control; the PC
@@ -15,22 +16,29 @@
 #include <linux/ioctl.h>
 #include <linux/parport.h>
 #include <linux/ppdev.h>
-#include <sys/ioctl.h>
-#include <unistd.h>
 #include <vector>
 
+#include "platform/guard.h"
+#include "platform/kernel_calls.h"
 #include "platform/ports.h"
+#include "platform/trace.h"
 
 namespace {
 
-// Returns 0, or the errno value of the failure.
+// Returns 0, or the errno value of the failure. The register ioctls do not block, but a
+// signal (Ctrl-C) may still cut one short, and then it is simply made again.
 int PpdevIoctl(int fd, unsigned long request, void* argument) {
-    return ioctl(fd, request, argument) == 0 ? 0 : errno;
+    for (;;) {
+        if (kernelcalls.ioctl(fd, request, argument) == 0) return 0;
+        if (errno != EINTR) return errno;
+    }
 }
 
 struct PpdevContext {
     std::string path;
+    uint16_t base;
     int fd = -1;
+    PortGuard guard;
 };
 
 // Contexts live as long as the program: the I/O space holds them by pointer.
@@ -61,49 +69,93 @@ std::string Failure(const char* what, const std::string& path, int error) {
     return std::string(what) + " " + path + ": " + std::strerror(error) + "." + Remedy(error);
 }
 
-bool Open(void* context, std::string* error) {
-    auto* c = static_cast<PpdevContext*>(context);
-    c->fd = ::open(c->path.c_str(), O_RDWR | O_CLOEXEC);
+void CloseDevice(PpdevContext* c) {
+    kernelcalls.close(c->fd);
+    c->fd = -1;
+}
+
+// The claim restores the control value the kernel keeps for this device, for a new one
+// parport_pc's default 0x0C: on this board VPP on with VCC off, the state power sequencing
+// exists to avoid. Nothing can stop that write; the resting value follows it as the very next
+// access, and the claim is then held until the program ends, so it happens once per run.
+bool Claim(PpdevContext* c, std::string* error) {
+    c->fd = kernelcalls.open(c->path.c_str(), O_RDWR | O_CLOEXEC);
     if (c->fd < 0) {
         *error = Failure("Cannot open", c->path, errno);
         return false;
     }
     // PPEXCL must come before PPCLAIM: nobody else may share the port while the board is
     // driven, not even between two accesses.
-    const char* step = "Cannot get exclusive use of";
     int result = PpdevIoctl(c->fd, PPEXCL, nullptr);
-    if (result == 0) {
-        step = "Cannot claim";
-        result = PpdevIoctl(c->fd, PPCLAIM, nullptr);
-    }
     if (result != 0) {
-        *error = Failure(step, c->path, result);
-        ::close(c->fd);
-        c->fd = -1;
+        *error = Failure("Cannot get exclusive use of", c->path, result);
+        CloseDevice(c);
         return false;
     }
+    result = PpdevIoctl(c->fd, PPCLAIM, nullptr);
+    if (result != 0) {
+        *error = Failure("Cannot claim", c->path, result);
+        CloseDevice(c);
+        return false;
+    }
+    uint8_t resting = kRestingControl;
+    result = PpdevIoctl(c->fd, PPWCONTROL, &resting);
+    if (result != 0) {
+        *error = Failure("Cannot drive", c->path, result);
+        PpdevIoctl(c->fd, PPRELEASE, nullptr);
+        CloseDevice(c);
+        return false;
+    }
+    TracePortAccess(true, static_cast<uint16_t>(c->base + 2), resting);
     return true;
+}
+
+// Opening again after a failure to start the guard keeps the claim made before: a second
+// claim would put the kernel's 0x0C on the board once more.
+bool Open(void* context, std::string* error) {
+    auto* c = static_cast<PpdevContext*>(context);
+    if (c->fd < 0 && !Claim(c, error)) return false;
+    return c->guard.Start(c->fd, c->base, kRestingControl, error);
 }
 
 void Close(void* context) {
     auto* c = static_cast<PpdevContext*>(context);
     if (c->fd < 0) return;
+    c->guard.Stop();
+    // A port that is gone answers PPRELEASE with an error; the descriptor goes all the same,
+    // and there is nobody left to tell.
     PpdevIoctl(c->fd, PPRELEASE, nullptr);
-    ::close(c->fd);
-    c->fd = -1;
+    CloseDevice(c);
+}
+
+// A failed register ioctl means the port is gone (ENODEV, ENXIO or EIO: a USB adapter pulled
+// out, the driver unloaded). The I/O space then skips every later access to it.
+void Lost(PpdevContext* c, int error) {
+    portio::PortLost(c, "Lost " + c->path +
+                            " in the middle of an operation: " + std::strerror(error) +
+                            ". Nothing more was sent to the board, so the operation is "
+                            "incomplete (a chip may be partly written or erased). Check the "
+                            "adapter and its cable, then start the program again.");
 }
 
 void WriteData(void* context, uint8_t value) {
-    PpdevIoctl(static_cast<PpdevContext*>(context)->fd, PPWDATA, &value);
+    auto* c = static_cast<PpdevContext*>(context);
+    if (const int error = PpdevIoctl(c->fd, PPWDATA, &value)) Lost(c, error);
 }
 
 void WriteControl(void* context, uint8_t value) {
-    PpdevIoctl(static_cast<PpdevContext*>(context)->fd, PPWCONTROL, &value);
+    auto* c = static_cast<PpdevContext*>(context);
+    c->guard.Writing(value);
+    if (const int error = PpdevIoctl(c->fd, PPWCONTROL, &value))
+        Lost(c, error);
+    else
+        c->guard.Written(value);
 }
 
 uint8_t ReadStatus(void* context) {
+    auto* c = static_cast<PpdevContext*>(context);
     uint8_t value = 0xFF;
-    PpdevIoctl(static_cast<PpdevContext*>(context)->fd, PPRSTATUS, &value);
+    if (const int error = PpdevIoctl(c->fd, PPRSTATUS, &value)) Lost(c, error);
     return value;
 }
 
@@ -111,8 +163,8 @@ uint8_t ReadStatus(void* context) {
 
 const PortDevice kPpdevPort{"ppdev", Open, Close, WriteData, WriteControl, ReadStatus};
 
-void* MakePpdevContext(const std::string& devicePath) {
-    auto* context = new PpdevContext{devicePath};
+void* MakePpdevContext(const std::string& devicePath, uint16_t base) {
+    auto* context = new PpdevContext{devicePath, base};
     Contexts().push_back(context);
     return context;
 }

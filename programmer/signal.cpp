@@ -28,7 +28,8 @@ constexpr int kTimer = 0x40;
 int failedbase;
 
 // The base of the selected port, or 0 when the access is to be skipped: no such port, or
-// its device cannot be opened (told once, then skipped until the next power-up).
+// its device cannot be opened or has been lost (told once, then skipped until the next
+// power-up).
 int SelectedBase() {
     if (lpt < 0 || lpt > 2 || lptport[lpt] == 0) return 0;
     const int base = lptport[lpt];
@@ -45,14 +46,20 @@ int SelectedBase() {
     return 0;
 }
 
+// A port lost in the very access just made is told at once, and not only at the next access:
+// the access that fails may be the last of the operation.
 void WriteRegister(int offset, uint8_t value) {
     const int base = SelectedBase();
-    if (base != 0) output(base + offset, value);
+    if (base == 0) return;
+    output(base + offset, value);
+    SelectedBase();
 }
 
 uint8_t ReadRegister(int offset) {
     const int base = SelectedBase();
-    return base != 0 ? input(base + offset) : 0xFF;
+    if (base == 0) return 0xFF;
+    const uint8_t value = input(base + offset);
+    return SelectedBase() != 0 ? value : 0xFF;
 }
 
 // Reads of the timer alternate between the low and the high byte of its count, so last1 and
@@ -80,6 +87,9 @@ uint8_t input(int port) {
 }
 
 void Delay(int msec) {
+    // Once the port has failed nothing is driven any more, so no pulse or settling time is
+    // left to wait for: the rest of the operation runs through at once.
+    if (portfailed) return;
     // Elapsed time is taken from a microsecond count: on the millisecond count a wait that
     // starts late in a millisecond would lose most of its first one, and a 1 ms pulse would
     // shrink to almost nothing. Differences are taken modulo 2^32, so the wrap of the count

@@ -97,7 +97,7 @@ TEST_F(PortsTest, PpdevNamesThePermissionRemedy) {
     WriteFileBytes(root.File("dev/parport0"), "");
     std::filesystem::permissions(root.File("dev/parport0"), std::filesystem::perms::none);
     std::string error;
-    EXPECT_FALSE(kPpdevPort.open(MakePpdevContext(root.File("dev/parport0")), &error));
+    EXPECT_FALSE(kPpdevPort.open(MakePpdevContext(root.File("dev/parport0"), 0x378), &error));
     EXPECT_EQ(error, "Cannot open " + root.File("dev/parport0") +
                          ": Permission denied. Is your user in the group lp?");
 }

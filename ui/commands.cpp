@@ -16,6 +16,7 @@
 #include "ops/fusearray.h"
 #include "ops/signature.h"
 #include "platform/win.h"
+#include "programmer/signal.h"
 #include "ui/dialogs.h"
 #include "ui/resources.h"
 
@@ -49,6 +50,8 @@ bool UserAgrees(HWND wnd, const char* question, UINT flags) {
 int ReadGALCommand(HWND wnd) {
     if (!TestProperGAL(wnd)) return 1;
     ReadGAL(wnd, fusemap);
+    // A port lost while reading has been told; the editor keeps the text it had.
+    if (portfailed) return 1;
     FormatJEDEC(gal, fusemap, galbuffer);
     // The text came from the device, so it counts as unchanged.
     SetDlgItemText(wnd, kEditor, galbuffer);
@@ -61,8 +64,10 @@ int WriteGALCommand(HWND wnd) {
     if (!CheckJEDEC(wnd)) return 1;
     if (!TestProperGAL(wnd)) return 1;
     WriteGAL(wnd, fusemap);
-    // Asked whatever became of the write, also when it was cancelled in the parameter dialog.
-    if (security && UserAgrees(wnd, kSecurityQuestion, kAskFlags)) BurnSecurity(wnd, gal);
+    // Asked whatever became of the write, also when it was cancelled in the parameter dialog,
+    // but not when the port was lost in it.
+    if (security && !portfailed && UserAgrees(wnd, kSecurityQuestion, kAskFlags))
+        BurnSecurity(wnd, gal);
     return 1;
 }
 
@@ -71,6 +76,7 @@ int VerifyGALCommand(HWND wnd) {
     if (!CheckJEDEC(wnd)) return 1;
     if (!TestProperGAL(wnd)) return 1;
     ReadGAL(wnd, backup);
+    if (portfailed) return 1;
     const size_t fuses = static_cast<size_t>(galinfo[gal].fuses);
     if (std::memcmp(backup, fusemap, fuses) == 0)
         Message(wnd, "Verify ok.", nullptr, MB_OK);

@@ -13,6 +13,7 @@
 #include "app/common/board_attach.h"
 #include "device/device.h"
 #include "platform/clock.h"
+#include "platform/guard.h"
 #include "platform/interrupt.h"
 #include "platform/io.h"
 #include "platform/ports.h"
@@ -150,6 +151,8 @@ bool Start(const StartOptions& options, std::string* error) {
     } else {
         UseKernelPorts();
         portio::AllowDirectPorts(true);
+        // Real hardware only: the guard powers the board down should the program be killed.
+        EnableGuard(true);
     }
 
     if (!options.traceFile.empty() && !OpenPortTrace(options.traceFile)) {

@@ -1,0 +1,187 @@
+// The guard against a recording kernel that outlives the program: a forked program opens a
+// port (ppdev or direct), drives it and is killed with SIGKILL in the middle of a control
+// write, or ends on its own; the test, as the guard's new parent, collects the guard and
+// checks what it wrote: VPP off, then at least 2 ms later VCC off, from the value being
+// written when the program died, and nothing at all after a power-down.
+#include <gtest/gtest.h>
+
+#include <csignal>
+#include <dirent.h>
+#include <filesystem>
+#include <fstream>
+#include <sys/prctl.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include "platform/clock.h"
+#include "platform/guard.h"
+#include "platform/io.h"
+#include "platform/ports.h"
+#include "platform/trace.h"
+#include "tests/support/engine_support.h"
+#include "tests/support/kernel_recorder.h"
+
+namespace {
+
+constexpr uint16_t kBase = 0x378;
+
+struct GuardCase {
+    const char* name;
+    bool ppdev;
+    std::vector<uint8_t> controls;  // what the program writes, in order
+    bool hangOnLast;                // the last write never returns: the program is killed in it
+    bool kill;                      // otherwise the program ends by itself after the writes
+    std::vector<std::string> guard; // what the guard must write
+};
+
+// The processes whose parent is `pid`.
+std::vector<int> ChildrenOf(int pid) {
+    std::vector<int> children;
+    for (const auto& entry : std::filesystem::directory_iterator("/proc")) {
+        const std::string name = entry.path().filename().string();
+        if (name.find_first_not_of("0123456789") != std::string::npos) continue;
+        std::ifstream stat(entry.path() / "stat");
+        std::string line;
+        std::getline(stat, line);
+        const size_t close = line.rfind(')');
+        if (close == std::string::npos) continue;
+        char state = 0;
+        int ppid = 0;
+        if (std::sscanf(line.c_str() + close + 1, " %c %d", &state, &ppid) == 2 && ppid == pid)
+            children.push_back(std::stoi(name));
+    }
+    return children;
+}
+
+// What the descriptors of `pid` lead to: "/dev/null", "pipe:[...]" as "pipe", ...
+std::vector<std::string> DescriptorsOf(int pid) {
+    std::vector<std::string> targets;
+    for (const auto& entry :
+         std::filesystem::directory_iterator("/proc/" + std::to_string(pid) + "/fd")) {
+        std::string target = std::filesystem::read_symlink(entry.path()).string();
+        if (target.rfind("pipe:", 0) == 0) target = "pipe";
+        targets.push_back(target);
+    }
+    std::sort(targets.begin(), targets.end());
+    return targets;
+}
+
+// Waits for process `pid` (0: any child) to end, at most five seconds; its pid, or 0.
+int Reap(int pid) {
+    for (int i = 0; i < 500; i++) {
+        const int got = waitpid(pid == 0 ? -1 : pid, nullptr, WNOHANG);
+        if (got > 0) return got;
+        usleep(10000);
+    }
+    return 0;
+}
+
+class GuardTest : public ::testing::Test {
+  protected:
+    // The test becomes the parent of the guard once the program is gone, and can wait for it.
+    void SetUp() override { prctl(PR_SET_CHILD_SUBREAPER, 1, 0, 0, 0); }
+    void TearDown() override { prctl(PR_SET_CHILD_SUBREAPER, 0, 0, 0, 0); }
+};
+
+TEST_F(GuardTest, PowersTheBoardDownWhenTheProgramDiesAndOnlyThen) {
+    const GuardCase cases[] = {
+        // Killed while the programming pulse begins (STB low, VPP on, P/V high): the guard
+        // powers down from the value being written, not from the one before it.
+        {"ppdev, killed in a write",
+         true,
+         {0x0A, 0x08, 0x00, 0x01},
+         true,
+         true,
+         {"PPWCONTROL 03", "PPWCONTROL 07"}},
+        {"direct, killed in a write",
+         false,
+         {0x0A, 0x08, 0x00, 0x01},
+         true,
+         true,
+         {"outb 037A 03", "outb 037A 07"}},
+        {"ppdev, killed while powered for reading",
+         true,
+         {0x0A},
+         false,
+         true,
+         {"PPWCONTROL 0A", "PPWCONTROL 0E"}},
+        {"ppdev, killed at rest", true, {0x0A, 0x0E, 0x06}, false, true, {}},
+        {"ppdev, ends after its power-down",
+         true,
+         {0x0A, 0x08, 0x0A, 0x0E, 0x06},
+         false,
+         false,
+         {}},
+        {"direct, ends after its power-down", false, {0x0A, 0x08, 0x0A, 0x0E}, false, false, {}},
+    };
+    for (const GuardCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        KernelRecorder kernel;
+        if (c.hangOnLast)
+            kernel.HangAt(c.ppdev ? "PPWCONTROL" : "outb 037A",
+                          static_cast<int>(c.controls.size()));
+        TempDir dir;
+        int ready[2], go[2];
+        ASSERT_EQ(pipe(ready), 0);
+        ASSERT_EQ(pipe(go), 0);
+        char said = 0;
+        const pid_t program = fork();
+        ASSERT_GE(program, 0);
+        if (program == 0) {
+            close(ready[0]);
+            close(go[1]);
+            clockctl::UseRealClock();
+            EnableGuard(true);
+            // A file the program holds open, which the guard must not keep.
+            OpenPortTrace(dir.File("port.trace"));
+            portio::AttachPort(kBase, c.ppdev ? &kPpdevPort : &kDirectPort,
+                               c.ppdev ? MakePpdevContext("/dev/parport0", kBase)
+                                       : MakeDirectContext(kBase));
+            for (size_t i = 0; i < c.controls.size(); i++) {
+                // Told just before the write that hangs, so the kill lands inside it.
+                if (c.hangOnLast && i + 1 == c.controls.size()) write(ready[1], "w", 1);
+                outp(kBase + 2, c.controls[i]);
+            }
+            write(ready[1], "e", 1);
+            // Ends when the test closes its end, or is killed before.
+            read(go[0], &said, 1);
+            _exit(0);
+        }
+        close(ready[1]);
+        close(go[0]);
+        ASSERT_EQ(read(ready[0], &said, 1), 1);
+        close(ready[0]);
+
+        const std::vector<int> guards = ChildrenOf(program);
+        ASSERT_EQ(guards.size(), 1u);
+        const int guard = guards[0];
+        // The guard holds its lifeline and, for ppdev, the port's descriptor: nothing else.
+        const std::vector<std::string> held = c.ppdev
+                                                  ? std::vector<std::string>{"/dev/null", "pipe"}
+                                                  : std::vector<std::string>{"pipe"};
+        EXPECT_EQ(DescriptorsOf(guard), held);
+
+        if (c.kill) kill(program, SIGKILL);
+        close(go[1]);
+        ASSERT_EQ(Reap(program), program);
+        ASSERT_EQ(Reap(guard), guard) << "the guard did not end";
+
+        std::vector<RecordedCall> written;
+        for (const RecordedCall& call : kernel.Calls())
+            if (call.pid == guard && call.text.rfind(c.ppdev ? "PPWCONTROL" : "outb", 0) == 0)
+                written.push_back(call);
+        std::vector<std::string> texts;
+        for (const RecordedCall& call : written)
+            texts.push_back(call.text);
+        EXPECT_EQ(texts, c.guard) << kernel.Texts();
+        if (written.size() == 2) {
+            EXPECT_GE(written[1].nanos - written[0].nanos, 2000000);
+        }
+        // The guard never claims or opens anything of its own.
+        const std::string all = kernel.Texts(guard);
+        EXPECT_EQ(all.find("PPCLAIM"), std::string::npos) << all;
+        EXPECT_EQ(all.find("open"), std::string::npos) << all;
+    }
+}
+
+} // namespace
