@@ -45,7 +45,7 @@ class FenceTest : public ::testing::Test {
         WriteFileBytes(root.File(name), text);
     }
     void AddPort(const std::string& name, const std::string& baseAddr) {
-        std::filesystem::create_directories(root.File("sys/class/parport/" + name));
+        std::filesystem::create_directories(root.File("sys/bus/parport/devices/" + name));
         Write("proc/sys/dev/parport/" + name + "/base-addr", baseAddr);
     }
     TempDir root;
