@@ -102,6 +102,8 @@ std::string ChipFileText(const Chip& chip) {
     out += "row " + std::to_string(g.pesRow) + " " + BitText(chip.pes) + "\n";
     out += "config " + BitText(chip.cfg) + "\n";
     out += std::string("security ") + (chip.security ? "1" : "0") + "\n";
+    for (const auto& [fuse, value] : chip.stuck)
+        out += "stuck " + std::to_string(fuse) + " " + std::to_string(value) + "\n";
     return out;
 }
 
@@ -148,8 +150,22 @@ bool ParseChipFile(const std::string& text, const std::string& name, Chip* chip,
             haveType = true;
             continue;
         }
-        if (haveSecurity) return fail("nothing may follow the security line");
         const ChipGeometry& g = Geometry(result.type);
+        if (haveSecurity && w[0] == "stuck") {
+            int fuse = 0;
+            const bool digits = w.size() == 3 && !w[1].empty() && w[1].size() <= 5 &&
+                                w[1].find_first_not_of("0123456789") == std::string::npos;
+            if (digits) fuse = std::stoi(w[1]);
+            if (!digits || (w[2] != "0" && w[2] != "1"))
+                return fail("expected \"stuck FUSE 0|1\", found \"" + line + "\"");
+            if (fuse >= g.arrayRows * g.arrayBits)
+                return fail("stuck " + w[1] + ": the " + ChipTypeName(result.type) +
+                            "'s array fuses are 0-" +
+                            std::to_string(g.arrayRows * g.arrayBits - 1));
+            result.stuck.emplace_back(fuse, static_cast<uint8_t>(w[2] == "1"));
+            continue;
+        }
+        if (haveSecurity) return fail("nothing may follow the security line but stuck lines");
         if (w[0] == "row") {
             int n = 0;
             if (w.size() != 3 || !ParseInt(w[1], &n))

@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "board/chip_types.h"
@@ -21,6 +22,9 @@ struct Chip {
     Bits cfg;                // cfgBits
     Bits pes;                // pesBits; the first 8 * pesBytes are the signature
     bool security = false;
+    // Faults: array fuses (JEDEC fuse numbers, row + bit * arrayRows) that read a fixed value
+    // whatever is programmed, as a cell that no longer takes a charge.
+    std::vector<std::pair<int, uint8_t>> stuck;
 };
 
 // A new chip: every cell 1, the type's blank signature, security clear.
@@ -39,6 +43,7 @@ void SetSignatureBytes(Chip& chip, const std::vector<uint8_t>& bytes); // pesByt
 //   config BITS       the configuration row (on the 22V10 chips its address 16 also names
 //                     array row 16, so it has a line of its own)
 //   security 0|1
+//   stuck FUSE 0|1    optional, after the security line: that array fuse always reads 0|1
 // BITS are the cells as 0 and 1 in shift order. Blank lines and lines starting with # are
 // ignored. Errors name the file, the line and what is wrong.
 std::string ChipFileText(const Chip& chip);

@@ -247,7 +247,8 @@ void EmulatedBoard::Read(int row, bool serial) {
     const Bits* source = nullptr;
     bool guarded = true;                         // hidden by the security fuse
     const bool dataRow = !IsSerial(g) || serial; // where array, UES and signature rows come
-    if (dataRow && row < g.arrayRows) {
+    const bool arrayRow = dataRow && row < g.arrayRows;
+    if (arrayRow) {
         source = &chip_.array[static_cast<size_t>(row)];
     } else if (dataRow && row == g.uesRow) {
         source = &chip_.ues;
@@ -263,6 +264,9 @@ void EmulatedBoard::Read(int row, bool serial) {
         return;
     }
     out_ = *source;
+    if (arrayRow) // a stuck cell reads its value whatever was programmed
+        for (const auto& [fuse, value] : chip_.stuck)
+            if (fuse % g.arrayRows == row) out_[static_cast<size_t>(fuse / g.arrayRows)] = value;
     if (guarded && chip_.security) std::fill(out_.begin(), out_.end(), 0);
 }
 

@@ -74,9 +74,13 @@ BOOL Run(OPENFILENAME* ofn, bool save) {
     }
     if (call.chosen) {
         std::string& path = *call.chosen;
+        // A name typed in double quotes is taken as it stands, without the default
+        // extension, as the platform's own dialog does.
+        const bool quoted = path.size() >= 2 && path.front() == '"' && path.back() == '"';
+        if (quoted) path = path.substr(1, path.size() - 2);
         const size_t slash = path.find_last_of('/');
         const size_t nameAt = slash == std::string::npos ? 0 : slash + 1;
-        if (!call.defaultExtension.empty() && nameAt < path.size() &&
+        if (!quoted && !call.defaultExtension.empty() && nameAt < path.size() &&
             path.find('.', nameAt) == std::string::npos)
             path += "." + call.defaultExtension;
         const std::string dir =

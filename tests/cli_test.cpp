@@ -20,159 +20,11 @@
 
 #include "board/chip.h"
 #include "board/chip_types.h"
-#include "board/emulated_board.h"
-#include "platform/clock.h"
-#include "support/engine_support.h"
-
-extern char** environ;
+#include "cli_fixture.h"
 
 namespace {
 
-const std::string kProgram = MORVENIX_BINARY_DIR "/app/morvenix-cli";
-const std::string kReal = MORVENIX_SOURCE_DIR "/tests/fixtures/jedec/real/";
-
-struct Result {
-    int status = -1;
-    std::string out, err;
-};
-
-bool Contains(const std::string& text, const std::string& part) {
-    return text.find(part) != std::string::npos;
-}
-
-// One line of the port trace: "<micros> <W|R> <address> <value>".
-struct Access {
-    uint64_t micros;
-    char kind;
-    unsigned address, value;
-};
-
-std::vector<Access> ParseTrace(const std::string& text) {
-    std::vector<Access> accesses;
-    std::istringstream in(text);
-    std::string line;
-    while (std::getline(in, line)) {
-        Access a{};
-        char kind = 0;
-        if (std::sscanf(line.c_str(), "%lu %c %x %x", &a.micros, &kind, &a.address, &a.value) ==
-            4) {
-            a.kind = kind;
-            accesses.push_back(a);
-        }
-    }
-    return accesses;
-}
-
-// Control register bits at the board: VCC on while bit 2 is clear, VPP on while bit 1 is
-// clear, STB low while bit 0 is set, P/V high while bit 3 is clear.
-bool VccOn(unsigned control) {
-    return !(control & 4);
-}
-bool VppOn(unsigned control) {
-    return !(control & 2);
-}
-
-bool EverProgrammingPowered(const std::vector<Access>& trace) {
-    for (const Access& a : trace)
-        if (a.kind == 'W' && a.address == 0x37A && VccOn(a.value) && VppOn(a.value)) return true;
-    return false;
-}
-
-// The trace's writes replayed into a fresh board of the type: the rules it saw broken.
-std::string ReplayRules(const std::vector<Access>& trace, board::ChipType type) {
-    clockctl::UseVirtualClock();
-    board::EmulatedBoard replay(type);
-    for (const Access& a : trace) {
-        if (a.kind != 'W') continue;
-        const uint64_t now = clockctl::PeekMicros();
-        if (a.micros > now) clockctl::AdvanceMicros(a.micros - now);
-        if (a.address == 0x378) replay.WriteData(static_cast<uint8_t>(a.value));
-        if (a.address == 0x37A) replay.WriteControl(static_cast<uint8_t>(a.value));
-    }
-    return replay.RulesText();
-}
-
-std::string Hex(const std::vector<uint8_t>& bytes) {
-    std::string text;
-    char two[4];
-    for (uint8_t b : bytes) {
-        std::snprintf(two, sizeof two, "%02X", b);
-        text += (text.empty() ? "" : " ") + std::string(two);
-    }
-    return text;
-}
-
-class CliTest : public ::testing::Test {
-  protected:
-    void SetUp() override {
-        for (const char* sub : {"home", "config", "tmp"})
-            std::filesystem::create_directories(dir_.File(sub));
-    }
-
-    std::string File(const std::string& name) const { return dir_.File(name); }
-    std::string Chip() const { return dir_.File("chip.txt"); }
-    std::vector<std::string> Board(const std::string& type) const {
-        return {"--virtual", type, "--chip", Chip(), "--type", type};
-    }
-
-    pid_t Spawn(const std::vector<std::string>& args) {
-        std::vector<std::string> env;
-        for (char** e = environ; *e; ++e) {
-            const std::string entry = *e;
-            if (entry.rfind("HOME=", 0) && entry.rfind("XDG_CONFIG_HOME=", 0) &&
-                entry.rfind("TMPDIR=", 0))
-                env.push_back(entry);
-        }
-        env.push_back("HOME=" + dir_.File("home"));
-        env.push_back("XDG_CONFIG_HOME=" + dir_.File("config"));
-        env.push_back("TMPDIR=" + dir_.File("tmp"));
-        std::vector<char*> argv{const_cast<char*>(kProgram.c_str())};
-        for (const std::string& a : args)
-            argv.push_back(const_cast<char*>(a.c_str()));
-        argv.push_back(nullptr);
-        std::vector<char*> envp;
-        for (std::string& e : env)
-            envp.push_back(e.data());
-        envp.push_back(nullptr);
-
-        posix_spawn_file_actions_t actions;
-        posix_spawn_file_actions_init(&actions);
-        posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
-        posix_spawn_file_actions_addopen(&actions, 1, dir_.File("stdout").c_str(),
-                                         O_WRONLY | O_CREAT | O_TRUNC, 0600);
-        posix_spawn_file_actions_addopen(&actions, 2, dir_.File("stderr").c_str(),
-                                         O_WRONLY | O_CREAT | O_TRUNC, 0600);
-        pid_t pid = -1;
-        const int failed =
-            posix_spawn(&pid, kProgram.c_str(), &actions, nullptr, argv.data(), envp.data());
-        posix_spawn_file_actions_destroy(&actions);
-        EXPECT_EQ(failed, 0) << "cannot start " << kProgram;
-        return failed ? -1 : pid;
-    }
-
-    Result Wait(pid_t pid) {
-        Result r;
-        int status = 0;
-        if (pid > 0 && waitpid(pid, &status, 0) == pid)
-            r.status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-        r.out = ReadFileBytes(dir_.File("stdout"));
-        r.err = ReadFileBytes(dir_.File("stderr"));
-        // morvenix-cli writes nothing to the user's profile and leaves no temporary files.
-        EXPECT_TRUE(std::filesystem::is_empty(dir_.File("config"))) << "profile written";
-        EXPECT_TRUE(std::filesystem::is_empty(dir_.File("tmp"))) << "temporary files left";
-        return r;
-    }
-
-    Result Cli(const std::vector<std::string>& args) { return Wait(Spawn(args)); }
-
-    Result Cli(std::vector<std::string> first, const std::vector<std::string>& rest) {
-        first.insert(first.end(), rest.begin(), rest.end());
-        return Cli(first);
-    }
-
-  private:
-    TempDir dir_;
-};
+using namespace clitest;
 
 // ---------------------------------------------------------------------------------------
 // Every command on a chip of each family, each run a new process that finds the chip where
@@ -192,12 +44,15 @@ TEST_P(CliFamilyTest, EveryCommandRunsEndToEndWithTheChipCarriedAcrossRuns) {
     const std::string jed = kReal + c.fixture;
     const std::string blank = Hex(board::BlankSignature(*board::ParseChipType(c.type)));
 
-    Result r = Cli(board, {"--yes", "write", jed});
+    // -v shows the parameter dialog's lines; write goes on to verify.
+    Result r = Cli(board, {"--yes", "-v", "write", jed});
     EXPECT_EQ(r.status, 0) << r.err;
     EXPECT_TRUE(Contains(r.err, "Morvenix: Write GAL\n  ")) << r.err;
     EXPECT_TRUE(Contains(r.err, "\n  PES: " + blank + "\n  VPP=")) << r.err;
     EXPECT_TRUE(Contains(r.err, "  Prog-Pulse: 10 ms\n")) << r.err;
-    EXPECT_TRUE(Contains(r.err, "[y/n] y")) << r.err;
+    EXPECT_TRUE(Contains(r.err, "[y]es/[n]o y")) << r.err;
+    EXPECT_TRUE(Contains(r.err, "Write GAL: done (Prog-Pulse 10 ms)\n")) << r.err;
+    EXPECT_TRUE(Contains(r.err, "Morvenix: Verify ok.\n")) << r.err;
 
     // A run that asks nothing: verify against the chip the first run wrote.
     r = Cli(board, {"verify", jed});
@@ -243,13 +98,13 @@ TEST_P(CliFamilyTest, EveryCommandRunsEndToEndWithTheChipCarriedAcrossRuns) {
         pes.push_back(b);
     r = Cli(board, pes);
     EXPECT_EQ(r.status, 0) << r.err;
-    EXPECT_TRUE(Contains(r.err, "Morvenix: Write PES\n")) << r.err;
+    EXPECT_TRUE(Contains(r.err, "Write PES: done (Prog-Pulse ")) << r.err;
     r = Cli(board, {"read-pes"});
     EXPECT_EQ(r.out.rfind("PES: 5A " + blank.substr(3) + "\n", 0), 0u) << r.out;
 
     r = Cli(board, {"--yes", "erase"});
     EXPECT_EQ(r.status, 0) << r.err;
-    EXPECT_TRUE(Contains(r.err, "  Erase-Pulse: 100 ms\n")) << r.err;
+    EXPECT_TRUE(Contains(r.err, "Erase GAL: done (Erase-Pulse 100 ms)\n")) << r.err;
     r = Cli(board, {"verify", jed});
     EXPECT_EQ(r.status, 1);
     EXPECT_TRUE(Contains(r.err, "Morvenix: Verify failed!\n")) << r.err;
@@ -259,7 +114,7 @@ TEST_P(CliFamilyTest, EveryCommandRunsEndToEndWithTheChipCarriedAcrossRuns) {
     r = Cli(board, {"--yes", "security"});
     EXPECT_EQ(r.status, 0) << r.err;
     EXPECT_TRUE(Contains(r.err, "Programming the security fuse will prohibit")) << r.err;
-    EXPECT_TRUE(Contains(r.err, "Morvenix: Burn Security\n")) << r.err;
+    EXPECT_TRUE(Contains(r.err, "SECURITY: done (Prog-Pulse 10 ms)\n")) << r.err;
     EXPECT_EQ(Cli(board, {"verify", jed}).status, 1);
 
     // ERASE ALL takes the signature too: the next signature check finds nothing it knows.
@@ -268,7 +123,8 @@ TEST_P(CliFamilyTest, EveryCommandRunsEndToEndWithTheChipCarriedAcrossRuns) {
     EXPECT_TRUE(Contains(r.err, "Erase the whole GAL will also erase the PES")) << r.err;
     r = Cli(board, {"--no", "read-pes"});
     EXPECT_EQ(r.status, 1);
-    EXPECT_TRUE(Contains(r.err, "Morvenix: Unknown or illegal PES, continue? [y/n] n")) << r.err;
+    EXPECT_TRUE(Contains(r.err, "Morvenix: Unknown or illegal PES, continue? [y]es/[n]o n"))
+        << r.err;
     EXPECT_EQ(r.out, "");
 }
 
@@ -297,7 +153,9 @@ TEST_F(CliTest, VerifyFailsOnAChangedMap) {
 
     const Result r = Cli(board, {"verify", changed});
     EXPECT_EQ(r.status, 1);
-    EXPECT_EQ(r.err, "Morvenix: Verify failed!\n");
+    EXPECT_EQ(r.err, "Morvenix: Verify failed!\nfuses that differ (file GAL16V8 map vs chip):\n"
+                     "  fuse 256: array product term 8, input 0: file 1, chip 0\n"
+                     "  1 fuse differs: array 1, UES 0, configuration 0\n");
 }
 
 TEST_F(CliTest, CheckReportsTheLineColumnAndCaretOfTheError) {
@@ -325,9 +183,15 @@ TEST_F(CliTest, CheckReportsTheLineColumnAndCaretOfTheError) {
          {"--no"},
          1,
          ":4:1: Error in JEDEC\n  C1234*\n  ^\n"},
-        {"checksum accepted with --yes",
+        // --yes is for going ahead; a checksum that does not match needs its own option.
+        {"checksum refused with --yes",
          "Hdr*\r\nQF2194*\r\nF0*\r\nC1234*\r\n",
          {"--yes"},
+         1,
+         ":4:1: Error in JEDEC\n  C1234*\n  ^\n"},
+        {"checksum accepted with --accept-checksum",
+         "Hdr*\r\nQF2194*\r\nF0*\r\nC1234*\r\n",
+         {"--accept-checksum"},
          0,
          ": accepted for GAL16V8\n"},
         {"checksum question refused without a terminal",
@@ -366,8 +230,8 @@ TEST_F(CliTest, UsageErrorsExitWithStatus2) {
         {{"--type", "GAL16V8", "--bogus", "erase"}, "unknown option --bogus"},
         {{"erase"}, "erase needs --type NAME"},
         {{"--type", "GAL99", "erase"}, "--type GAL99: unknown type"},
-        {{"--type", "GAL16V8", "write"}, "write: missing IN.jed"},
-        {{"--type", "GAL16V8", "check"}, "check: missing IN.jed"},
+        {{"--type", "GAL16V8", "write"}, "write: missing FILE"},
+        {{"--type", "GAL16V8", "check"}, "check: missing FILE"},
         {{"--type", "GAL16V8", "erase", "extra"}, "erase: too many arguments"},
         {{"--type", "GAL16V8", "--port", "4", "erase"}, "--port 4"},
         {{"--type", "GAL16V8", "--pulse", "fast", "erase"}, "--pulse fast"},
@@ -380,6 +244,23 @@ TEST_F(CliTest, UsageErrorsExitWithStatus2) {
         {{"--type=GAL16V8", "--pulse=100", "--pulse", "200", "erase"}, "--pulse given twice"},
         {{"--type", "GAL16V8", "write-pes", "00", "02"},
          "has 8 bytes (B1 B2 B3 B4 D1 D2 D3 D4); 2 given"},
+        // An empty value (an unset shell variable) never means the default: --virtual= would
+        // otherwise drive the real ports.
+        {{"--virtual=", "--type", "GAL16V8", "erase"}, "--virtual needs a value; an empty one"},
+        {{"--virtual", "", "--type", "GAL16V8", "erase"}, "--virtual needs a value"},
+        {{"--type=", "erase"}, "--type needs a value; an empty one"},
+        {{"--type", "GAL16V8", "--chip=", "erase"}, "--chip needs a value"},
+        {{"--type", "GAL16V8", "--trace=", "erase"}, "--trace needs a value"},
+        {{"--type", "GAL16V8", "--vcd=", "erase"}, "--vcd needs a value"},
+        {{"--type", "GAL16V8", "--pulse=", "erase"}, "--pulse needs a value"},
+        {{"--type", "GAL16V8", "--port=", "erase"}, "--port needs a value"},
+        {{"--type", "GAL16V8", "--map=", "test", "x.jed"}, "--map needs a value"},
+        {{"--type", "GAL16V8", "--yes=1", "erase"}, "--yes takes no value"},
+        {{"--type", "GAL16V8", "-qx", "erase"}, "unknown option -x"},
+        {{"--type", "GAL16V8", "-qv", "erase"}, "--quiet and --verbose exclude each other"},
+        {{"--type", "GAL16V8", "--map", "o.jed", "check", "x.jed"}, "--map belongs to test"},
+        {{"--type", "GAL16V8", "--strict", "verify", "x.jed"}, "--strict belongs to check"},
+        {{"--type", "GAL16V8", "show"}, "show: missing FILE"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.says);
@@ -401,6 +282,10 @@ TEST_F(CliTest, OptionsTakeTheirValueAfterAnEqualsSignAndDoubleDashEndsThem) {
     EXPECT_EQ(r.status, 0) << r.err;
     EXPECT_EQ(r.out, jed + ": accepted for GAL16V8\n");
     EXPECT_EQ(Cli({"--type=GAL16V8", "--virtual=GAL16V8", "--yes", "read-pes"}).status, 0);
+    // Bundled short options: -qh is -q -h.
+    const Result help = Cli({"-qh"});
+    EXPECT_EQ(help.status, 0);
+    EXPECT_TRUE(Contains(help.out, "usage: morvenix-cli")) << help.out;
 }
 
 // Files that Load JEDEC would take but that hold no usable map for the type are refused
@@ -568,7 +453,7 @@ TEST_F(CliTest, PulseOptionSetsTheWidthOfEveryProgrammingPulse) {
     const Result r = Cli(Board("GAL16V8"), {"--yes", "--pulse", "20", "--trace", trace, "write",
                                             kReal + "gal16v8-gatter-galasm20.jed"});
     ASSERT_EQ(r.status, 0) << r.err;
-    EXPECT_TRUE(Contains(r.err, "  Prog-Pulse: 20 ms\n")) << r.err;
+    EXPECT_TRUE(Contains(r.err, "Write GAL: done (Prog-Pulse 20 ms)\n")) << r.err;
     // STB pulses while powered for programming with P/V high: the row writes.
     int pulses = 0;
     uint64_t start = 0;
@@ -607,9 +492,9 @@ TEST_F(CliTest, AParameterDialogWithoutAPreselectedPulseNeedsThePulseOption) {
     const std::string jed = kReal + "gal16v8-gatter-galasm20.jed";
     EXPECT_EQ(Cli(board, {"--yes", "write", jed}).status, 1);
     EXPECT_EQ(Cli(board, {"verify", jed}).status, 1);
-    r = Cli(board, {"--yes", "--pulse", "10", "write", jed});
+    r = Cli(board, {"--yes", "--pulse", "10", "--no-verify", "write", jed});
     EXPECT_EQ(r.status, 0) << r.err;
-    EXPECT_TRUE(Contains(r.err, "  VPP=5.00V Prog-Pulse=0ms Erase-Pulse=12ms\n")) << r.err;
+    EXPECT_TRUE(Contains(r.err, "Write GAL: done (Prog-Pulse 10 ms)")) << r.err;
     EXPECT_EQ(Cli(board, {"verify", jed}).status, 0);
 }
 
@@ -622,8 +507,7 @@ TEST_F(CliTest, NoOrNoTerminalStopsWriteGALAtTheParameterDialogWithTheChipUntouc
 
     Result r = Cli(board, {"--no", "--trace", trace, "write", jed});
     EXPECT_EQ(r.status, 1);
-    EXPECT_TRUE(Contains(r.err, "  Prog-Pulse: 10 ms\nMorvenix: Write GAL with Prog-Pulse 10 ms? "
-                                "[y/n] n"))
+    EXPECT_TRUE(Contains(r.err, "Morvenix: Write GAL with Prog-Pulse 10 ms? [y]es/[n]o n  (--no)"))
         << r.err;
     EXPECT_FALSE(EverProgrammingPowered(ParseTrace(ReadFileBytes(trace))));
     EXPECT_EQ(ReadFileBytes(Chip()), before);
@@ -634,15 +518,13 @@ TEST_F(CliTest, NoOrNoTerminalStopsWriteGALAtTheParameterDialogWithTheChipUntouc
         << r.err;
     EXPECT_EQ(ReadFileBytes(Chip()), before);
 
-    // A map that asks for the security fuse: the question follows the cancelled write, and
-    // --no answers it too.
+    // A map that asks for the security fuse: the write is cancelled, so is the fuse.
     std::string text = ReadFileBytes(jed);
     text.replace(text.find("*G0"), 3, "*G1");
     const std::string secured = File("secured.jed");
     WriteFileBytes(secured, text);
     r = Cli(board, {"--no", "write", secured});
     EXPECT_EQ(r.status, 1);
-    EXPECT_TRUE(Contains(r.err, "Do you want to continue ? [y/n] n")) << r.err;
     EXPECT_EQ(ReadFileBytes(Chip()), before);
 }
 
@@ -652,7 +534,7 @@ TEST_F(CliTest, ASignatureOfAnotherTypeIsOfferedAndTakenWithYes) {
     const Result r = Cli(board, {"--yes", "read"});
     EXPECT_EQ(r.status, 0) << r.err;
     EXPECT_TRUE(Contains(r.err, "Morvenix: PES indicates a different GAL type than selected. "
-                                "Change to detected GAL type? [y/n/c] y"))
+                                "Change to detected GAL type? [y]es/[n]o/[c]ancel y"))
         << r.err;
     EXPECT_EQ(r.out.rfind("JEDEC file for GAL20V8 created on", 0), 0u) << r.out;
 }

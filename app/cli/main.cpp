@@ -50,6 +50,7 @@ bool BoardWasHappy() {
 
 void OnInterrupted(int signal) {
     cli::RemovePrivateProfile();
+    cli::RemoveScratch();
     BoardWasHappy();
     cli::Note(std::string(signal == SIGTERM  ? "terminated"
                           : signal == SIGHUP ? "hung up"
@@ -60,6 +61,9 @@ void OnInterrupted(int signal) {
 } // namespace
 
 int main(int argc, char** argv) {
+    // A closed pipe is a failed write like any other: the command powers the board down and
+    // ends with status 1 instead of dying of SIGPIPE.
+    std::signal(SIGPIPE, SIG_IGN);
     cli::Options options;
     std::string error;
     if (!cli::ParseCommandLine(argc, argv, &options, &error)) {
@@ -75,8 +79,8 @@ int main(int argc, char** argv) {
         std::printf("morvenix-cli %s\n", Version().c_str());
         return 0;
     }
-    // `check` only parses text: it touches no port at all.
-    options.start.noPorts = options.command == "check";
+    // check, show and test only read files: they touch no port at all.
+    options.start.noPorts = cli::TouchesNoPort(options.command);
     if (!cli::UsePrivateProfile(options.start.virtualType.empty())) {
         cli::Note("cannot make a temporary directory for the private profile");
         return 1;

@@ -1,6 +1,10 @@
-// Parsing the command line. Every mistake is a usage error (exit status 2) found before the
-// window opens, so that nothing touches a chip for a command line that cannot run to its end.
+// Parsing the command line with getopt_long (so --opt=value, bundled short options and "--"
+// behave as in every other tool). Every mistake is a usage error (exit status 2) found before
+// the window opens, so that nothing touches a chip for a command line that cannot run to its
+// end; an empty value is a mistake too, since "--virtual=$UNSET" must not mean real hardware.
 #include "app/cli/options.h"
+
+#include <getopt.h>
 
 #include <algorithm>
 #include <cctype>
@@ -16,42 +20,69 @@ namespace cli {
 const char kUsage[] =
     "usage: morvenix-cli [options] COMMAND [ARGS]\n"
     "\n"
-    "commands:\n"
-    "  read [OUT.jed]        signature check, Read GAL, then Save JEDEC to OUT.jed;\n"
-    "                        without OUT.jed the JEDEC text goes to standard output\n"
-    "  write IN.jed          Load JEDEC, then Write GAL\n"
-    "  verify IN.jed         Load JEDEC, then Verify GAL\n"
+    "commands (FILE may be - for standard input, OUT - for standard output):\n"
+    "  read [OUT]            signature check, Read GAL, then Save JEDEC to OUT exactly as\n"
+    "                        named; read - writes the same framed file to standard output;\n"
+    "                        without OUT the JEDEC text is printed for a person.\n"
+    "                        A secured chip (everything reads 0) is refused: status 1.\n"
+    "  write FILE            Load JEDEC, Write GAL, Verify GAL; a security fuse the map\n"
+    "                        asks for is programmed only after \"Verify ok.\" (SECURITY)\n"
+    "  verify FILE           Load JEDEC, then Verify GAL; a failed verify lists the fuses\n"
+    "                        that differ (at most 32, then the count per region)\n"
+    "  blank-check           Read GAL and compare with a blank chip (every fuse 1)\n"
+    "  detect                read the signature with each family's addressing and say\n"
+    "                        which type answers (--type not needed)\n"
     "  erase                 Erase GAL\n"
     "  erase-all             ERASE ALL (the signature too)\n"
     "  security              SECURITY (program the security fuse)\n"
-    "  read-pes              the signature bytes and what they mean\n"
+    "  read-pes              the signature bytes and what they mean (without --type the\n"
+    "                        type is detected first)\n"
     "  write-pes B1 B2 ...   Write PES with these bytes (two hex digits each)\n"
-    "  check IN.jed          Load JEDEC for --type and report where it is not accepted\n"
+    "  check FILE            Load JEDEC for --type and report where it is not accepted,\n"
+    "                        and warn (line:column) about fields the reader ignores that\n"
+    "                        look like fuse data; touches no port\n"
+    "  show FILE             the equations of the map; touches no port\n"
+    "  test FILE             run FILE's test vectors against its map, or against the map\n"
+    "                        of --map OTHER (a read-back, say); touches no port\n"
     "\n"
     "options:\n"
     "  --type NAME           the device type: GAL16V8 GAL20V8 GAL22V10 ATF16V8B\n"
-    "                        ATF22V10B ATF22V10C (required for every command)\n"
+    "                        ATF22V10B ATF22V10C (required except for detect, read-pes)\n"
     "  --port N              LPT1..LPT3 as 1..3; default: the first port present\n"
     "  --virtual TYPE        the emulated board with a chip of TYPE in its socket\n"
     "  --chip FILE           with --virtual: the file that keeps the chip between runs\n"
     "                        (created blank when missing)\n"
     "  --real-time           with --virtual: pulses and waits take their real time\n"
     "  --trace FILE          write the port trace to FILE\n"
-    "  --pulse MS            the pulse width to pick in the parameter dialog\n"
-    "  --yes | --no          the answer to every question; without either, questions\n"
-    "                        are asked on the terminal (and refused without one)\n"
+    "  --vcd FILE            write the device lines to FILE as a Value Change Dump\n"
+    "  --pulse MS            the pulse width to pick in the parameter dialog; checked\n"
+    "                        against the widths it offers before the board is touched\n"
+    "  --no-verify           write: Write GAL alone, as the window's button does\n"
+    "  --map OTHER           test: run the vectors against OTHER's map\n"
+    "  --strict              check: a warning fails the check (status 1)\n"
+    "  --yes | --no          the answer to every go-ahead question; without either,\n"
+    "                        questions are asked on the terminal (and refused without one)\n"
+    "  --accept-checksum     answer OK to \"Checksum given X calculated Y\"; without it\n"
+    "                        (and without a terminal) a map whose checksum does not match\n"
+    "                        stops the command, even with --yes\n"
+    "  -q, --quiet           print nothing on success: only errors and questions\n"
+    "  -v, --verbose         also the parameter dialog's lines and every message\n"
     "  -h, --help            this text\n"
     "  --version             the version\n"
-    "An option's value may also follow an equals sign (--type=GAL16V8); after --\n"
-    "every argument is the command or one of its arguments.\n"
+    "A value may follow an equals sign (--type=GAL16V8); no value may be empty. Short\n"
+    "options may be bundled (-qh); after -- every argument is the command or one of its\n"
+    "arguments, so a file may start with a dash.\n"
     "\n"
-    "write, verify and check refuse a file that holds no fuse map for --type: no\n"
-    "JEDEC text, no L or F field, a text longer than the editor takes, or a QF\n"
+    "Questions name their answers: [y]es/[n]o/[c]ancel, [o]k/[c]ancel; an answer that is\n"
+    "none of them repeats the question.\n"
+    "\n"
+    "write, verify, check, show and test refuse a file that holds no fuse map for\n"
+    "--type: no JEDEC text, no L or F field, a text longer than the editor takes, or a QF\n"
     "fuse count that is not the type's.\n"
     "\n"
-    "exit status: 0 done, 1 failed or stopped by a question, 2 usage error,\n"
-    "             128 + the signal on Ctrl-C, SIGTERM, a hang-up (the board is\n"
-    "             powered down first)\n";
+    "exit status: 0 done (verified, blank, accepted), 1 failed or stopped by a question,\n"
+    "             2 usage error, 128 + the signal on Ctrl-C, SIGTERM, a hang-up (the\n"
+    "             board is powered down first); a closed pipe is a failure (1)\n";
 
 namespace {
 
@@ -59,13 +90,63 @@ struct CommandInfo {
     const char* name;
     int minArgs, maxArgs; // -1: any number
     const char* argName;
+    bool typeOptional;
 };
 
 constexpr CommandInfo kCommands[] = {
-    {"read", 0, 1, "OUT.jed"},   {"write", 1, 1, "IN.jed"},         {"verify", 1, 1, "IN.jed"},
-    {"erase", 0, 0, nullptr},    {"erase-all", 0, 0, nullptr},      {"security", 0, 0, nullptr},
-    {"read-pes", 0, 0, nullptr}, {"write-pes", 1, -1, "B1 B2 ..."}, {"check", 1, 1, "IN.jed"},
+    {"read", 0, 1, "OUT", false},        {"write", 1, 1, "FILE", false},
+    {"verify", 1, 1, "FILE", false},     {"blank-check", 0, 0, nullptr, false},
+    {"detect", 0, 0, nullptr, true},     {"erase", 0, 0, nullptr, false},
+    {"erase-all", 0, 0, nullptr, false}, {"security", 0, 0, nullptr, false},
+    {"read-pes", 0, 0, nullptr, true},   {"write-pes", 1, -1, "B1 B2 ...", false},
+    {"check", 1, 1, "FILE", false},      {"show", 1, 1, "FILE", false},
+    {"test", 1, 1, "FILE", false},
 };
+
+// getopt ids of morvenix-cli's own long options without a short form.
+enum : int {
+    kType = 0x2000,
+    kPort,
+    kPulse,
+    kMap,
+    kYes,
+    kNo,
+    kAcceptChecksum,
+    kNoVerify,
+    kStrict,
+    kVersion,
+};
+
+constexpr struct option kOwnOptions[] = {
+    {"type", required_argument, nullptr, kType},
+    {"port", required_argument, nullptr, kPort},
+    {"pulse", required_argument, nullptr, kPulse},
+    {"map", required_argument, nullptr, kMap},
+    {"yes", no_argument, nullptr, kYes},
+    {"no", no_argument, nullptr, kNo},
+    {"accept-checksum", no_argument, nullptr, kAcceptChecksum},
+    {"no-verify", no_argument, nullptr, kNoVerify},
+    {"strict", no_argument, nullptr, kStrict},
+    {"quiet", no_argument, nullptr, 'q'},
+    {"verbose", no_argument, nullptr, 'v'},
+    {"help", no_argument, nullptr, 'h'},
+    {"version", no_argument, nullptr, kVersion},
+};
+
+std::vector<struct option> LongOptions() {
+    std::vector<struct option> all(std::begin(kOwnOptions), std::end(kOwnOptions));
+    // The start options come from the table the window program reads too; its terminator
+    // ends this list.
+    all.insert(all.end(), startup::kStartLongOptions,
+               startup::kStartLongOptions + startup::kStartOptionCount + 1);
+    return all;
+}
+
+std::string NameOf(const std::vector<struct option>& all, int id) {
+    for (const struct option& o : all)
+        if (o.name && o.val == id) return std::string("--") + o.name;
+    return "-" + std::string(1, static_cast<char>(id));
+}
 
 bool ParseNumber(const char* text, int low, int high, int* out) {
     char* end = nullptr;
@@ -73,12 +154,6 @@ bool ParseNumber(const char* text, int low, int high, int* out) {
     if (!*text || *end || value < low || value > high) return false;
     *out = static_cast<int>(value);
     return true;
-}
-
-bool IsValueOption(const std::string& name) {
-    for (const char* known : {"--type", "--port", "--pulse", "--virtual", "--chip", "--trace"})
-        if (name == known) return true;
-    return false;
 }
 
 // Signature bytes as the help promises them: one or two hex digits each, as many as the
@@ -110,111 +185,57 @@ bool CheckSignatureBytes(const Options& options, std::string* error) {
     return true;
 }
 
-} // namespace
+// The option getopt_long refused, as the user wrote it (without a value after "=").
+std::string Offending(char** argv, int index) {
+    const std::string arg = argv[index];
+    return arg.substr(0, arg.find('='));
+}
 
-bool ParseCommandLine(int argc, char** argv, Options* options, std::string* error) {
-    // "--name=value" is "--name value"; after "--" every argument is a command or its argument.
-    std::vector<std::string> words;
-    std::vector<bool> literal;
-    bool rest = false;
-    for (int i = 1; i < argc; ++i) {
-        const std::string arg = argv[i];
-        const std::size_t equals = arg.find('=');
-        if (!rest && arg == "--") {
-            rest = true;
-        } else if (!rest && arg.rfind("--", 0) == 0 && equals != std::string::npos &&
-                   IsValueOption(arg.substr(0, equals))) {
-            words.push_back(arg.substr(0, equals));
-            literal.push_back(false);
-            words.push_back(arg.substr(equals + 1));
-            literal.push_back(true);
-        } else {
-            words.push_back(arg);
-            literal.push_back(rest);
+bool TakeValue(int id, const char* value, Options* options, std::string* error) {
+    switch (id) {
+    case kType:
+        options->typeName = value;
+        options->type = startup::TypeOfName(value);
+        if (!options->type) {
+            *error = "--type " + std::string(value) +
+                     ": unknown type (known: " + startup::TypeNames() + ")";
+            return false;
         }
+        return true;
+    case kPort:
+        if (ParseNumber(value, 1, 3, &options->port)) return true;
+        *error = "--port " + std::string(value) + ": give 1, 2 or 3 (LPT1..LPT3)";
+        return false;
+    case kPulse: {
+        int pulse = 0;
+        if (!ParseNumber(value, 1, 100000, &pulse)) {
+            *error = "--pulse " + std::string(value) + ": give the width in milliseconds";
+            return false;
+        }
+        options->pulse = pulse;
+        return true;
     }
-    std::vector<char*> list{argv[0]};
-    for (std::string& w : words)
-        list.push_back(w.data());
-    list.push_back(nullptr);
-    argc = static_cast<int>(words.size()) + 1;
-    argv = list.data();
+    case kMap:
+        options->mapFile = value;
+        return true;
+    }
+    return false;
+}
 
-    bool yes = false, no = false;
-    std::map<std::string, std::string> given;
-    for (int i = 1; i < argc; ++i) {
-        const std::string arg = argv[i];
-        if (literal[i - 1] ||
-            (!options->command.empty() && (arg.empty() || arg[0] != '-' || arg == "-"))) {
-            if (options->command.empty())
-                options->command = arg;
-            else
-                options->args.push_back(arg);
-            continue;
-        }
-        if (IsValueOption(arg) && i + 1 < argc) {
-            const auto [it, added] = given.emplace(arg, argv[i + 1]);
-            if (!added && it->second != argv[i + 1]) {
-                *error = arg + " given twice (" + it->second + " and " + argv[i + 1] + ")";
-                return false;
-            }
-        }
-        switch (startup::TakeStartOption(argc, argv, &i, &options->start, error)) {
-        case startup::OptionResult::Taken:
-            continue;
-        case startup::OptionResult::Error:
-            return false;
-        case startup::OptionResult::NotMine:
-            break;
-        }
-        if (arg == "-h" || arg == "--help") {
-            options->help = true;
-        } else if (arg == "--version") {
-            options->version = true;
-        } else if (arg == "--yes") {
-            yes = true;
-        } else if (arg == "--no") {
-            no = true;
-        } else if (arg == "--type" || arg == "--port" || arg == "--pulse") {
-            if (i + 1 >= argc) {
-                *error = arg + " needs a value";
-                return false;
-            }
-            const char* value = argv[++i];
-            if (arg == "--type") {
-                options->typeName = value;
-                options->type = startup::TypeOfName(value);
-                if (!options->type) {
-                    *error = "--type " + std::string(value) +
-                             ": unknown type (known: " + startup::TypeNames() + ")";
-                    return false;
-                }
-            } else if (arg == "--port") {
-                if (!ParseNumber(value, 1, 3, &options->port)) {
-                    *error = "--port " + std::string(value) + ": give 1, 2 or 3 (LPT1..LPT3)";
-                    return false;
-                }
-            } else {
-                int pulse = 0;
-                if (!ParseNumber(value, 1, 100000, &pulse)) {
-                    *error = "--pulse " + std::string(value) + ": give the width in milliseconds";
-                    return false;
-                }
-                options->pulse = pulse;
-            }
-        } else if (arg.size() > 1 && arg[0] == '-') {
-            *error = "unknown option " + arg;
-            return false;
-        } else {
-            options->command = arg;
-        }
-    }
-    if (options->help || options->version) return true;
+bool CheckCommand(Options* options, bool yes, bool no, bool quiet, bool verbose,
+                  std::string* error) {
     if (yes && no) {
         *error = "--yes and --no exclude each other";
         return false;
     }
+    if (quiet && verbose) {
+        *error = "--quiet and --verbose exclude each other";
+        return false;
+    }
     options->answer = yes ? Answer::Yes : no ? Answer::No : Answer::Ask;
+    options->verbosity = quiet     ? Verbosity::Quiet
+                         : verbose ? Verbosity::Verbose
+                                   : Verbosity::Normal;
     if (!startup::CheckStartOptions(options->start, error)) return false;
     if (options->command.empty()) {
         *error = "no command given";
@@ -236,12 +257,118 @@ bool ParseCommandLine(int argc, char** argv, Options* options, std::string* erro
         *error = options->command + ": too many arguments";
         return false;
     }
-    if (!options->type) {
+    const struct {
+        bool given;
+        const char* option;
+        const char* command;
+    } only[] = {{!options->mapFile.empty(), "--map", "test"},
+                {options->strict, "--strict", "check"},
+                {options->noVerify, "--no-verify", "write"}};
+    for (const auto& o : only)
+        if (o.given && options->command != o.command) {
+            *error =
+                std::string(o.option) + " belongs to " + o.command + ", not to " + options->command;
+            return false;
+        }
+    if (!options->type && !info->typeOptional) {
         *error = options->command + " needs --type NAME (" + startup::TypeNames() + ")";
         return false;
     }
     if (options->command == "write-pes" && !CheckSignatureBytes(*options, error)) return false;
     return true;
+}
+
+} // namespace
+
+bool TouchesNoPort(const std::string& command) {
+    return command == "check" || command == "show" || command == "test";
+}
+
+bool ParseCommandLine(int argc, char** argv, Options* options, std::string* error) {
+    const std::vector<struct option> all = LongOptions();
+    bool yes = false, no = false, quiet = false, verbose = false;
+    std::map<int, std::string> given; // a value option given twice must agree with itself
+    opterr = 0;                       // the messages below say more than getopt's own
+    optind = 0;                       // a full restart of glibc's scan
+    for (;;) {
+        const int id = getopt_long(argc, argv, ":hqv", all.data(), nullptr);
+        if (id == -1) break;
+        if (id == '?') {
+            // optopt holds an unknown short option's letter, or the id of a long option that
+            // was given a value it does not take; an unknown long option leaves it 0.
+            const std::string arg = optopt > 0 && optopt < 0x100
+                                        ? "-" + std::string(1, static_cast<char>(optopt))
+                                        : Offending(argv, optind - 1);
+            const bool known = std::any_of(all.begin(), all.end(), [&](const struct option& o) {
+                return o.name && arg == std::string("--") + o.name;
+            });
+            *error = known ? arg + " takes no value" : "unknown option " + arg;
+            return false;
+        }
+        if (id == ':') {
+            *error = Offending(argv, optind - 1) + " needs a value";
+            return false;
+        }
+        if (optarg) {
+            const std::string name = NameOf(all, id);
+            if (!*optarg) {
+                *error = name + " needs a value; an empty one is refused";
+                return false;
+            }
+            const auto [it, added] = given.emplace(id, optarg);
+            if (!added && it->second != optarg) {
+                *error = name + " given twice (" + it->second + " and " + optarg + ")";
+                return false;
+            }
+        }
+        switch (startup::ApplyStartOption(id, optarg, &options->start, error)) {
+        case startup::OptionResult::Taken:
+            continue;
+        case startup::OptionResult::Error:
+            return false;
+        case startup::OptionResult::NotMine:
+            break;
+        }
+        switch (id) {
+        case 'h':
+            options->help = true;
+            break;
+        case kVersion:
+            options->version = true;
+            break;
+        case 'q':
+            quiet = true;
+            break;
+        case 'v':
+            verbose = true;
+            break;
+        case kYes:
+            yes = true;
+            break;
+        case kNo:
+            no = true;
+            break;
+        case kAcceptChecksum:
+            options->acceptChecksum = true;
+            break;
+        case kNoVerify:
+            options->noVerify = true;
+            break;
+        case kStrict:
+            options->strict = true;
+            break;
+        default:
+            if (!TakeValue(id, optarg, options, error)) return false;
+        }
+    }
+    for (int i = optind; i < argc; ++i) {
+        if (options->command.empty())
+            options->command = argv[i];
+        else
+            options->args.push_back(argv[i]);
+    }
+    if (options->help || options->version) return true;
+    return CheckCommand(options, yes, no, quiet, verbose, error);
 }
 
 } // namespace cli

@@ -1,6 +1,6 @@
 // The command line of morvenix-cli: one command with its arguments, the type and port to
 // choose in the main window, the pulse to pick in the parameter dialog, the answer to every
-// question, and the start-up options shared with the window program.
+// question, how much to print, and the start-up options shared with the window program.
 #pragma once
 
 #include <optional>
@@ -12,22 +12,30 @@
 namespace cli {
 
 enum class Answer { Ask, Yes, No };
+enum class Verbosity { Quiet, Normal, Verbose };
 
 struct Options {
     std::string command;
     std::vector<std::string> args;
     std::string typeName;
-    int type = 0; // GALTYPE of --type, 0 when not given
+    int type = 0; // GALTYPE of --type, 0 when not given (detect and read-pes find it)
     int port = 0; // --port 1..3; 0: the first port present
     std::optional<int> pulse;
     std::string mapFile; // test --map OTHER: the map the vectors run against
     Answer answer = Answer::Ask;
+    bool acceptChecksum = false; // --accept-checksum: OK to "Checksum given X calculated Y"
+    bool noVerify = false;       // write --no-verify: Write GAL alone, as the window's button
+    bool strict = false;         // check --strict: a warning fails the check
+    Verbosity verbosity = Verbosity::Normal;
     bool help = false, version = false;
     startup::StartOptions start;
 };
 
 // Fills `options` from argv; false with a sentence in `error` for a usage error.
 bool ParseCommandLine(int argc, char** argv, Options* options, std::string* error);
+
+// Commands that only read files: they attach no port at all.
+bool TouchesNoPort(const std::string& command);
 
 extern const char kUsage[];
 

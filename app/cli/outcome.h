@@ -1,6 +1,8 @@
 // The outcome of one run, filled by the responders as the system's dialogs and messages come:
-// whether the system reported a failure, whether a question stopped the command, and the
-// exit status that follows. One run per process, so the state is one global record.
+// whether the system reported a failure, whether a question stopped the command, and what
+// the command reached. The exit status follows from these fields and from the data the
+// commands leave (the fuse maps), never from a message's wording. One run per process, so
+// the state is one global record.
 #pragma once
 
 #include <string>
@@ -12,12 +14,24 @@ namespace cli {
 
 struct Outcome {
     const Options* options = nullptr;
-    bool failed = false;   // an error message of the system, or one of morvenix-cli's own
-    bool stopped = false;  // a question answered No/Cancel, or refused
-    bool usage = false;    // a usage error found only inside a dialog (--pulse, PES bytes)
-    bool closing = false;  // morvenix-cli is closing the main window
-    bool verifyOk = false; // "Verify ok." was shown
-    std::string lastError; // the text of the last error message
+    bool failed = false;          // an error message of the system, or one of morvenix-cli's own
+    bool stopped = false;         // a question answered No/Cancel, or refused
+    bool usage = false;           // a usage error found only inside a dialog (--pulse, PES bytes)
+    bool closing = false;         // morvenix-cli is closing the main window
+    bool compared = false;        // Verify GAL compared the chip with the map (its result box came)
+    bool checksumRefused = false; // the checksum question was answered Cancel
+    bool jedecError = false;      // CheckJEDEC put the caret at an error
+    int operations = 0;           // parameter dialogs confirmed: operations that ran
+    std::string lastPulse;        // "Prog-Pulse 10 ms" of the last confirmed operation
+    // Write GAL asks about the security fuse right after writing; morvenix-cli answers No and
+    // programs the fuse with SECURITY only after the verify passed.
+    bool deferSecurity = false, securityDeferred = false;
+    // detect: the signature check's questions are answered without asking anybody.
+    bool detecting = false;
+    // The pulse widths a parameter dialog offered, read before the board is touched.
+    bool preflight = false;
+    std::vector<int> offered;
+    std::string pulseLabel;
     // The file the next file dialog is answered with; "" answers Cancel.
     std::string filePath;
     bool fileSave = false;

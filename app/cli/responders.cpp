@@ -30,40 +30,76 @@ bool Ended(HWND dlg) {
     return !state || state->ended;
 }
 
+// The checksum question is answered OK only by --accept-checksum or at the terminal: --yes
+// is for going ahead, not for taking a map whose fuses do not match its own checksum.
+int OnChecksumQuestion(const std::string& line) {
+    const Options& o = *outcome.options;
+    if (!outcome.Declining() && o.acceptChecksum) {
+        Say(line + " [o]k/[c]ancel o  (--accept-checksum)");
+        return IDOK;
+    }
+    Reply reply = Reply::Cancel;
+    if (!outcome.Declining() && o.answer == Answer::Ask) {
+        reply = Ask(o.answer, line, "oc");
+    } else {
+        Tell(line);
+        Note("the map's fuse checksum does not match its fuses: check the file, or give "
+             "--accept-checksum to take the map as it is");
+    }
+    if (reply == Reply::Yes) return IDOK;
+    outcome.checksumRefused = true;
+    outcome.failed = true;
+    return IDCANCEL;
+}
+
 int OnMessageBox(const engine::MessageBoxCall& call) {
     const std::string line = (call.caption.empty() ? progname : call.caption) + ": " + call.text;
     const UINT buttons = call.flags & MB_TYPEMASK;
+    const UINT icon = call.flags & MB_ICONMASK;
     if (buttons == MB_OK) {
-        Say(line);
-        if (call.text == "Verify ok.") {
-            outcome.verifyOk = true;
+        // A box without an icon is Verify GAL's result, which the command reads off the maps
+        // and tells itself; every other OK box is an error.
+        if (icon == 0) {
+            outcome.compared = true;
         } else {
+            Tell(line);
             outcome.failed = true;
-            outcome.lastError = call.text;
         }
         return IDOK;
     }
+    if (buttons == MB_OKCANCEL) return OnChecksumQuestion(line);
     if (outcome.closing && buttons == MB_YESNOCANCEL) {
         // The save question at exit: morvenix-cli never edits the text, and it saves only what
         // the command line names, so closing never saves.
-        Say(line + " [y/n/c] n  (morvenix-cli saves only the file a command names)");
+        Detail(line + " [y]es/[n]o/[c]ancel n  (morvenix-cli saves only the file a command "
+                      "names)");
         return IDNO;
     }
-    const char* choices = buttons == MB_OKCANCEL ? "oc" : buttons == MB_YESNO ? "yn" : "ync";
+    if (outcome.detecting) {
+        // Unknown: try the next family's addressing. Another type: take it, it is the answer.
+        Detail(line + (buttons == MB_YESNO ? " -> n  (detect)" : " -> y  (detect)"));
+        return buttons == MB_YESNO ? IDNO : IDYES;
+    }
+    if (outcome.deferSecurity && buttons == MB_YESNO && icon == MB_ICONEXCLAMATION) {
+        outcome.securityDeferred = true;
+        Detail(line + " -> later: SECURITY after \"Verify ok.\"");
+        return IDNO;
+    }
+    const char* choices = buttons == MB_YESNO ? "yn" : "ync";
     Reply reply;
     if (outcome.Declining()) {
         reply = buttons == MB_YESNO ? Reply::No : Reply::Cancel;
-        Say(line + " -> " + (reply == Reply::No ? "n" : "c") + "  (stopping)");
+        Detail(line + " -> " + (reply == Reply::No ? "n" : "c") + "  (stopping)");
     } else {
         reply = Ask(outcome.options->answer, line, choices);
     }
     switch (reply) {
     case Reply::Yes:
-        return buttons == MB_OKCANCEL ? IDOK : IDYES;
+        return IDYES;
     case Reply::No:
         // In a Yes/No/Cancel question No goes on another way; Cancel is the stop.
         if (buttons != MB_YESNOCANCEL) outcome.stopped = true;
-        return buttons == MB_OKCANCEL ? IDCANCEL : IDNO;
+        return IDNO;
     case Reply::Refused:
         outcome.failed = true;
         [[fallthrough]];
@@ -74,6 +110,8 @@ int OnMessageBox(const engine::MessageBoxCall& call) {
     return IDCANCEL;
 }
 
+// The name is answered in double quotes, so that the dialog takes it exactly as the command
+// line gave it and adds no default extension.
 std::optional<std::string> OnFileDialog(const engine::FileDialogCall& call) {
     namespace fs = std::filesystem;
     if (outcome.filePath.empty() || call.save != outcome.fileSave) {
@@ -95,7 +133,7 @@ std::optional<std::string> OnFileDialog(const engine::FileDialogCall& call) {
         outcome.failed = true;
         return std::nullopt;
     }
-    return full.string();
+    return "\"" + full.string() + "\"";
 }
 
 std::string Offered(const engine::ControlState* list) {
@@ -106,16 +144,25 @@ std::string Offered(const engine::ControlState* list) {
 }
 
 // Template 4: its three lines, the pulse chosen by --pulse or preselected, then the question
-// whether to go ahead (the OK button carries the operation's name).
+// whether to go ahead (the OK button carries the operation's name). Before a command touches
+// the board it is opened once with nothing to confirm, to learn the widths it offers.
 void OnProgramDialog(HWND dlg) {
     const std::string title = engine::Dialog(dlg)->caption;
-    Say(std::string(progname) + ": " + title);
-    for (int id : {100, 103, 104})
-        Say("  " + TextOf(dlg, id));
     const std::string label = TextOf(dlg, 99);
     const engine::ControlState* list = engine::Control(dlg, 102);
+    if (outcome.preflight) {
+        outcome.pulseLabel = label;
+        outcome.offered.clear();
+        for (const auto& item : list->items)
+            outcome.offered.push_back(static_cast<int>(item.second));
+        engine::UserClick(dlg, IDCANCEL);
+        return;
+    }
+    Detail(std::string(progname) + ": " + title);
+    for (int id : {100, 103, 104})
+        Detail("  " + TextOf(dlg, id));
     if (outcome.Declining()) {
-        Say("  Cancel  (stopping)");
+        Detail("  Cancel  (stopping)");
         engine::UserClick(dlg, IDCANCEL);
         return;
     }
@@ -138,13 +185,22 @@ void OnProgramDialog(HWND dlg) {
         return;
     }
     const std::string value = std::to_string(list->items[list->selection].second);
-    Say("  " + label + ": " + value + " ms");
-    const Reply reply =
-        Ask(outcome.options->answer,
-            std::string(progname) + ": " + title + " with " + label + " " + value + " ms?", "yn");
+    Detail("  " + label + ": " + value + " ms");
+    const std::string question =
+        std::string(progname) + ": " + title + " with " + label + " " + value + " ms?";
+    // Going ahead by --yes is the step line the command prints afterwards; a No is said.
+    Reply reply = Reply::Yes;
+    if (outcome.options->answer == Answer::Yes)
+        Detail(question + " [y]es/[n]o y  (--yes)");
+    else
+        reply = Ask(outcome.options->answer, question, "yn");
     if (reply == Reply::Yes) {
         engine::UserClick(dlg, IDOK);
-        if (Ended(dlg)) return;
+        if (Ended(dlg)) {
+            ++outcome.operations;
+            outcome.lastPulse = label + " " + value + " ms";
+            return;
+        }
         Note(title + " did not take the pulse");
         outcome.failed = true;
     } else {
@@ -200,13 +256,13 @@ void OnSignatureDialog(HWND dlg) {
         }
     }
     shown();
-    Say(std::string(progname) + ": " + engine::Dialog(dlg)->caption);
+    Detail(std::string(progname) + ": " + engine::Dialog(dlg)->caption);
     std::string bytes;
     for (const std::string& b : outcome.pesShown)
         bytes += " " + b;
-    Say(" " + labels);
-    Say(" " + bytes);
-    Say("  " + outcome.pesSummary);
+    Detail(" " + labels);
+    Detail(" " + bytes);
+    Detail("  " + outcome.pesSummary);
     engine::UserClick(dlg, IDOK);
 }
 

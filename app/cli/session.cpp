@@ -1,17 +1,26 @@
 // The main window driven from the command line. Each command is the sequence a person would
-// click (Load JEDEC, then Write GAL; Read GAL, then Save JEDEC), and it stops at the first
-// message that reports a failure, as a person would. The one thing decided here is what a
-// person would read off the screen: the editor's text for `read` to standard output, and the
-// caret's line and column for `check`.
+// click (Load JEDEC, Write GAL, Verify GAL; Read GAL, then Save JEDEC), and it stops at the
+// first message that reports a failure, as a person would. What is decided here is what a
+// person would read off the screen and the maps: the editor's text, where the caret stands
+// after an error, and how the chip's map compares with the file's.
 #include "app/cli/session.h"
 
+#include <sys/mman.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdio>
+#include <cstdlib>
+#include <cstring>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <string>
 
+#include "app/cli/check_warnings.h"
 #include "app/cli/input_check.h"
+#include "app/cli/logic_command.h"
+#include "app/cli/map_report.h"
 #include "app/cli/outcome.h"
 #include "app/cli/terminal.h"
 #include "device/device.h"
@@ -19,6 +28,7 @@
 #include "ops/signature.h"
 #include "platform/dialog.h"
 #include "platform/engine.h"
+#include "platform/interrupt.h"
 #include "platform/windef.h"
 #include "ui/dialogs.h"
 #include "ui/resources.h"
@@ -29,37 +39,109 @@ namespace {
 constexpr int kLoad = 3, kSave = 4, kReadGAL = 5, kWriteGAL = 6, kEraseGAL = 7, kWritePES = 8,
               kSecurity = 10, kEraseAll = 11, kVerifyGAL = 12;
 
+// The parameter dialog's modes (the captions it shows): a programming pulse for writing, the
+// security fuse and the signature, an erase pulse for the two erases.
+constexpr int kModeWriteGAL = 4, kModeEraseGAL = 5, kModeEraseAll = 6, kModeBurnSecurity = 7,
+              kModeWritePES = 8;
+
+// Standard input is read whole (up to far more than any JEDEC file) into an anonymous
+// in-memory file, so that the window's Load JEDEC reads it like any other file.
+constexpr std::size_t kStandardInputLimit = 1 << 20;
+
+// A file of the command line: the name the user gave and the path the window opens.
+struct InputFile {
+    std::string name, path;
+};
+
+int logicStatus = -1;    // show and test: the logic command's own status
+char scratch[4096] = ""; // read -: the directory the map is saved through
+
+std::string EditorText(HWND dlg) {
+    return engine::Control(dlg, kEditor)->text;
+}
+
+bool StandardOutputFailed() {
+    if (std::fflush(stdout) == 0 && !std::ferror(stdout)) return false;
+    Note(std::string("cannot write to standard output: ") + std::strerror(errno));
+    outcome.failed = true;
+    return true;
+}
+
+bool ReadStandardInput(InputFile* input, std::string* error) {
+    const int fd = memfd_create("standard input", MFD_CLOEXEC);
+    if (fd < 0) {
+        *error = std::string("cannot keep standard input: ") + std::strerror(errno);
+        return false;
+    }
+    char block[65536];
+    std::size_t total = 0;
+    for (;;) {
+        const ssize_t got = read(STDIN_FILENO, block, sizeof block);
+        if (got < 0 && errno == EINTR) {
+            PollInterrupt();
+            continue;
+        }
+        if (got < 0) {
+            *error = std::string("cannot read standard input: ") + std::strerror(errno);
+            return false;
+        }
+        if (got == 0) break;
+        total += static_cast<std::size_t>(got);
+        if (total > kStandardInputLimit) {
+            *error = "standard input holds more than " + std::to_string(kStandardInputLimit) +
+                     " bytes: that is no JEDEC file";
+            return false;
+        }
+        if (write(fd, block, static_cast<std::size_t>(got)) != got) {
+            *error = std::string("cannot keep standard input: ") + std::strerror(errno);
+            return false;
+        }
+    }
+    input->name = "standard input";
+    input->path = "/proc/self/fd/" + std::to_string(fd); // open for the whole run
+    return true;
+}
+
+// Standard input for "-"; then the checks a script needs that a person at the editor would
+// not (see input_check.h). `error` names the file as the user did.
+bool PrepareInput(const std::string& arg, int type, InputFile* input, std::string* error) {
+    *input = InputFile{arg, arg};
+    if (arg == "-" && !ReadStandardInput(input, error)) return false;
+    std::string refused = CheckInputFile(input->path, type);
+    if (refused.empty()) return true;
+    if (refused.rfind(input->path, 0) == 0)
+        refused = input->name + refused.substr(input->path.size());
+    *error = refused;
+    return false;
+}
+
 // Where CheckJEDEC put the caret, as line, column, the line's text and a caret under it.
-// Positions count CR LF as two characters, as the editor does; a line ends at LF.
-void ReportJEDECError(HWND dlg, const std::string& file) {
+void ReportJEDECError(HWND dlg, const std::string& name) {
     const engine::ControlState* editor = engine::Control(dlg, kEditor);
     const std::string& text = editor->text;
     std::size_t pos = static_cast<std::size_t>(editor->selStart);
     if (pos > text.size()) pos = text.size();
-    int line = 1;
-    std::size_t start = 0;
-    for (std::size_t i = 0; i < pos; ++i)
-        if (text[i] == '\n') {
-            ++line;
-            start = i + 1;
-        }
+    int line = 0, column = 0;
+    LineAndColumn(text, pos, &line, &column);
+    const std::size_t start = pos - static_cast<std::size_t>(column - 1);
     std::size_t end = start;
     while (end < text.size() && text[end] != '\r' && text[end] != '\n')
         ++end;
-    const std::string lineText = text.substr(start, end - start);
     std::string caret;
     for (std::size_t i = start; i < pos; ++i)
         caret += text[i] == '\t' ? '\t' : ' ';
-    std::printf("%s:%d:%d: Error in JEDEC\n  %s\n  %s^\n", file.c_str(), line,
-                static_cast<int>(pos - start) + 1, lineText.c_str(), caret.c_str());
+    std::printf("%s:%d:%d: Error in JEDEC\n  %s\n  %s^\n", name.c_str(), line, column,
+                text.substr(start, end - start).c_str(), caret.c_str());
 }
 
-bool LoadFile(HWND dlg, const std::string& file) {
-    outcome.filePath = file;
+bool LoadFile(HWND dlg, const InputFile& input) {
+    outcome.filePath = input.path;
     outcome.fileSave = false;
     engine::UserClick(dlg, kLoad);
     outcome.filePath.clear();
-    if (outcome.lastError == "Error in JEDEC") ReportJEDECError(dlg, file);
+    // A text in the editor with a failure: the reader refused it (a file that cannot be read
+    // leaves the editor as it was, empty).
+    if (outcome.failed && !EditorText(dlg).empty()) ReportJEDECError(dlg, input.name);
     return !outcome.Halted();
 }
 
@@ -69,7 +151,8 @@ bool SelectPort(HWND dlg, int port) {
     for (const auto& item : list->items)
         present += (present.empty() ? "" : ", ") + item.first;
     if (list->items.empty()) {
-        Note("no parallel port found (use --virtual TYPE for the emulated board)");
+        Note("the kernel lists no parallel port: modprobe parport_pc ppdev; to try without "
+             "hardware use --virtual TYPE");
         outcome.failed = true;
         return false;
     }
@@ -83,6 +166,35 @@ bool SelectPort(HWND dlg, int port) {
     return !outcome.Halted();
 }
 
+// The pulse widths the command's parameter dialog will offer, learnt by opening it once
+// before anything touches the board; --pulse must be one of them.
+bool PulseIsOffered(HWND dlg, const Options& o) {
+    int mode = 0;
+    if (o.command == "write") mode = kModeWriteGAL;
+    if (o.command == "security") mode = kModeBurnSecurity;
+    if (o.command == "write-pes") mode = kModeWritePES;
+    if (o.command == "erase") mode = kModeEraseGAL;
+    if (o.command == "erase-all") mode = kModeEraseAll;
+    if (!o.pulse || !mode) return true;
+    outcome.preflight = true;
+    DialogBoxParam(hInstance, kProgramDialog, dlg, ASSUREDLGPROC, mode);
+    outcome.preflight = false;
+    std::string offered;
+    for (int width : outcome.offered) {
+        if (width == *o.pulse) return true;
+        offered += " " + std::to_string(width);
+    }
+    const char* operation = mode == kModeWriteGAL       ? "Write GAL"
+                            : mode == kModeBurnSecurity ? "Burn Security"
+                            : mode == kModeWritePES     ? "Write PES"
+                            : mode == kModeEraseGAL     ? "Erase GAL"
+                                                        : "Erase All";
+    Note("--pulse " + std::to_string(*o.pulse) + ": not offered by " + operation + "; " +
+         outcome.pulseLabel + " offers" + offered + " (ms)");
+    outcome.usage = true;
+    return false;
+}
+
 // The system's message names no file and no reason. The file is written beside its target
 // under a temporary name and renamed over it, so the directory must be writable.
 void ExplainSaveFailure(const std::string& file) {
@@ -92,15 +204,47 @@ void ExplainSaveFailure(const std::string& file) {
     if (access(dir.c_str(), W_OK) != 0)
         Note(file + " was not saved: the directory " + dir.string() + " is not writable");
     else
-        Note(file + " was not saved (check the free space in " + dir.string() + " and that " +
-             file + " is not a directory)");
+        Note(file + " was not saved (check the free space in " + dir.string() + ", that " + file +
+             " is not a directory and that you may write it)");
+}
+
+bool Save(HWND dlg, const std::string& path, const std::string& name) {
+    outcome.filePath = path;
+    outcome.fileSave = true;
+    engine::UserClick(dlg, kSave);
+    outcome.filePath.clear();
+    if (outcome.failed) ExplainSaveFailure(name);
+    return !outcome.Halted();
+}
+
+// read -: Save JEDEC writes the framed file into a private directory, whose bytes then go to
+// standard output, so that they are exactly those of `read FILE`.
+void SaveToStandardOutput(HWND dlg) {
+    const char* tmp = std::getenv("TMPDIR");
+    std::string pattern = std::string(tmp && *tmp ? tmp : "/tmp") + "/morvenix-cli-read.XXXXXX";
+    if (pattern.size() >= sizeof scratch || !mkdtemp(pattern.data())) {
+        Note("cannot make a temporary directory to save the map through (check TMPDIR)");
+        outcome.failed = true;
+        return;
+    }
+    pattern.copy(scratch, pattern.size());
+    scratch[pattern.size()] = '\0';
+    const std::string file = pattern + "/read.jed";
+    if (Save(dlg, file, "standard output")) {
+        std::ifstream in(file, std::ios::binary);
+        const std::string bytes((std::istreambuf_iterator<char>(in)),
+                                std::istreambuf_iterator<char>());
+        std::fwrite(bytes.data(), 1, bytes.size(), stdout);
+        StandardOutputFailed();
+    }
+    RemoveScratch();
 }
 
 void PrintEditorText(HWND dlg) {
-    const std::string& text = engine::Control(dlg, kEditor)->text;
+    const std::string text = EditorText(dlg);
     std::fwrite(text.data(), 1, text.size(), stdout);
     std::fputs("\r\n", stdout);
-    std::fflush(stdout);
+    StandardOutputFailed();
 }
 
 void PrintSignature() {
@@ -110,55 +254,186 @@ void PrintSignature() {
         bytes += " " + outcome.pesShown[k];
     }
     std::printf("PES:%s\n    %s\n%s\n", bytes.c_str(), labels.c_str(), outcome.pesSummary.c_str());
-    std::fflush(stdout);
+    StandardOutputFailed();
 }
 
-void RunCommand(HWND dlg, const Options& o) {
-    const std::string& command = o.command;
-    const std::string file = o.args.empty() ? std::string() : o.args[0];
+// Clicks a button that runs one operation through the parameter dialog; true when the
+// operation ran (its pulse was confirmed), with a line that says so.
+bool RunOperation(HWND dlg, int button, const std::string& step) {
+    const int before = outcome.operations;
+    engine::UserClick(dlg, button);
+    if (outcome.Halted() || outcome.operations == before) return false;
+    Say(step + ": done (" + outcome.lastPulse + ")");
+    return true;
+}
 
-    if (command == "check") {
-        if (LoadFile(dlg, file))
-            std::printf("%s: accepted for %s\n", file.c_str(), galinfo[o.type].name);
+// Verify GAL, then what its result box does not say: which fuses differ, or that the chip
+// is secured.
+bool Verify(HWND dlg) {
+    outcome.compared = false;
+    engine::UserClick(dlg, kVerifyGAL);
+    if (outcome.Halted()) return false;
+    if (!outcome.compared) {
+        Note("Verify GAL ended without comparing the chip with the map");
+        outcome.failed = true;
+        return false;
+    }
+    const int fuses = galinfo[gal].fuses;
+    if (std::memcmp(backup, fusemap, static_cast<std::size_t>(fuses)) == 0) {
+        Say(std::string(progname) + ": Verify ok.");
+        return true;
+    }
+    Tell(std::string(progname) + ": Verify failed!");
+    outcome.failed = true;
+    if (LooksSecured(gal, backup)) {
+        Note(kSecuredChip);
+        return false;
+    }
+    Tell(std::string("fuses that differ (file ") + galinfo[gal].name + " map vs chip):");
+    for (const std::string& line : DifferenceReport(gal, fusemap, backup))
+        Tell(line);
+    return false;
+}
+
+// Read GAL, refusing what a secured chip returns.
+bool ReadChip(HWND dlg) {
+    engine::UserClick(dlg, kReadGAL);
+    if (outcome.Halted()) return false;
+    if (EditorText(dlg).empty()) {
+        Note("Read GAL left no fuse map");
+        outcome.failed = true;
+        return false;
+    }
+    return true;
+}
+
+// The signature check with each family's addressing in turn (the 16V8/20V8 family's row
+// lines, the 22V10's serial address, the ATF22V10C's own serial order), reading only: VPP is
+// never switched on. A type that answers is confirmed with its own addressing, since another
+// family's row read as a signature could look like one by chance.
+int Detect(HWND dlg) {
+    for (const GALTYPE family : {GAL16V8, GAL22V10, ATF22V10C}) {
+        engine::UserSelectData(dlg, kTypeList, family);
+        outcome.detecting = true;
+        int found = TestProperGAL(dlg) ? gal : 0;
+        if (found) found = TestProperGAL(dlg) && gal == found ? found : 0;
+        outcome.detecting = false;
+        if (outcome.Halted()) return 0;
+        std::string bytes;
+        for (int k = 0; k < galinfo[family].pesbytes; ++k) {
+            char two[4];
+            std::snprintf(two, sizeof two, " %02X", pes[k]);
+            bytes += two;
+        }
+        Detail(std::string("detect: with the addressing of the ") + galinfo[family].name +
+               " the PES reads" + bytes + (found ? "" : ": no type"));
+        if (found) return found;
+    }
+    return 0;
+}
+
+void RunCheck(HWND dlg, const InputFile& input, bool strict) {
+    if (!LoadFile(dlg, input)) return;
+    const std::string text = EditorText(dlg);
+    const std::vector<TextWarning> warnings = SuspiciousFields(text);
+    for (const TextWarning& w : warnings) {
+        int line = 0, column = 0;
+        LineAndColumn(text, w.position, &line, &column);
+        std::printf("%s:%d:%d: warning: %s\n", input.name.c_str(), line, column, w.message.c_str());
+    }
+    std::printf("%s: accepted for %s\n", input.name.c_str(), galinfo[gal].name);
+    StandardOutputFailed();
+    if (strict && !warnings.empty()) {
+        Note("--strict: " + std::to_string(warnings.size()) + " warning(s)");
+        outcome.failed = true;
+    }
+}
+
+void RunRead(HWND dlg, const std::string& file) {
+    if (!ReadChip(dlg)) return;
+    if (LooksSecured(gal, fusemap)) {
+        Note(kSecuredChip);
+        outcome.failed = true;
         return;
     }
-    if (command == "read") {
-        engine::UserClick(dlg, kReadGAL);
+    if (file.empty()) {
+        PrintEditorText(dlg);
+    } else if (file == "-") {
+        SaveToStandardOutput(dlg);
+    } else if (Save(dlg, file, file)) {
+        Say("Save JEDEC: " + file);
+    }
+}
+
+void RunWrite(HWND dlg, const Options& o, const InputFile& input) {
+    if (!LoadFile(dlg, input)) return;
+    Say("Load JEDEC: " + input.name);
+    // With a verify to come, the security fuse waits for "Verify ok.": a chip whose fuse is
+    // set could never be verified.
+    outcome.deferSecurity = !o.noVerify;
+    const bool written = RunOperation(dlg, kWriteGAL, "Write GAL");
+    outcome.deferSecurity = false;
+    if (!written) {
+        if (!outcome.Halted()) outcome.failed = true;
+        return;
+    }
+    if (o.noVerify || !Verify(dlg)) return;
+    if (outcome.securityDeferred && !RunOperation(dlg, kSecurity, "SECURITY") &&
+        !outcome.Halted())
+        outcome.stopped = true;
+}
+
+void RunBlankCheck(HWND dlg) {
+    if (!ReadChip(dlg)) return;
+    const std::string programmed = ProgrammedFuses(gal, fusemap);
+    if (programmed.empty()) {
+        Say(std::string(galinfo[gal].name) + " is blank");
+        return;
+    }
+    outcome.failed = true;
+    if (LooksSecured(gal, fusemap)) Note(kSecuredChip);
+    Tell(std::string(galinfo[gal].name) + " is not blank: programmed fuses: " + programmed);
+}
+
+void RunLogic(HWND dlg, const Options& o, const InputFile& file, const InputFile* map) {
+    if (!LoadFile(dlg, file)) return;
+    const std::string fileText = EditorText(dlg);
+    std::string mapText;
+    if (map) {
+        if (!LoadFile(dlg, *map)) return;
+        mapText = EditorText(dlg);
+    }
+    logicStatus = RunLogicCommand(o, fileText, map ? &mapText : nullptr);
+}
+
+void RunCommand(HWND dlg, const Options& o, const InputFile* inputs) {
+    const std::string& command = o.command;
+    if (command == "check") return RunCheck(dlg, inputs[0], o.strict);
+    if (command == "show" || command == "test")
+        return RunLogic(dlg, o, inputs[0], o.mapFile.empty() ? nullptr : &inputs[1]);
+    if (command == "read") return RunRead(dlg, o.args.empty() ? "" : o.args[0]);
+    if (command == "write") return RunWrite(dlg, o, inputs[0]);
+    if (command == "verify") {
+        if (LoadFile(dlg, inputs[0])) Verify(dlg);
+        return;
+    }
+    if (command == "blank-check") return RunBlankCheck(dlg);
+    if (command == "detect" || (command == "read-pes" && !o.type)) {
+        const int found = Detect(dlg);
         if (outcome.Halted()) return;
-        if (engine::Control(dlg, kEditor)->text.empty()) {
-            Note("Read GAL left no fuse map");
+        if (!found) {
+            Note("no type answers: check that the chip sits in the socket the right way round "
+                 "and the board is powered; the signature may also be erased (ERASE ALL)");
             outcome.failed = true;
             return;
         }
-        if (file.empty()) {
-            PrintEditorText(dlg);
+        if (command == "detect") {
+            Say(std::string("detect: the chip answers as ") + galinfo[found].name);
+            std::printf("%s\n", galinfo[found].name);
+            StandardOutputFailed();
             return;
         }
-        outcome.filePath = file;
-        outcome.fileSave = true;
-        engine::UserClick(dlg, kSave);
-        outcome.filePath.clear();
-        if (outcome.lastError == "Can not create from file" ||
-            outcome.lastError == "Cannot write file") {
-            ExplainSaveFailure(file);
-            return;
-        }
-        // The save dialog adds its default extension to a name given without one.
-        const auto& log = engine::FileDialogLog();
-        if (!outcome.Halted() && !log.empty() && log.back().chosen &&
-            std::filesystem::path(*log.back().chosen).filename() !=
-                std::filesystem::path(file).filename())
-            Note("saved as " + *log.back().chosen);
-        return;
-    }
-    if (command == "write" || command == "verify") {
-        if (!LoadFile(dlg, file)) return;
-        engine::UserClick(dlg, command == "write" ? kWriteGAL : kVerifyGAL);
-        if (command == "verify" && !outcome.Halted() && !outcome.verifyOk) {
-            Note("Verify GAL ended without \"Verify ok.\"");
-            outcome.failed = true;
-        }
-        return;
+        engine::UserSelectData(dlg, kTypeList, found);
     }
     if (command == "read-pes") {
         // The signature check, then the signature editor shows the bytes and what they mean;
@@ -175,21 +450,27 @@ void RunCommand(HWND dlg, const Options& o) {
     if (command == "write-pes") {
         outcome.pesWrite = true;
         outcome.pesBytes = o.args;
-        engine::UserClick(dlg, kWritePES);
+        RunOperation(dlg, kWritePES, "Write PES");
         return;
     }
     const int button = command == "erase"       ? kEraseGAL
                        : command == "erase-all" ? kEraseAll
                                                 : kSecurity;
-    engine::UserClick(dlg, button);
+    RunOperation(dlg, button,
+                 command == "erase"       ? "Erase GAL"
+                 : command == "erase-all" ? "ERASE ALL"
+                                          : "SECURITY");
 }
+
+InputFile inputs[2];
 
 void OnMainWindow(HWND dlg) {
     const Options& o = *outcome.options;
     // A message while the window starts (a port that cannot be opened) ends the run here.
-    if (!outcome.Halted() && (o.command == "check" || SelectPort(dlg, o.port))) {
-        engine::UserSelectData(dlg, kTypeList, o.type);
-        RunCommand(dlg, o);
+    if (!outcome.Halted() && PulseIsOffered(dlg, o) &&
+        (TouchesNoPort(o.command) || SelectPort(dlg, o.port))) {
+        if (o.type) engine::UserSelectData(dlg, kTypeList, o.type);
+        RunCommand(dlg, o, inputs);
     }
     outcome.closing = true;
     engine::UserClose(dlg);
@@ -202,14 +483,35 @@ void OnMainWindow(HWND dlg) {
 
 } // namespace
 
+void RemoveScratch() {
+    if (!scratch[0]) return;
+    char file[4200];
+    std::snprintf(file, sizeof file, "%s/read.jed", scratch);
+    unlink(file);
+    rmdir(scratch);
+    scratch[0] = '\0';
+}
+
 int RunSession(const Options& options) {
     outcome = Outcome{};
     outcome.options = &options;
-    if (options.command == "write" || options.command == "verify" || options.command == "check") {
-        const std::string refused = CheckInputFile(options.args[0], options.type);
-        if (!refused.empty()) {
-            Note(refused);
-            return 1;
+    SetVerbosity(options.verbosity);
+    const bool readsFile = options.command == "write" || options.command == "verify" ||
+                           options.command == "check" || options.command == "show" ||
+                           options.command == "test";
+    if (readsFile) {
+        std::vector<std::string> names{options.args[0]};
+        if (!options.mapFile.empty()) names.push_back(options.mapFile);
+        if (names.size() == 2 && names[0] == "-" && names[1] == "-") {
+            Note("standard input can be read only once: give FILE or --map OTHER as a file");
+            return 2;
+        }
+        for (std::size_t i = 0; i < names.size(); ++i) {
+            std::string refused;
+            if (!PrepareInput(names[i], options.type, &inputs[i], &refused)) {
+                Note(refused);
+                return 1;
+            }
         }
     }
     InstallResponders();
@@ -217,7 +519,7 @@ int RunSession(const Options& options) {
     WINMAIN(1, 0, "", SW_SHOW);
     if (outcome.usage) return 2;
     if (outcome.failed || outcome.stopped) return 1;
-    return 0;
+    return logicStatus >= 0 ? logicStatus : 0;
 }
 
 } // namespace cli

@@ -10,4 +10,7 @@ namespace cli {
 // Runs the command of `options` on the ports and board set up already; the exit status.
 int RunSession(const Options& options);
 
+// Removes the scratch directory `read -` saves through; safe from the interrupt hook.
+void RemoveScratch();
+
 } // namespace cli

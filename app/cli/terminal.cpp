@@ -14,19 +14,33 @@ namespace cli {
 
 namespace {
 
+Verbosity verbosity = Verbosity::Normal;
 bool promptOpen = false; // a question waits on its line for the answer
 
-char Letter(Reply reply, const std::string& choices) {
-    if (reply == Reply::Yes) return choices[0];
-    if (reply == Reply::No) return 'n';
-    return 'c';
+struct Choice {
+    char letter;
+    const char* word;
+    Reply reply;
+};
+constexpr Choice kChoices[] = {{'y', "yes", Reply::Yes},
+                               {'o', "ok", Reply::Yes},
+                               {'n', "no", Reply::No},
+                               {'c', "cancel", Reply::Cancel}};
+
+const Choice& ChoiceOf(char letter) {
+    for (const Choice& c : kChoices)
+        if (c.letter == letter) return c;
+    return kChoices[3];
 }
 
-Reply OfLetter(char c, const std::string& choices) {
-    if (c == 'y' || c == 'o') return Reply::Yes;
-    if (c == 'n') return Reply::No;
-    (void)choices;
-    return Reply::Cancel;
+// "[y]es/[n]o/[c]ancel"
+std::string Shown(const std::string& choices) {
+    std::string shown;
+    for (char letter : choices) {
+        if (!shown.empty()) shown += '/';
+        shown += std::string("[") + letter + "]" + (ChoiceOf(letter).word + 1);
+    }
+    return shown;
 }
 
 // A line from standard input, false at the end of input.
@@ -45,35 +59,60 @@ bool ReadLine(std::string* line) {
     }
 }
 
-} // namespace
-
-void Say(const std::string& line) {
+void Print(const std::string& line) {
     std::fprintf(stderr, "%s%s\n", promptOpen ? "\n" : "", line.c_str());
     promptOpen = false;
     std::fflush(stderr);
 }
 
+// The reply a typed line gives: a letter or its whole word, in any case.
+bool ReplyOfLine(const std::string& line, const std::string& choices, Reply* reply) {
+    std::string word;
+    for (char c : line)
+        if (!std::isspace(static_cast<unsigned char>(c)))
+            word += static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    for (char letter : choices) {
+        const Choice& c = ChoiceOf(letter);
+        if (word == std::string(1, letter) || word == c.word) {
+            *reply = c.reply;
+            return true;
+        }
+    }
+    return false;
+}
+
+} // namespace
+
+void SetVerbosity(Verbosity v) {
+    verbosity = v;
+}
+
+void Say(const std::string& line) {
+    if (verbosity != Verbosity::Quiet) Print(line);
+}
+
+void Detail(const std::string& line) {
+    if (verbosity == Verbosity::Verbose) Print(line);
+}
+
+void Tell(const std::string& line) {
+    Print(line);
+}
+
 void Note(const std::string& line) {
-    Say("morvenix-cli: " + line);
+    Print("morvenix-cli: " + line);
 }
 
 Reply Ask(Answer answer, const std::string& prompt, const std::string& choices) {
-    std::string shown = " [";
-    for (std::size_t i = 0; i < choices.size(); ++i) {
-        if (i) shown += '/';
-        shown += choices[i];
-    }
-    shown += "] ";
-    const std::string question = prompt + shown;
+    const std::string question = prompt + " " + Shown(choices) + " ";
     if (answer != Answer::Ask) {
-        const Reply reply = answer == Answer::Yes                    ? Reply::Yes
-                            : choices.find('n') != std::string::npos ? Reply::No
-                                                                     : Reply::Cancel;
-        Say(question + Letter(reply, choices) + (answer == Answer::Yes ? "  (--yes)" : "  (--no)"));
-        return reply;
+        const bool yes = answer == Answer::Yes;
+        const char letter = yes ? choices[0] : choices.find('n') != std::string::npos ? 'n' : 'c';
+        Say(question + letter + (yes ? "  (--yes)" : "  (--no)"));
+        return ChoiceOf(letter).reply;
     }
     if (!isatty(STDIN_FILENO)) {
-        Say(question);
+        Tell(question);
         Note("no terminal to answer this question; give --yes or --no");
         return Reply::Refused;
     }
@@ -89,14 +128,9 @@ Reply Ask(Answer answer, const std::string& prompt, const std::string& choices) 
             Note("no answer (end of input)");
             return Reply::Refused;
         }
-        std::size_t start = 0;
-        while (start < line.size() && std::isspace(static_cast<unsigned char>(line[start])))
-            ++start;
-        if (start < line.size()) {
-            const char c = static_cast<char>(std::tolower(static_cast<unsigned char>(line[start])));
-            if (choices.find(c) != std::string::npos) return OfLetter(c, choices);
-        }
-        Note("answer with one of" + shown.substr(0, shown.size() - 1));
+        Reply reply = Reply::Cancel;
+        if (ReplyOfLine(line, choices, &reply)) return reply;
+        Tell("answer with one of " + Shown(choices));
     }
 }
 

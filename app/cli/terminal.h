@@ -1,6 +1,8 @@
-// What morvenix-cli says and asks on the terminal. Every message box of the system is printed
-// as "CAPTION: TEXT" on standard error; a question is answered by --yes or --no, or asked on
-// the terminal, and refused (never a silent Yes) when there is no terminal to ask.
+// What morvenix-cli says and asks on the terminal. Everything goes to standard error, so that
+// standard output carries only data (a fuse map, a signature, a detected type). How much is
+// said follows --quiet and --verbose; errors and questions that wait for an answer are always
+// shown. A question is answered by an option or asked on the terminal, and refused (never a
+// silent Yes) when there is no terminal to ask.
 #pragma once
 
 #include <string>
@@ -11,11 +13,16 @@ namespace cli {
 
 enum class Reply { Yes, No, Cancel, Refused };
 
-// `choices` is a subset of "ync" (yes, no, cancel) or "oc" (OK, cancel). Prints the prompt,
-// then the reply it took; --yes gives the first choice, --no the second.
+void SetVerbosity(Verbosity verbosity);
+
+// `choices` is a subset of "ync" (yes, no, cancel) or "oc" (OK, cancel), shown as
+// [y]es/[n]o/[c]ancel. An answer given by an option is printed with the question (unless
+// quiet); --yes gives the first choice, --no gives No or else Cancel.
 Reply Ask(Answer answer, const std::string& prompt, const std::string& choices);
 
-void Say(const std::string& line);  // standard error, a line
-void Note(const std::string& line); // standard error, "morvenix-cli: " + line
+void Say(const std::string& line);    // a step and its result: not when quiet
+void Detail(const std::string& line); // only when verbose
+void Tell(const std::string& line);   // an error of the system: always
+void Note(const std::string& line);   // morvenix-cli's own error: always, "morvenix-cli: " + line
 
 } // namespace cli

@@ -65,33 +65,67 @@ void InstallSignalHandlers() {
     SetInterruptHook(OnInterrupt);
 }
 
-bool NeedsValue(int argc, int index, const char* option, std::string* error) {
-    if (index + 1 < argc) return true;
-    *error = std::string(option) + " needs a value";
-    return false;
-}
-
 } // namespace
+
+const struct option kStartLongOptions[kStartOptionCount + 1] = {
+    {"virtual", required_argument, nullptr, kStartVirtual},
+    {"chip", required_argument, nullptr, kStartChip},
+    {"trace", required_argument, nullptr, kStartTrace},
+    {"vcd", required_argument, nullptr, kStartVcd},
+    {"real-time", no_argument, nullptr, kStartRealTime},
+    {nullptr, 0, nullptr, 0},
+};
+
+OptionResult ApplyStartOption(int id, const char* value, StartOptions* options,
+                              std::string* error) {
+    std::string* target = nullptr;
+    switch (id) {
+    case kStartVirtual:
+        target = &options->virtualType;
+        break;
+    case kStartChip:
+        target = &options->chipFile;
+        break;
+    case kStartTrace:
+        target = &options->traceFile;
+        break;
+    case kStartVcd:
+        target = &options->vcdFile;
+        break;
+    case kStartRealTime:
+        options->realTime = true;
+        return OptionResult::Taken;
+    default:
+        return OptionResult::NotMine;
+    }
+    if (!value || !*value) {
+        for (int k = 0; k < kStartOptionCount; ++k)
+            if (kStartLongOptions[k].val == id)
+                *error = std::string("--") + kStartLongOptions[k].name +
+                         " needs a value; an empty one is refused";
+        return OptionResult::Error;
+    }
+    *target = value;
+    return OptionResult::Taken;
+}
 
 OptionResult TakeStartOption(int argc, char** argv, int* index, StartOptions* options,
                              std::string* error) {
     const char* arg = argv[*index];
-    std::string* target = nullptr;
-    if (std::strcmp(arg, "--virtual") == 0)
-        target = &options->virtualType;
-    else if (std::strcmp(arg, "--chip") == 0)
-        target = &options->chipFile;
-    else if (std::strcmp(arg, "--trace") == 0)
-        target = &options->traceFile;
-    else if (std::strcmp(arg, "--real-time") == 0) {
-        options->realTime = true;
-        return OptionResult::Taken;
-    } else {
-        return OptionResult::NotMine;
+    for (int k = 0; k < kStartOptionCount; ++k) {
+        const struct option& o = kStartLongOptions[k];
+        if (std::strncmp(arg, "--", 2) != 0 || std::strcmp(arg + 2, o.name) != 0) continue;
+        const char* value = nullptr;
+        if (o.has_arg == required_argument) {
+            if (*index + 1 >= argc) {
+                *error = std::string(arg) + " needs a value";
+                return OptionResult::Error;
+            }
+            value = argv[++*index];
+        }
+        return ApplyStartOption(o.val, value, options, error);
     }
-    if (!NeedsValue(argc, *index, arg, error)) return OptionResult::Error;
-    *target = argv[++*index];
-    return OptionResult::Taken;
+    return OptionResult::NotMine;
 }
 
 std::string TypeNames() {
@@ -149,7 +183,10 @@ bool Start(const StartOptions& options, std::string* error) {
         SetPrinterPortTable(table);
         portio::AllowDirectPorts(false);
     } else {
-        UseKernelPorts();
+        // MORVENIX_KERNEL_ROOT (not documented for users) puts a fake /sys, /proc and /dev
+        // under the kernel's port list, so that tests can show what each missing piece says.
+        const char* root = std::getenv("MORVENIX_KERNEL_ROOT");
+        UseKernelPorts(root && *root ? root : "/");
         portio::AllowDirectPorts(true);
         // Real hardware only: the guard powers the board down should the program be killed.
         EnableGuard(true);

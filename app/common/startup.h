@@ -5,6 +5,8 @@
 // Nothing here talks to a terminal: the programs print what they want through the callbacks.
 #pragma once
 
+#include <getopt.h>
+
 #include <string>
 #include <string_view>
 
@@ -20,6 +22,24 @@ struct StartOptions {
 };
 
 enum class OptionResult { NotMine, Taken, Error };
+
+// The start options as getopt_long entries (--virtual TYPE, --chip FILE, --trace FILE,
+// --vcd FILE, --real-time), for a program to copy into its own table; each entry's `val` is
+// its id for ApplyStartOption. The last entry is getopt's zero terminator.
+enum StartOptionId : int {
+    kStartVirtual = 0x1000,
+    kStartChip,
+    kStartTrace,
+    kStartVcd,
+    kStartRealTime
+};
+constexpr int kStartOptionCount = 5;
+extern const struct option kStartLongOptions[kStartOptionCount + 1];
+
+// Applies the start option with getopt id `id` and its value (null for --real-time).
+// NotMine for an id that is no start option; Error, with a sentence, for an empty value:
+// `--virtual=$UNSET` must never fall back to the real ports.
+OptionResult ApplyStartOption(int id, const char* value, StartOptions* options, std::string* error);
 
 // Takes one start-up option from argv[*index] (and its value from argv[*index + 1]); on
 // Taken, *index points at the last argument used. `error` gets a sentence on Error.

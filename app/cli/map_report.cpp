@@ -1,0 +1,64 @@
+// Counting goes over the type's fuse numbers 0 .. fuses - 1, which its three regions cover.
+#include "app/cli/map_report.h"
+
+#include "app/cli/fuse_place.h"
+#include "device/device.h"
+
+namespace cli {
+namespace {
+
+constexpr FuseRegion kRegions[] = {FuseRegion::Array, FuseRegion::UES, FuseRegion::Configuration};
+
+std::string CountLine(const int (&count)[3]) {
+    std::string line;
+    for (int r = 0; r < 3; ++r)
+        line +=
+            std::string(r ? ", " : "") + RegionName(kRegions[r]) + " " + std::to_string(count[r]);
+    return line;
+}
+
+int RegionIndex(FuseRegion region) {
+    return region == FuseRegion::Array ? 0 : region == FuseRegion::UES ? 1 : 2;
+}
+
+} // namespace
+
+const char kSecuredChip[] =
+    "the chip is secured (its security fuse is set): its fuse map cannot be read back; "
+    "erase it to use it again";
+
+bool LooksSecured(int type, const char* map) {
+    for (int f = 0; f < galinfo[type].fuses; ++f)
+        if (map[f]) return false;
+    return galinfo[type].fuses > 0;
+}
+
+std::vector<std::string> DifferenceReport(int type, const char* file, const char* chip, int limit) {
+    std::vector<std::string> lines;
+    int count[3] = {0, 0, 0}, total = 0;
+    for (int f = 0; f < galinfo[type].fuses; ++f) {
+        if ((file[f] != 0) == (chip[f] != 0)) continue;
+        const FusePlace place = PlaceOfFuse(type, f);
+        ++count[RegionIndex(place.region)];
+        if (++total <= limit)
+            lines.push_back("  fuse " + std::to_string(f) + ": " + RegionName(place.region) + " " +
+                            place.where + ": file " + (file[f] ? "1" : "0") + ", chip " +
+                            (chip[f] ? "1" : "0"));
+    }
+    if (total > limit) lines.push_back("  ... and " + std::to_string(total - limit) + " more");
+    lines.push_back("  " + std::to_string(total) +
+                    (total == 1 ? " fuse differs: " : " fuses differ: ") + CountLine(count));
+    return lines;
+}
+
+std::string ProgrammedFuses(int type, const char* map) {
+    int count[3] = {0, 0, 0}, total = 0;
+    for (int f = 0; f < galinfo[type].fuses; ++f)
+        if (!map[f]) {
+            ++count[RegionIndex(PlaceOfFuse(type, f).region)];
+            ++total;
+        }
+    return total ? CountLine(count) : "";
+}
+
+} // namespace cli

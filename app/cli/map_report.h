@@ -1,0 +1,26 @@
+// What a person would read off two fuse maps: the fuses in which a chip differs from a file,
+// and how far a chip is from blank. A secured chip reads 0 in every fuse, so it is told as
+// such instead of as thousands of differences.
+#pragma once
+
+#include <string>
+#include <vector>
+
+namespace cli {
+
+// True when every fuse of the type reads 0: what the chip returns while its security fuse is
+// set (a map with every fuse programmed would be of no use on a chip).
+bool LooksSecured(int type, const char* map);
+
+// The lines that list the differing fuses, at most `limit` of them and then "... and N
+// more", and a last line with the count per region.
+std::vector<std::string> DifferenceReport(int type, const char* file, const char* chip,
+                                          int limit = 32);
+
+// The number of programmed fuses (0 where a blank chip reads 1) per region, "" when none:
+// "array 12, UES 0, configuration 3".
+std::string ProgrammedFuses(int type, const char* map);
+
+extern const char kSecuredChip[];
+
+} // namespace cli

@@ -1,0 +1,391 @@
+// morvenix-cli for real work, end to end on the emulated board: write verifies before it sets
+// the security fuse, a failed verify names the fuses, a secured chip never reads back as a
+// success, blank-check, detect, standard streams and file names, quiet output, the checksum
+// answer, closed pipes, check's warnings and the remedies for a port that cannot be used.
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "cli_fixture.h"
+
+namespace {
+
+using namespace clitest;
+
+// The text with its security field set: G0 becomes G1, or a G1 field follows the header.
+std::string WithSecurityFuse(std::string text) {
+    const std::size_t g0 = text.find("*G0");
+    if (g0 != std::string::npos) return text.replace(g0, 3, "*G1");
+    return text.insert(text.find('*') + 1, "G1*");
+}
+
+bool InOrder(const std::string& text, const std::vector<std::string>& parts) {
+    std::size_t at = 0;
+    for (const std::string& part : parts) {
+        at = text.find(part, at);
+        if (at == std::string::npos) return false;
+        at += part.size();
+    }
+    return true;
+}
+
+std::string QF(const char* type) {
+    const std::string t = type;
+    return t == "GAL20V8"                         ? "QF2706*"
+           : t.find("22V10") != std::string::npos ? "QF5892*"
+                                                  : "QF2194*";
+}
+
+struct FamilyCase {
+    const char* type;
+    const char* fixture;
+};
+
+class CliWriteTest : public CliTest, public ::testing::WithParamInterface<FamilyCase> {};
+
+// The security fuse would make the verify impossible, so it waits for "Verify ok."; after it
+// the chip is secured, and read, verify and blank-check all refuse to take its zeros.
+TEST_P(CliWriteTest, WriteVerifiesThenSetsTheSecurityFuseAndTheSecuredChipIsRefused) {
+    const FamilyCase& c = GetParam();
+    const auto board = Board(c.type);
+    const std::string jed = File("secured.jed");
+    WriteFileBytes(jed, WithSecurityFuse(ReadFileBytes(kReal + c.fixture)));
+
+    Result r = Cli(board, {"--yes", "write", jed});
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_TRUE(InOrder(r.err, {"Write GAL: done (Prog-Pulse 10 ms)\n", "Morvenix: Verify ok.\n",
+                                "Programming the security fuse will prohibit",
+                                "SECURITY: done (Prog-Pulse 10 ms)\n"}))
+        << r.err;
+    EXPECT_TRUE(Contains(ReadFileBytes(Chip()), "\nsecurity 1\n"));
+
+    const char* secured = "the chip is secured (its security fuse is set)";
+    const std::string out = File("backup.jed");
+    r = Cli(board, {"read", out});
+    EXPECT_EQ(r.status, 1);
+    EXPECT_TRUE(Contains(r.err, secured)) << r.err;
+    EXPECT_FALSE(std::filesystem::exists(out));
+    r = Cli(board, {"read"});
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.out, "");
+    r = Cli(board, {"verify", jed});
+    EXPECT_EQ(r.status, 1);
+    EXPECT_TRUE(Contains(r.err, "Morvenix: Verify failed!\nmorvenix-cli: " + std::string(secured)))
+        << r.err;
+    r = Cli(board, {"blank-check"});
+    EXPECT_EQ(r.status, 1);
+    EXPECT_TRUE(Contains(r.err, secured)) << r.err;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Families, CliWriteTest,
+    ::testing::Values(FamilyCase{"GAL16V8", "gal16v8-gatter-galasm20.jed"},
+                      FamilyCase{"GAL20V8", "gal20v8-apple1serial-decoder-eqn2jed.jed"},
+                      FamilyCase{"GAL22V10", "gal22v10-6502-decoder-galasm-crlf.jed"},
+                      FamilyCase{"ATF16V8B", "gal16v8-gatter-galasm20.jed"},
+                      FamilyCase{"ATF22V10B", "gal22v10-6502-decoder-galasm-crlf.jed"},
+                      FamilyCase{"ATF22V10C", "atf22v10c-type103a-counter-galette.jed"}),
+    [](const auto& info) { return std::string(info.param.type); });
+
+// --no-verify is the window's button: the security question comes inside Write GAL.
+TEST_F(CliTest, WriteWithoutVerifyAsksAboutTheSecurityFuseRightAfterWriting) {
+    const std::string jed = File("secured.jed");
+    WriteFileBytes(jed, WithSecurityFuse(ReadFileBytes(kReal + "gal16v8-gatter-galasm20.jed")));
+    const Result r = Cli(Board("GAL16V8"), {"--yes", "--no-verify", "write", jed});
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_TRUE(InOrder(r.err, {"Programming the security fuse", "Write GAL: done"})) << r.err;
+    EXPECT_FALSE(Contains(r.err, "Verify")) << r.err;
+    EXPECT_TRUE(Contains(ReadFileBytes(Chip()), "\nsecurity 1\n"));
+}
+
+// Each differing fuse is named where it lies, from a fault of the chip (a stuck array cell)
+// or from a map that differs in one fuse of each kind.
+TEST_F(CliTest, AFailedVerifyNamesEachFuseWhereItLies) {
+    struct Case {
+        const char* type;
+        int fuse;
+        bool stuck; // a chip fault; otherwise the chip was written with this fuse 0
+        const char* where;
+    };
+    const Case cases[] = {
+        {"GAL16V8", 100, true, "array product term 3, input 4"},
+        {"GAL22V10", 100, true, "array product term 2, input 12"},
+        {"ATF22V10C", 5807, true, "array product term 131, input 43"},
+        {"GAL16V8", 2048, false, "configuration XOR(19) (OLMC pin 19)"},
+        {"GAL16V8", 2127, false, "configuration AC1(12) (OLMC pin 12)"},
+        {"GAL16V8", 2133, false, "configuration PTD(5) (product term 5)"},
+        {"GAL16V8", 2192, false, "configuration SYN"},
+        {"ATF16V8B", 2193, false, "configuration AC0"},
+        {"GAL20V8", 2632, false, "configuration AC1(22) (OLMC pin 22)"},
+        {"GAL20V8", 2567, false, "configuration XOR(15) (OLMC pin 15)"},
+        {"GAL22V10", 5809, false, "configuration S1(23) (OLMC pin 23)"},
+        {"ATF22V10B", 5826, false, "configuration S0(14) (OLMC pin 14)"},
+        {"GAL16V8", 2060, false, "UES byte 0 bit 4"},
+        {"GAL22V10", 5891, false, "UES byte 7 bit 7"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.type) + " fuse " + std::to_string(c.fuse));
+        std::filesystem::remove(Chip());
+        const auto board = Board(c.type);
+        const std::string blank = File("blank.jed"), changed = File("changed.jed");
+        WriteFileBytes(blank, QF(c.type) + "F1*");
+        WriteFileBytes(changed, QF(c.type) + "F1*L" + std::to_string(c.fuse) + " 0*");
+        ASSERT_EQ(Cli(board, {"read-pes"}).status, 0);
+        if (c.stuck) {
+            std::string chip = ReadFileBytes(Chip());
+            WriteFileBytes(Chip(), chip + "stuck " + std::to_string(c.fuse) + " 0\n");
+        } else {
+            ASSERT_EQ(Cli(board, {"--yes", "write", changed}).status, 0);
+        }
+        // A stuck cell fails the verify that write runs itself.
+        const Result r =
+            c.stuck ? Cli(board, {"--yes", "write", blank}) : Cli(board, {"verify", blank});
+        EXPECT_EQ(r.status, 1);
+        const std::string region = std::string(c.where).substr(0, std::string(c.where).find(' '));
+        const std::string count = region == "array"           ? "array 1, UES 0, configuration 0"
+                                  : region == "configuration" ? "array 0, UES 0, configuration 1"
+                                                              : "array 0, UES 1, configuration 0";
+        EXPECT_TRUE(Contains(r.err, "Morvenix: Verify failed!\nfuses that differ (file " +
+                                        std::string(c.type) + " map vs chip):\n  fuse " +
+                                        std::to_string(c.fuse) + ": " + c.where +
+                                        ": file 1, chip 0\n  1 fuse differs: " + count + "\n"))
+            << r.err;
+        EXPECT_FALSE(Contains(r.err, "SECURITY")) << r.err;
+    }
+}
+
+TEST_F(CliTest, AFailedVerifyListsAtMost32FusesThenTheCountPerRegion) {
+    const std::string map = File("zeros.jed");
+    WriteFileBytes(map, "QF2194*F0*L0000 1*"); // a blank chip differs in every other fuse
+    const Result r = Cli(Board("GAL16V8"), {"verify", map});
+    EXPECT_EQ(r.status, 1);
+    EXPECT_TRUE(Contains(r.err, "  fuse 1: array product term 0, input 1: file 0, chip 1\n"));
+    EXPECT_TRUE(Contains(r.err, "  fuse 32: array product term 1, input 0: file 0, chip 1\n"
+                                "  ... and 2161 more\n"
+                                "  2193 fuses differ: array 2047, UES 64, configuration 82\n"))
+        << r.err;
+}
+
+TEST_F(CliTest, BlankCheckTellsABlankChipFromAProgrammedOne) {
+    const auto board = Board("GAL22V10");
+    Result r = Cli(board, {"blank-check"});
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.err, "GAL22V10 is blank\n");
+    const std::string map = File("one.jed");
+    WriteFileBytes(map, "QF5892*F1*L0044 0*L5808 0 0*L5830 0*");
+    ASSERT_EQ(Cli(board, {"--yes", "write", map}).status, 0);
+    r = Cli(board, {"-q", "blank-check"}); // a failure is told even when quiet
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.err, "GAL22V10 is not blank: programmed fuses: array 1, UES 1, configuration 2\n");
+}
+
+// detect reads the signature with each family's addressing in turn and never switches VPP on.
+TEST_F(CliTest, DetectNamesTheTypeInTheSocketWithoutProgrammingPower) {
+    for (const char* type : {"GAL20V8", "GAL22V10", "ATF16V8B", "ATF22V10C"}) {
+        SCOPED_TRACE(type);
+        const std::string trace = File("trace.txt");
+        const Result r = Cli({"--virtual", type, "--trace", trace, "detect"});
+        EXPECT_EQ(r.status, 0) << r.err;
+        EXPECT_EQ(r.out, std::string(type) + "\n");
+        EXPECT_FALSE(EverProgrammingPowered(ParseTrace(ReadFileBytes(trace))));
+    }
+    // read-pes without --type detects the type first.
+    Result r = Cli({"--virtual", "ATF22V10C", "--chip", Chip(), "read-pes"});
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_TRUE(Contains(r.out, "ATF22V10C VPP=")) << r.out;
+    // A chip whose signature is erased answers as nothing.
+    ASSERT_EQ(Cli(Board("ATF22V10C"), {"--yes", "erase-all"}).status, 0);
+    r = Cli({"--virtual", "ATF22V10C", "--chip", Chip(), "detect"});
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.out, "");
+    EXPECT_TRUE(Contains(r.err, "no type answers")) << r.err;
+}
+
+// "-" is standard output for read (the framed file itself) and standard input for the
+// commands that take a map; a name is kept exactly as given, with or without an extension.
+TEST_F(CliTest, DashIsTheStandardStreamAndNamesAreKeptAsGiven) {
+    const auto board = Board("GAL16V8");
+    ASSERT_EQ(Cli(board, {"--yes", "write", kReal + "gal16v8-gatter-galasm20.jed"}).status, 0);
+
+    const std::string named = File("backup"); // no extension: none is added
+    Result r = Cli(board, {"read", named});
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_FALSE(std::filesystem::exists(named + ".JED"));
+    const std::string file = ReadFileBytes(named);
+
+    r = Cli(board, {"read", "-"});
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_FALSE(std::filesystem::exists("-.JED"));
+    ASSERT_GE(r.out.size(), 6u);
+    EXPECT_EQ(r.out[0], '\x02');
+    EXPECT_EQ(r.out[r.out.size() - 5], '\x03');
+    // The same framed file but for the time in its first line.
+    const auto body = [](const std::string& t) { return t.substr(t.find("\r\n")); };
+    EXPECT_EQ(body(r.out).substr(0, body(r.out).size() - 4),
+              body(file).substr(0, body(file).size() - 4));
+
+    SetInput(named);
+    r = Cli(board, {"verify", "-"});
+    EXPECT_EQ(r.status, 0) << r.err;
+    r = Cli(board, {"--yes", "write", "-"});
+    EXPECT_EQ(r.status, 0) << r.err;
+    r = Cli({"--type", "GAL16V8", "check", "-"});
+    EXPECT_EQ(r.out, "standard input: accepted for GAL16V8\n");
+    EXPECT_EQ(Cli(board, {"verify", named}).status, 0);
+
+    // Endless input is refused, not read forever.
+    SetInput("/dev/zero");
+    r = Cli({"--type", "GAL16V8", "check", "-"});
+    EXPECT_EQ(r.status, 1);
+    EXPECT_TRUE(Contains(r.err, "standard input holds more than")) << r.err;
+}
+
+TEST_F(CliTest, QuietPrintsNothingOnSuccess) {
+    const auto board = Board("GAL22V10");
+    const std::string jed = kReal + "gal22v10-6502-decoder-galasm-crlf.jed";
+    for (const std::vector<std::string>& command : {std::vector<std::string>{"--yes", "write", jed},
+                                                    {"verify", jed},
+                                                    {"read", File("out.jed")},
+                                                    {"--yes", "erase"},
+                                                    {"blank-check"}}) {
+        SCOPED_TRACE(command[command.size() - 1]);
+        std::vector<std::string> args{"-q"};
+        args.insert(args.end(), command.begin(), command.end());
+        const Result r = Cli(board, args);
+        EXPECT_EQ(r.status, 0) << r.err;
+        EXPECT_EQ(r.err, "");
+        EXPECT_EQ(r.out, "");
+    }
+}
+
+// --yes is for going ahead; a map whose fuses do not match its checksum is taken only with
+// --accept-checksum, and without it nothing reaches the chip.
+TEST_F(CliTest, AChecksumThatDoesNotMatchNeedsItsOwnOption) {
+    const auto board = Board("GAL16V8");
+    ASSERT_EQ(Cli(board, {"read-pes"}).status, 0);
+    const std::string before = ReadFileBytes(Chip());
+    std::string text = ReadFileBytes(kReal + "gal16v8-gatter-galasm20.jed");
+    text.replace(text.find("*C215e"), 6, "*C215F");
+    const std::string jed = File("bad-checksum.jed");
+    WriteFileBytes(jed, text);
+
+    Result r = Cli(board, {"--yes", "write", jed});
+    EXPECT_EQ(r.status, 1);
+    EXPECT_TRUE(Contains(r.err, "Morvenix: Checksum given 215F calculated 215E\n")) << r.err;
+    EXPECT_TRUE(Contains(r.err, "give --accept-checksum to take the map as it is")) << r.err;
+    EXPECT_EQ(ReadFileBytes(Chip()), before);
+
+    r = Cli(board, {"--yes", "--accept-checksum", "write", jed});
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_TRUE(Contains(r.err, "[o]k/[c]ancel o  (--accept-checksum)")) << r.err;
+}
+
+// A closed pipe is a failed write: status 1 with a message, never death by SIGPIPE, and the
+// board powered down.
+TEST_F(CliTest, AClosedPipeOnStandardOutputFailsTheCommand) {
+    int fds[2];
+    ASSERT_EQ(pipe(fds), 0);
+    close(fds[0]);
+    SetOutputDescriptor(fds[1]);
+    const std::string trace = File("trace.txt");
+    for (const char* command : {"read", "read-pes", "detect"}) {
+        SCOPED_TRACE(command);
+        const Result r = Cli(Board("GAL16V8"), {"--trace", trace, command});
+        EXPECT_EQ(r.status, 1) << r.err;
+        EXPECT_TRUE(Contains(r.err, "cannot write to standard output")) << r.err;
+        const std::vector<Access> accesses = ParseTrace(ReadFileBytes(trace));
+        ASSERT_FALSE(accesses.empty());
+        EXPECT_FALSE(VccOn(accesses.back().value));
+    }
+    close(fds[1]);
+}
+
+TEST_F(CliTest, CheckWarnsAboutIgnoredFieldsThatLookLikeFuseData) {
+    struct Case {
+        const char* name;
+        std::string text;
+        std::string warning; // after FILE; "" for none
+    };
+    const Case cases[] = {
+        {"a real file that lost an L",
+         ReadFileBytes(kReal + "gal16v8-decade-counter-malformed-field.jed"),
+         ":12:1: warning: a field that starts with a digit is ignored: is its L missing?\n"},
+        {"digits first", "QF2194*F0*0000 0101*\r\n",
+         ":1:11: warning: a field that starts with a digit is ignored: is its L missing?\n"},
+        {"an L alone", "QF2194*F0*\r\nL*\r\n",
+         ":2:1: warning: an L without its fuse number is ignored\n"},
+        {"a lower-case l", "QF2194*F0*\r\n l0000 1*",
+         ":2:2: warning: a field \"l\" is ignored (field letters are case-sensitive): is it an "
+         "L?\n"},
+        {"clean", ReadFileBytes(kReal + "gal16v8-gatter-galasm20.jed"), ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string file = File("t.jed");
+        WriteFileBytes(file, c.text);
+        Result r = Cli({"--type", "GAL16V8", "check", file});
+        EXPECT_EQ(r.status, 0) << r.err;
+        const std::string accepted = file + ": accepted for GAL16V8\n";
+        EXPECT_EQ(r.out, (c.warning.empty() ? "" : file + c.warning) + accepted);
+        r = Cli({"--type", "GAL16V8", "--strict", "check", file});
+        EXPECT_EQ(r.status, c.warning.empty() ? 0 : 1) << r.err;
+    }
+}
+
+// A port that cannot be used is told with its remedy; the kernel's view (/sys, /proc, /dev)
+// comes from a fake tree.
+TEST_F(CliTest, APortThatCannotBeUsedIsToldWithItsRemedy) {
+    namespace fs = std::filesystem;
+    const std::string root = File("root");
+    const auto listPort = [&] {
+        fs::create_directories(root + "/sys/class/parport/parport0");
+        fs::create_directories(root + "/proc/sys/dev/parport/parport0");
+        WriteFileBytes(root + "/proc/sys/dev/parport/parport0/base-addr", "888\t-1\n");
+    };
+    struct Case {
+        const char* name;
+        bool port, device, unprivileged;
+        const char* says;
+    };
+    const Case cases[] = {
+        {"no port at all", false, false, false,
+         "morvenix-cli: the kernel lists no parallel port: modprobe parport_pc ppdev; to try "
+         "without hardware use --virtual TYPE"},
+        {"no ppdev", true, false, false, "Is the module ppdev loaded (modprobe ppdev)?"},
+        {"no permission", true, true, true, "Permission denied. Is your user in the group lp?"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        fs::remove_all(root);
+        fs::create_directories(root);
+        if (c.port) listPort();
+        if (c.device) {
+            fs::create_directories(root + "/dev");
+            WriteFileBytes(root + "/dev/parport0", "");
+            fs::permissions(root + "/dev/parport0", fs::perms::none);
+        }
+        SetEnvironment({"MORVENIX_KERNEL_ROOT=" + root});
+        SetLauncher({});
+        if (c.unprivileged && geteuid() == 0) {
+            // root opens every file: the run drops to nobody, who needs to reach the tree.
+            if (access("/usr/bin/setpriv", X_OK) != 0) {
+                ADD_FAILURE() << "setpriv is needed to drop root";
+                continue;
+            }
+            for (const std::string& dir : {File(""), File("home"), File("config"), File("tmp")})
+                fs::permissions(dir, fs::perms::all);
+            SetLauncher({"/usr/bin/setpriv", "--reuid=65534", "--regid=65534", "--clear-groups"});
+        }
+        const Result r = Cli({"--type", "GAL16V8", "read-pes"});
+        EXPECT_EQ(r.status, 1);
+        EXPECT_TRUE(Contains(r.err, c.says)) << r.err;
+        EXPECT_EQ(r.out, "");
+    }
+    SetLauncher({});
+}
+
+} // namespace
