@@ -342,7 +342,7 @@ TEST_F(CliTest, APortThatCannotBeUsedIsToldWithItsRemedy) {
     namespace fs = std::filesystem;
     const std::string root = File("root");
     const auto listPort = [&] {
-        fs::create_directories(root + "/sys/class/parport/parport0");
+        fs::create_directories(root + "/sys/bus/parport/devices/parport0");
         fs::create_directories(root + "/proc/sys/dev/parport/parport0");
         WriteFileBytes(root + "/proc/sys/dev/parport/parport0/base-addr", "888\t-1\n");
     };
