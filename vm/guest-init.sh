@@ -59,6 +59,7 @@ morvenix-cli --help 2>&1 | grep -q -- --no-verify && no_verify=--no-verify
 run() { # run NAME COMMAND...: the command's output, then its status
     name=$1
     shift
+    echo "\$ $*"
     timeout 100 "$@" </dev/null
     echo "@@STATUS $name $?"
 }
@@ -74,6 +75,7 @@ run read $cli --yes --trace /tmp/guest-read.trace read /tmp/read.jed
 # program writes; control 01 (VCC on, VPP on, P/V high, STB low) begins a programming pulse,
 # and the first one is the erase, so the seventh means the erase and five rows are done.
 step kill
+echo "\$ $cli --yes $no_verify --trace /tmp/guest-kill.trace write $jed &"
 $cli --yes $no_verify --trace /tmp/guest-kill.trace write $jed </dev/null &
 victim=$!
 pulses=0

@@ -6,9 +6,11 @@
 // that duration is what a chip in the socket suffers.
 #include "vm/host_board.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
+#include <iterator>
 #include <linux/ioctl.h>
 #include <linux/parport.h>
 #include <linux/ppdev.h>
@@ -52,6 +54,33 @@ struct FileStamp {
     }
 };
 FileStamp stepFileStamp; // of the step file last read
+// The requests served, counted for the log: what QEMU really issues is worth seeing.
+struct Request {
+    unsigned long code;
+    const char* name;
+};
+constexpr Request kRequests[] = {
+    {PPCLAIM, "PPCLAIM"},       {PPRELEASE, "PPRELEASE"}, {PPEXCL, "PPEXCL"},
+    {PPYIELD, "PPYIELD"},       {PPWDATA, "PPWDATA"},     {PPWCONTROL, "PPWCONTROL"},
+    {PPFCONTROL, "PPFCONTROL"}, {PPRDATA, "PPRDATA"},     {PPRSTATUS, "PPRSTATUS"},
+    {PPRCONTROL, "PPRCONTROL"}, {PPDATADIR, "PPDATADIR"}, {PPSETMODE, "PPSETMODE"},
+    {PPNEGOT, "PPNEGOT"},       {PPGETMODE, "PPGETMODE"}, {PPGETMODES, "PPGETMODES"},
+};
+size_t served[std::size(kRequests)];
+
+void Count(unsigned long request) {
+    for (size_t i = 0; i < std::size(kRequests); ++i)
+        if (kRequests[i].code == request) ++served[i];
+}
+
+void LogServed() {
+    std::string text;
+    for (size_t i = 0; i < std::size(kRequests); ++i)
+        if (served[i])
+            text += std::string(" ") + kRequests[i].name + " " + std::to_string(served[i]);
+    std::fprintf(stderr, "vmboard: requests served:%s\n", text.empty() ? " none" : text.c_str());
+}
+
 int mode = IEEE1284_MODE_COMPAT;
 int direction = 0; // PPDATADIR: nonzero while the data lines are inputs
 
@@ -195,6 +224,7 @@ bool Start(const Settings& wanted, std::string* error) {
         return false;
     }
     rulesSeen = 0;
+    std::fill(std::begin(served), std::end(served), 0);
     stepFileStamp = {};
     step = Step{};
     BeginStep("probe");
@@ -209,6 +239,7 @@ bool Started() {
 int Serve(unsigned long request, void* argument) {
     if (!theBoard) return ENODEV;
     FollowStepFile();
+    Count(request);
     switch (request) {
     case PPCLAIM:
     case PPRELEASE:
@@ -258,7 +289,8 @@ int Serve(unsigned long request, void* argument) {
 }
 
 void Stop() {
-    if (!theBoard) return;
+    if (!theBoard || step.name.empty()) return;
+    LogServed();
     WriteRules();
     ClosePortTrace();
     step.name.clear();

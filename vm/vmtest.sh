@@ -31,9 +31,19 @@ fail() {
 # three modules the guest loads.
 fetch_kernel() {
     local package version deb
-    package=$(apt-cache depends linux-image-amd64 2>/dev/null |
-        awk '/Depends: linux-image-[0-9]/ { print $2; exit }')
-    [ -n "$package" ] || fail "apt-cache knows no linux-image-amd64; run apt-get update"
+    kernel_package() {
+        apt-cache depends linux-image-amd64 2>/dev/null |
+            awk '/Depends: linux-image-[0-9]/ { print $2; exit }'
+    }
+    package=$(kernel_package)
+    if [ -z "$package" ]; then
+        say "apt-cache knows no linux-image-amd64: apt-get update"
+        local sudo=""
+        [ "$(id -u)" -eq 0 ] || sudo=sudo
+        timeout 600 $sudo apt-get update -qq >>"$log" 2>&1 || true
+        package=$(kernel_package)
+    fi
+    [ -n "$package" ] || fail "apt-cache knows no linux-image-amd64; is a Debian mirror in the sources?"
     kernel_root=$build/kernel/$package
     if [ ! -f "$kernel_root/.complete" ]; then
         say "fetching $package (apt-get download, unpacked into $kernel_root)"
@@ -187,6 +197,15 @@ check() {
     for f in guest-write.trace guest-verify.trace guest-read.trace guest-kill.trace read.jed; do
         unpack "$f"
     done
+    # Control 01 begins a programming pulse; the first is the erase, so a seventh begun means
+    # five rows done. The guest's own trace says how far the program came before the kill.
+    pulses=$(grep -c ' W 037A 01$' "$out/guest-kill.trace" || true)
+    if [ "$pulses" -ge 7 ]; then
+        say "the write was killed after $pulses programming pulses had begun"
+    else
+        say "FAILED: the write was killed after only $pulses programming pulses (7 wanted)"
+        failures=$((failures + 1))
+    fi
     [ -f "$out/chip.txt" ] || fail "no chip file was kept after the write"
     # The host chip after the write holds the file's map, and the map the guest read back is
     # the chip's: our own verify on the host says so, on a copy, so chip.txt stays as it was.
