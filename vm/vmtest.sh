@@ -126,7 +126,7 @@ trap stop_qemu EXIT
 
 boot() {
     local port=$out/parport step_file=$out/step console=$out/console.log
-    local fifo_in=$out/console.in fifo_out=$out/console.out line name previous=""
+    local fifo_in=$out/console.in fifo_out=$out/console.out line name previous="" patience
     rm -f "$port" "$step_file" "$out/host-chip.txt" "$fifo_in" "$fifo_out"
     : >"$port" # QEMU checks that the device file exists before it opens it
     mkfifo "$fifo_in" "$fifo_out"
@@ -141,9 +141,14 @@ boot() {
     exec 4<"$fifo_out"
     done_seen=""
     while :; do
-        read_status=0
-        IFS= read -r -t "$silence" line <&4 || read_status=$?
-        if [ "$read_status" -gt 128 ]; then
+        read_status=0 patience=$silence
+        [ -z "$done_seen" ] || patience=30
+        IFS= read -r -t "$patience" line <&4 || read_status=$?
+        if [ "$read_status" -gt 128 ] && [ -n "$done_seen" ]; then
+            say "QEMU did not end 30 s after the guest powered off; stopping it"
+            stop_qemu
+            break
+        elif [ "$read_status" -gt 128 ]; then
             stop_qemu
             fail "the guest said nothing for $silence s (last step: ${previous:-boot})"
         fi
@@ -153,7 +158,9 @@ boot() {
         case "$line" in
         @@STEP\ *)
             name=${line#@@STEP }
-            if [ "$previous" = write ]; then cp "$out/host-chip.txt" "$out/chip.txt"; fi
+            if [ "$previous" = write ]; then
+                cp "$out/host-chip.txt" "$out/chip.txt" || say "the host board kept no chip file"
+            fi
             printf '%s\n' "$name" >"$step_file.new"
             mv "$step_file.new" "$step_file"
             printf 'go\n' >&3
