@@ -4,6 +4,8 @@
 # only: "@@STEP NAME" and a wait for the host's "go" (so the host can start a new record
 # before the step touches the port), "@@STATUS NAME CODE" after each command, and files as
 # base64 between "@@FILE NAME" and "@@END NAME". Every wait is bounded.
+# shellcheck shell=dash disable=SC2086,SC2162,SC3045
+# (busybox ash has read -t; $cli and $no_verify are meant to split into words)
 export PATH=/bin
 mount -t proc proc /proc
 mount -t sysfs sys /sys
@@ -26,7 +28,7 @@ fi
 
 step() {
     echo "@@STEP $1"
-    read -r -t 60 reply || { echo "@@FAIL no answer from the host for step $1"; finish; }
+    read -r -t 60 _ || { echo "@@FAIL no answer from the host for step $1"; finish; }
 }
 
 send() { # send NAME FILE
@@ -36,11 +38,13 @@ send() { # send NAME FILE
 }
 
 modules=/lib/modules
-insmod $modules/parport.ko &&
-    insmod $modules/parport_pc.ko io=0x378 irq=none &&
-    insmod $modules/ppdev.ko || { echo "@@FAIL the parallel-port modules did not load"; finish; }
+if ! insmod $modules/parport.ko || ! insmod $modules/parport_pc.ko io=0x378 irq=none ||
+    ! insmod $modules/ppdev.ko; then
+    echo "@@FAIL the parallel-port modules did not load"
+    finish
+fi
 dmesg | grep parport0
-for i in 1 2 3 4 5 6 7 8 9 10; do
+for _ in 1 2 3 4 5 6 7 8 9 10; do
     [ -c /dev/parport0 ] && break
     sleep 1
 done
@@ -79,7 +83,7 @@ echo "\$ $cli --yes $no_verify --trace /tmp/guest-kill.trace write $jed &"
 $cli --yes $no_verify --trace /tmp/guest-kill.trace write $jed </dev/null &
 victim=$!
 pulses=0
-for i in $(seq 1 600); do
+for _ in $(seq 1 600); do
     pulses=$(grep -c ' W 037A 01$' /tmp/guest-kill.trace 2>/dev/null)
     [ "${pulses:-0}" -ge 7 ] && break
     kill -0 $victim 2>/dev/null || break

@@ -30,7 +30,7 @@ fail() {
 # The distribution kernel, unpacked into the build tree (never installed): vmlinuz and the
 # three modules the guest loads.
 fetch_kernel() {
-    local package version deb
+    local package deb
     kernel_package() {
         apt-cache depends linux-image-amd64 2>/dev/null |
             awk '/Depends: linux-image-[0-9]/ { print $2; exit }'
