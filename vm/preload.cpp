@@ -51,15 +51,10 @@ mode_t ModeArgument(int flags, va_list args) {
     return (flags & (O_CREAT | O_TMPFILE)) ? static_cast<mode_t>(va_arg(args, int)) : 0;
 }
 
-using OpenFn = int (*)(const char*, int, ...);
-using OpenAtFn = int (*)(int, const char*, int, ...);
-
-int OpenThrough(OpenFn next, const char* path, int flags, mode_t mode) {
-    const int fd = next(path, flags, mode);
-    return IsPortPath(path) ? Opened(fd) : fd;
-}
-
-int OpenAtThrough(OpenAtFn next, int dir, const char* path, int flags, mode_t mode) {
+// Every open goes through the C library's openat: open(path) is openat(AT_FDCWD, path).
+int OpenAt(int dir, const char* path, int flags, mode_t mode) {
+    using OpenAtFn = int (*)(int, const char*, int, ...);
+    static const OpenAtFn next = Next<OpenAtFn>("openat");
     const int fd = next(dir, path, flags, mode);
     return IsPortPath(path) ? Opened(fd) : fd;
 }
@@ -68,41 +63,25 @@ int OpenAtThrough(OpenAtFn next, int dir, const char* path, int flags, mode_t mo
 
 extern "C" {
 
-int open(const char* path, int flags, ...) {
-    va_list args;
-    va_start(args, flags);
-    const mode_t mode = ModeArgument(flags, args);
-    va_end(args);
-    static const OpenFn next = Next<OpenFn>("open");
-    return OpenThrough(next, path, flags, mode);
-}
-
-int open64(const char* path, int flags, ...) {
-    va_list args;
-    va_start(args, flags);
-    const mode_t mode = ModeArgument(flags, args);
-    va_end(args);
-    static const OpenFn next = Next<OpenFn>("open64");
-    return OpenThrough(next, path, flags, mode);
-}
-
 int openat(int dir, const char* path, int flags, ...) {
     va_list args;
     va_start(args, flags);
     const mode_t mode = ModeArgument(flags, args);
     va_end(args);
-    static const OpenAtFn next = Next<OpenAtFn>("openat");
-    return OpenAtThrough(next, dir, path, flags, mode);
+    return OpenAt(dir, path, flags, mode);
 }
 
-int openat64(int dir, const char* path, int flags, ...) {
+int open(const char* path, int flags, ...) {
     va_list args;
     va_start(args, flags);
     const mode_t mode = ModeArgument(flags, args);
     va_end(args);
-    static const OpenAtFn next = Next<OpenAtFn>("openat64");
-    return OpenAtThrough(next, dir, path, flags, mode);
+    return OpenAt(AT_FDCWD, path, flags, mode);
 }
+
+// On a 64-bit system the 64 names are the same calls; QEMU may use either.
+int open64(const char* path, int flags, ...) __attribute__((alias("open")));
+int openat64(int dir, const char* path, int flags, ...) __attribute__((alias("openat")));
 
 int ioctl(int fd, unsigned long request, ...) {
     va_list args;
