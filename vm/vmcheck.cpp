@@ -6,6 +6,7 @@
 //   morvenix-vmcheck rules NAME HOST.rules
 // Exit status 0 when every check holds, 1 otherwise (one line per failure), 2 on bad usage.
 #include <cstdio>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -147,9 +148,24 @@ int Rules(const std::string& rulesPath) {
         return 1;
     }
     if (record.rules.empty()) Say("no rule broken");
-    for (const tracematch::BrokenRule& r : record.rules)
-        Say("host line " + std::to_string(r.line) + ", " + std::to_string(r.micros) +
-            " us: " + r.text + Lasted(r));
+    // One line per kind of rule broken, in the order they came: how often, from which host
+    // trace lines, and how long each bad state lasted.
+    std::vector<std::string> kinds;
+    std::map<std::string, std::pair<std::string, std::string>> seen; // lines, durations
+    for (const tracematch::BrokenRule& r : record.rules) {
+        if (!seen.count(r.text)) kinds.push_back(r.text);
+        auto& [lines, durations] = seen[r.text];
+        lines += (lines.empty() ? "" : ",") + std::to_string(r.line);
+        if (r.lasting)
+            durations +=
+                (durations.empty() ? "" : ", ") +
+                (r.lasted < 0 ? std::string("still at the end") : std::to_string(r.lasted) + " us");
+    }
+    for (const std::string& kind : kinds) {
+        const auto& [lines, durations] = seen[kind];
+        Say(kind + " (host lines " + lines + ")" +
+            (durations.empty() ? "" : ", lasting " + durations));
+    }
     return 0;
 }
 
