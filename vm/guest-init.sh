@@ -76,8 +76,8 @@ step read
 run read $cli --yes --trace /tmp/guest-read.trace read /tmp/read.jed
 
 # A write killed with SIGKILL once at least five rows are programmed. The trace grows as the
-# program writes; control 01 (VCC on, VPP on, P/V high, STB low) begins a programming pulse,
-# and the first one is the erase, so the seventh means the erase and five rows are done.
+# program writes; control 01 (VCC on, VPP on, P/V high, STB low) begins a row's programming
+# pulse (the erase before them has its own), so the sixth begun means five rows are done.
 step kill
 echo "\$ $cli --yes $no_verify --trace /tmp/guest-kill.trace write $jed &"
 $cli --yes $no_verify --trace /tmp/guest-kill.trace write $jed </dev/null &
@@ -85,7 +85,7 @@ victim=$!
 pulses=0
 for _ in $(seq 1 600); do
     pulses=$(grep -c ' W 037A 01$' /tmp/guest-kill.trace 2>/dev/null)
-    [ "${pulses:-0}" -ge 7 ] && break
+    [ "${pulses:-0}" -ge 6 ] && break
     kill -0 $victim 2>/dev/null || break
     usleep 50000
 done

@@ -204,13 +204,13 @@ check() {
     for f in guest-write.trace guest-verify.trace guest-read.trace guest-kill.trace read.jed; do
         unpack "$f"
     done
-    # Control 01 begins a programming pulse; the first is the erase, so a seventh begun means
-    # five rows done. The guest's own trace says how far the program came before the kill.
+    # How far the write came before the kill, by the guest's own trace: control 01 begins a
+    # row's programming pulse, so with six begun five rows are done.
     pulses=$(grep -c ' W 037A 01$' "$out/guest-kill.trace" || true)
-    if [ "$pulses" -ge 7 ]; then
-        say "the write was killed after $pulses programming pulses had begun"
+    if [ "$pulses" -ge 6 ]; then
+        say "the write was killed after $pulses row programming pulses had begun"
     else
-        say "FAILED: the write was killed after only $pulses programming pulses (7 wanted)"
+        say "FAILED: the write was killed after only $pulses row programming pulses (6 wanted)"
         failures=$((failures + 1))
     fi
     [ -f "$out/chip.txt" ] || fail "no chip file was kept after the write"
