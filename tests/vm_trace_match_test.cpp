@@ -52,6 +52,29 @@ TEST(TraceMatch, FindsTheKernelsWritesBeforeOursAndTheDropsBetween) {
     }
 }
 
+TEST(TraceMatch, ARuleIsLaidAtTheDoorOfTheWriteThatBrokeIt) {
+    // Host lines 1 and 2 the kernel's claim, 3 to 5 ours, 6 and 7 a guard's.
+    const auto host = Trace({{0x37A, 0x0C},
+                             {0x37A, 0x0E},
+                             {0x37A, 0x06},
+                             {0x378, 0x7F},
+                             {0x37A, 0x02},
+                             {0x37A, 0x03},
+                             {0x37A, 0x07}});
+    const tracematch::Match match{2, 5, 0};
+    const std::pair<size_t, tracematch::Whose> cases[] = {
+        {0, tracematch::Whose::Kernel}, // the state the step began in
+        {1, tracematch::Whose::Kernel}, {2, tracematch::Whose::Kernel},
+        {3, tracematch::Whose::Ours},   {5, tracematch::Whose::Ours},
+        {6, tracematch::Whose::After},  {7, tracematch::Whose::After},
+    };
+    for (const auto& [line, whose] : cases) {
+        tracematch::BrokenRule rule;
+        rule.line = line;
+        EXPECT_EQ(tracematch::WhoseRule(rule, host, match), whose) << "host line " << line;
+    }
+}
+
 TEST(TraceMatch, ReadsTracesAndRulesAndNamesTheLineItCannotRead) {
     TempDir dir;
     WriteFileBytes(dir.File("good.trace"), "12 W 037A 0C\n30 R 0379 7F\n");

@@ -4,6 +4,7 @@
 // as the next host write or was a repeat of the value the register held.
 #include "vm/trace_match.h"
 
+#include <cstdint>
 #include <cstdio>
 #include <fstream>
 #include <sstream>
@@ -118,6 +119,14 @@ std::vector<Access> Writes(const std::vector<Access>& trace) {
     for (const Access& a : trace)
         if (a.write) writes.push_back(a);
     return writes;
+}
+
+Whose WhoseRule(const BrokenRule& rule, const std::vector<Access>& hostWrites, const Match& match) {
+    const auto lineOf = [&](size_t index) {
+        return index < hostWrites.size() ? hostWrites[index].line : SIZE_MAX;
+    };
+    if (rule.line < lineOf(match.first)) return Whose::Kernel;
+    return rule.line < lineOf(match.end) ? Whose::Ours : Whose::After;
 }
 
 std::optional<Match> MatchWrites(const std::vector<Access>& guest,

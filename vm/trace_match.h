@@ -52,6 +52,11 @@ std::optional<Match> MatchWrites(const std::vector<Access>& guest,
                                  const std::vector<Access>& hostWrites, uint8_t data,
                                  uint8_t control, std::string* error);
 
+// Whose write broke a rule: the kernel's before ours (or the state the step began in), one of
+// ours, or one after our last (a guard's after a kill).
+enum class Whose { Kernel, Ours, After };
+Whose WhoseRule(const BrokenRule& rule, const std::vector<Access>& hostWrites, const Match& match);
+
 std::vector<Access> Writes(const std::vector<Access>& trace);
 std::string Describe(const Access& access); // "W 037A 0C"
 

@@ -55,6 +55,10 @@ void CheckPowerDown(const std::vector<Access>& hostWrites, size_t ourEnd,
         Fail(text);
         return;
     }
+    char rest[96];
+    std::snprintf(rest, sizeof rest, "the board rests: data %02X, control %02X (VCC off, VPP off)",
+                  record.endData, record.endControl);
+    Say(rest);
     uint8_t control = record.startControl;
     const Access* vppOff = nullptr;
     const Access* vccOff = nullptr;
@@ -115,20 +119,23 @@ int Step(const std::string& guestPath, const std::string& hostPath, const std::s
     Say(std::to_string(match->first) +
         " writes before ours (the kernel's claim):" + (before.empty() ? " none" : before));
 
-    const size_t firstLine = match->first < hostWrites.size() ? hostWrites[match->first].line : 0;
-    const size_t endLine = match->end < hostWrites.size() ? hostWrites[match->end].line : SIZE_MAX;
     for (const tracematch::BrokenRule& r : record.rules) {
         const std::string at = (r.line == 0 ? std::string("the state the step began in")
                                             : "host line " + std::to_string(r.line) + ", " +
                                                   std::to_string(r.micros) + " us") +
                                ": " + r.text + Lasted(r);
-        if (r.line < firstLine)
+        switch (tracematch::WhoseRule(r, hostWrites, *match)) {
+        case tracematch::Whose::Kernel:
             Say("the kernel broke a rule before our first write: " + at);
-        else if (r.line < endLine)
+            break;
+        case tracematch::Whose::Ours:
             Fail("a rule broken by our program: " + at);
-        else
+            break;
+        case tracematch::Whose::After:
             Fail(std::string("a rule broken after our program's last write") +
                  (killed ? " (by the guard)" : "") + ": " + at);
+            break;
+        }
     }
     if (killed) {
         CheckPowerDown(hostWrites, match->end, record);
