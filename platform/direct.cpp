@@ -5,11 +5,11 @@
 // interrupt and DMA controllers) live there. Port instructions cannot fail, so nothing here
 // can notice a port that is gone.
 #include <cerrno>
-#include <cstdio>
 #include <cstring>
 #include <vector>
 
 #include "platform/guard.h"
+#include "platform/ioports_fence.h"
 #include "platform/kernel_calls.h"
 #include "platform/ports.h"
 #include "platform/trace.h"
@@ -27,16 +27,10 @@ std::vector<DirectContext*>& Contexts() {
     return *contexts;
 }
 
-std::string Range(uint16_t base) {
-    char text[32];
-    std::snprintf(text, sizeof text, "0x%04X-0x%04X", base, base + 2);
-    return text;
-}
-
 bool Open(void* context, std::string* error) {
     auto* c = static_cast<DirectContext*>(context);
     if (c->base < 0x100 || c->base > 0xFFFD) {
-        *error = "Refusing direct access to I/O ports " + Range(c->base) +
+        *error = "Refusing direct access to I/O ports " + RegisterRange(c->base) +
                  ": no parallel port lies there. Check the port address.";
         return false;
     }
@@ -52,7 +46,7 @@ bool Open(void* context, std::string* error) {
                       "machine?); use a port the kernel knows, through /dev/parportN."
                     : ". Direct port access needs root or the capability CAP_SYS_RAWIO; a port "
                       "the kernel knows works through /dev/parportN without it.";
-            *error = "Cannot get direct access to I/O ports " + Range(c->base) + ": " +
+            *error = "Cannot get direct access to I/O ports " + RegisterRange(c->base) + ": " +
                      std::strerror(reason) + remedy;
             return false;
         }

@@ -24,7 +24,7 @@
 
 #include "platform/kernel_calls.h"
 
-struct Page {
+struct GuardPage {
     std::atomic<uint8_t> written;
     std::atomic<uint8_t> pending;
     std::atomic<uint8_t> released; // the program closed the port: nothing left to guard
@@ -81,7 +81,7 @@ void SleepNanos(long nanos) {
     }
 }
 
-[[noreturn]] void RunGuard(Page* page, int fd, uint16_t base, int lifeline, int ready,
+[[noreturn]] void RunGuard(GuardPage* page, int fd, uint16_t base, int lifeline, int ready,
                            unsigned limit) {
     // Out of the program's session and deaf to the terminal's signals: Ctrl-C or a closed
     // terminal reach the program, which powers down itself, and must not end its guard.
@@ -101,13 +101,14 @@ void SleepNanos(long nanos) {
     std::sort(keep, keep + 3);
     CloseAllBut(keep, limit);
 
-    // Port permissions are inherited across fork on today's kernels, but not on every kernel
-    // there has been; asking again costs nothing.
-    char ok = fd >= 0 || kernelcalls.ioperm(base, 3, 1) == 0 ? 1 : 0;
-    while (write(ready, &ok, 1) < 0 && errno == EINTR) {
+    // Port permissions are inherited across fork since Linux 2.4 (seen on 6.1); asking again
+    // costs nothing and holds on any kernel.
+    // The answer is 0, or the errno value of what failed.
+    const int failure = fd >= 0 || kernelcalls.ioperm(base, 3, 1) == 0 ? 0 : errno;
+    while (write(ready, &failure, sizeof failure) < 0 && errno == EINTR) {
     }
     close(ready);
-    if (!ok) _exit(1);
+    if (failure != 0) _exit(1);
 
     char byte;
     for (;;) {
@@ -141,26 +142,26 @@ void EnableGuard(bool enable) {
 bool PortGuard::Start(int fd, uint16_t base, uint8_t control, std::string* error) {
     if (!guardEnabled || Running()) return true;
     void* memory =
-        mmap(nullptr, sizeof(Page), PROT_READ | PROT_WRITE, MAP_SHARED | MAP_ANONYMOUS, -1, 0);
+        mmap(nullptr, sizeof(GuardPage), PROT_READ | PROT_WRITE, MAP_SHARED | MAP_ANONYMOUS, -1, 0);
     if (memory == MAP_FAILED) {
         *error = Reason("no shared memory", errno);
         return false;
     }
-    auto* page = new (memory) Page{};
+    auto* page = new (memory) GuardPage{};
     page->written = control;
     page->pending = control;
     int lifeline[2];
     int ready[2];
     if (pipe2(lifeline, O_CLOEXEC) != 0) {
         *error = Reason("no pipe", errno);
-        munmap(memory, sizeof(Page));
+        munmap(memory, sizeof(GuardPage));
         return false;
     }
     if (pipe2(ready, O_CLOEXEC) != 0) {
         *error = Reason("no pipe", errno);
         close(lifeline[0]);
         close(lifeline[1]);
-        munmap(memory, sizeof(Page));
+        munmap(memory, sizeof(GuardPage));
         return false;
     }
     rlimit files{};
@@ -171,13 +172,19 @@ bool PortGuard::Start(int fd, uint16_t base, uint8_t control, std::string* error
     const int forkError = errno;
     close(lifeline[0]);
     close(ready[1]);
-    char ok = 0;
+    int failure = 0;
     ssize_t got = -1;
-    if (pid > 0)
-        while ((got = read(ready[0], &ok, 1)) < 0 && errno == EINTR) {
+    if (pid > 0) {
+        while ((got = read(ready[0], &failure, sizeof failure)) < 0 && errno == EINTR) {
         }
+        // The end of the pipe: the guard has let go of everything but what it keeps.
+        for (char more; got == sizeof failure;) {
+            const ssize_t n = read(ready[0], &more, 1);
+            if (n == 0 || (n < 0 && errno != EINTR)) break;
+        }
+    }
     close(ready[0]);
-    if (pid > 0 && got == 1 && ok == 1) {
+    if (pid > 0 && got == sizeof failure && failure == 0) {
         page_ = page;
         pid_ = pid;
         lifeline_ = lifeline[1];
@@ -187,11 +194,12 @@ bool PortGuard::Start(int fd, uint16_t base, uint8_t control, std::string* error
     if (pid > 0) {
         while (waitpid(pid, nullptr, 0) < 0 && errno == EINTR) {
         }
-        *error = Reason("it cannot reach the port", EPERM);
+        // A guard that ended before it answered gives no reason of its own.
+        *error = Reason("it cannot reach the port", got == sizeof failure ? failure : ECHILD);
     } else {
         *error = Reason("no new process", forkError);
     }
-    munmap(memory, sizeof(Page));
+    munmap(memory, sizeof(GuardPage));
     return false;
 }
 
@@ -209,7 +217,7 @@ void PortGuard::Stop() {
     close(lifeline_);
     while (waitpid(pid_, nullptr, 0) < 0 && errno == EINTR) {
     }
-    munmap(page_, sizeof(Page));
+    munmap(page_, sizeof(GuardPage));
     page_ = nullptr;
     pid_ = -1;
     lifeline_ = -1;

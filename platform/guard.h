@@ -33,10 +33,9 @@ class PortGuard {
     void Written(uint8_t control); // after it reached the port
     // The port is being closed: the guard leaves without touching it.
     void Stop();
-    int Pid() const { return pid_; }
 
   private:
-    struct Page* page_ = nullptr;
+    struct GuardPage* page_ = nullptr;
     int pid_ = -1;
     int lifeline_ = -1; // the pipe's write end, held by the program alone
 };

@@ -40,23 +40,23 @@ bool IsParallelPortDriver(const std::string& owner) {
     return owner.rfind("parport", 0) == 0;
 }
 
-std::string Range(uint16_t base) {
-    char text[32];
-    std::snprintf(text, sizeof text, "0x%04X-0x%04X", base, base + 2);
-    return text;
-}
-
 FenceAnswer Refuse(const std::string& message) {
     return FenceAnswer{FenceAnswer::Refused, "", message};
 }
 
 } // namespace
 
+std::string RegisterRange(uint16_t base) {
+    char text[32];
+    std::snprintf(text, sizeof text, "0x%04X-0x%04X", base, base + 2);
+    return text;
+}
+
 FenceAnswer CheckDirectRange(uint16_t base, const std::string& root) {
     const std::filesystem::path top(root.empty() ? "/" : root);
     std::ifstream in(top / "proc/ioports");
     if (!in)
-        return Refuse("Refusing direct access to I/O ports " + Range(base) +
+        return Refuse("Refusing direct access to I/O ports " + RegisterRange(base) +
                       ": cannot read /proc/ioports to check that no driver owns them.");
     std::vector<Claim> claims;
     bool anyAddress = false;
@@ -68,7 +68,7 @@ FenceAnswer CheckDirectRange(uint16_t base, const std::string& root) {
             claims.push_back(claim);
         }
     if (!claims.empty() && !anyAddress)
-        return Refuse("Refusing direct access to I/O ports " + Range(base) +
+        return Refuse("Refusing direct access to I/O ports " + RegisterRange(base) +
                       ": /proc/ioports hides its addresses from this user, so it cannot be "
                       "checked that no driver owns them. Direct port access needs root.");
 
@@ -80,14 +80,14 @@ FenceAnswer CheckDirectRange(uint16_t base, const std::string& root) {
     for (const Claim& c : claims) {
         if (c.depth != deepest || c.first > last || c.last < base || IsBusWindow(c.owner)) continue;
         if (!IsParallelPortDriver(c.owner))
-            return Refuse(Range(base) + " belongs to " + c.owner +
+            return Refuse(RegisterRange(base) + " belongs to " + c.owner +
                           ", not to a parallel port: refusing direct access. Check the port "
                           "address (LPT1..LPT3 in the settings).");
     }
     if (deepest < 0) return FenceAnswer{FenceAnswer::Free, "", ""};
     const std::string device = KernelPortDevice(base, root);
     if (!device.empty()) return FenceAnswer{FenceAnswer::KernelPort, device, ""};
-    return Refuse("Refusing direct access to I/O ports " + Range(base) +
+    return Refuse("Refusing direct access to I/O ports " + RegisterRange(base) +
                   ": they belong to the kernel's parallel-port driver, but no port of it "
                   "starts at this address. Check the port address against "
                   "/proc/sys/dev/parport/*/base-addr.");

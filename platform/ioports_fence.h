@@ -14,6 +14,9 @@ struct FenceAnswer {
     std::string message; // Refused: the sentence for the user
 };
 
+// "0x0378-0x037A": a port's three registers, as every message about them names them.
+std::string RegisterRange(uint16_t base);
+
 // The verdict for the three registers at `base`, from /proc/ioports and the kernel's ports
 // (/proc/sys/dev/parport) below `root`.
 FenceAnswer CheckDirectRange(uint16_t base, const std::string& root = "/");

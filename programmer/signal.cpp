@@ -87,9 +87,11 @@ uint8_t input(int port) {
 }
 
 void Delay(int msec) {
-    // Once the port has failed nothing is driven any more, so no pulse or settling time is
-    // left to wait for: the rest of the operation runs through at once.
-    if (portfailed) return;
+    // Once the selected port has failed nothing is driven any more, so no pulse or settling
+    // time is left to wait for: the rest of the operation runs through at once. Another port
+    // chosen since keeps every wait.
+    if (portfailed && lpt >= 0 && lpt <= 2 && lptport[lpt] != 0 && lptport[lpt] == failedbase)
+        return;
     // Elapsed time is taken from a microsecond count: on the millisecond count a wait that
     // starts late in a millisecond would lose most of its first one, and a 1 ms pulse would
     // shrink to almost nothing. Differences are taken modulo 2^32, so the wrap of the count

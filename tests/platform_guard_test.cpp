@@ -184,4 +184,26 @@ TEST_F(GuardTest, PowersTheBoardDownWhenTheProgramDiesAndOnlyThen) {
     }
 }
 
+// A guard that cannot reach the port refuses the port with the reason; the next command
+// tries the guard again without opening the port anew.
+TEST_F(GuardTest, APortWithoutItsGuardIsNotUsed) {
+    KernelRecorder kernel;
+    kernel.FailAt("ioperm 0378 3 1", 1, EACCES); // the guard's own, in the child
+    EnableGuard(true);
+    portio::AttachPort(kBase, &kDirectPort, MakeDirectContext(kBase));
+    std::string error;
+    EXPECT_FALSE(portio::PortReady(kBase, &error));
+    EXPECT_EQ(error, "Cannot start the guard that powers the board down if the program is "
+                     "killed: it cannot reach the port: Permission denied.");
+    outp(kBase + 2, 0x0A); // not sent
+    portio::ForgetPortFailures();
+    EXPECT_TRUE(portio::PortReady(kBase, &error)) << error;
+    outp(kBase + 2, 0x0A);
+    portio::DetachAllPorts();
+    EnableGuard(false);
+    EXPECT_EQ(kernel.Texts(getpid()),
+              "ioperm 0378 3 1, outb 037A 06, outb 037A 0A, ioperm 0378 3 0");
+    EXPECT_EQ(kernel.Count("ioperm 0378 3 1"), 3); // the program's, two guards'
+}
+
 } // namespace

@@ -158,6 +158,22 @@ TEST_F(PpdevLostTest, APortLostInTheLastWriteOfAPowerDownIsToldAtOnce) {
     EXPECT_EQ(portfailed, 1);
 }
 
+TEST_F(PpdevLostTest, OnlyTheLostPortsWaitsAreCutShort) {
+    kernel_.FailAt("PPWDATA", 0, ENODEV, true);
+    MessageBoxScript boxes{IDOK};
+    SetSDIN(1);
+    ASSERT_EQ(portfailed, 1);
+    for (bool lost : {true, false}) {
+        // The person picks another port, which the next power-down drives with every wait.
+        PortRecorder other(0x278);
+        lptport[1] = 0x278;
+        lpt = lost ? 0 : 1;
+        const uint64_t start = clockctl::PeekMicros();
+        Delay(2);
+        EXPECT_EQ(clockctl::PeekMicros() - start >= 2000, !lost);
+    }
+}
+
 // The whole program on the emulated board through ppdev, the port lost inside a command.
 class PpdevProgramTest : public ui_test::ProgramTest {
   protected:
