@@ -2,10 +2,14 @@
 // the security fuse, a failed verify names the fuses, a secured chip never reads back as a
 // success, blank-check, detect, standard streams and file names, quiet output, the checksum
 // answer, closed pipes, check's warnings and the remedies for a port that cannot be used.
+#include <fcntl.h>
+#include <stdlib.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -284,6 +288,37 @@ TEST_F(CliTest, AChecksumThatDoesNotMatchNeedsItsOwnOption) {
     EXPECT_TRUE(Contains(r.err, "[o]k/[c]ancel o  (--accept-checksum)")) << r.err;
 }
 
+// At a terminal a question names its answers, and an answer that is none of them repeats it.
+TEST_F(CliTest, AQuestionAtTheTerminalRepeatsUntilItGetsAnAnswerItNames) {
+    const int master = posix_openpt(O_RDWR | O_NOCTTY);
+    ASSERT_GE(master, 0);
+    ASSERT_EQ(grantpt(master), 0);
+    ASSERT_EQ(unlockpt(master), 0);
+    SetInput(ptsname(master));
+    // With the terminal's own end open, what is typed now waits there to be read.
+    const int slave = open(ptsname(master), O_RDWR | O_NOCTTY);
+    ASSERT_GE(slave, 0);
+    std::string text = ReadFileBytes(kReal + "gal16v8-gatter-galasm20.jed");
+    text.replace(text.find("*C215e"), 6, "*C215F");
+    const std::string jed = File("bad-checksum.jed");
+    WriteFileBytes(jed, text);
+    // The checksum question (Load JEDEC asks it; Write GAL checks the same text again and takes
+    // that answer), then the parameter dialog's; the terminal keeps the lines until read.
+    const std::string answers = "sure\nOK\nmaybe\ny\n";
+    ASSERT_EQ(write(master, answers.data(), answers.size()), static_cast<ssize_t>(answers.size()));
+    const Result r = Cli(Board("GAL16V8"), {"--no-verify", "write", jed});
+    close(slave);
+    close(master);
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_TRUE(InOrder(r.err, {"Checksum given 215F calculated 215E [o]k/[c]ancel",
+                                "answer with one of [o]k/[c]ancel", "Load JEDEC: ",
+                                "Checksum given 215F calculated 215E [o]k/[c]ancel o  (answered "
+                                "above)",
+                                "Write GAL with Prog-Pulse 10 ms? [y]es/[n]o",
+                                "answer with one of [y]es/[n]o", "Write GAL: done"}))
+        << r.err;
+}
+
 // A closed pipe is a failed write: status 1 with a message, never death by SIGPIPE, and the
 // board powered down.
 TEST_F(CliTest, AClosedPipeOnStandardOutputFailsTheCommand) {
@@ -374,6 +409,14 @@ TEST_F(CliTest, APortThatCannotBeUsedIsToldWithItsRemedy) {
             // root opens every file: the run drops to nobody, who needs to reach the tree.
             if (access("/usr/bin/setpriv", X_OK) != 0) {
                 ADD_FAILURE() << "setpriv is needed to drop root";
+                continue;
+            }
+            const std::string reach = "/usr/bin/setpriv --reuid=65534 --regid=65534 "
+                                      "--clear-groups /usr/bin/test -x '" +
+                                      kProgram + "'";
+            if (std::system(reach.c_str()) != 0) {
+                std::printf("[  NOTE    ] %s: nobody cannot reach %s; case left out\n", c.name,
+                            kProgram.c_str());
                 continue;
             }
             for (const std::string& dir : {File(""), File("home"), File("config"), File("tmp")})

@@ -426,7 +426,9 @@ TEST_F(CliTest, APulseOrSignatureTheDialogDoesNotOfferIsAUsageErrorAndTouchesNot
     EXPECT_TRUE(Contains(r.err, "--pulse 15: not offered by Write GAL; Prog-Pulse offers 1 2 5 10 "
                                 "20 30 40 50 60 70 80 90 100 200 (ms)"))
         << r.err;
-    EXPECT_FALSE(EverProgrammingPowered(ParseTrace(ReadFileBytes(trace))));
+    // The pulse was checked before anything powered the chip, even for reading.
+    for (const Access& a : ParseTrace(ReadFileBytes(trace)))
+        EXPECT_FALSE(a.kind == 'W' && a.address == 0x37A && VccOn(a.value)) << a.micros;
 
     r = Cli(board, {"--yes", "--pulse", "10", "erase"}); // 10 is a programming pulse only
     EXPECT_EQ(r.status, 2);

@@ -19,8 +19,7 @@ struct Outcome {
     bool usage = false;           // a usage error found only inside a dialog (--pulse, PES bytes)
     bool closing = false;         // morvenix-cli is closing the main window
     bool compared = false;        // Verify GAL compared the chip with the map (its result box came)
-    bool checksumRefused = false; // the checksum question was answered Cancel
-    bool jedecError = false;      // CheckJEDEC put the caret at an error
+    std::string checksumAccepted; // the checksum question answered OK at the terminal
     int operations = 0;           // parameter dialogs confirmed: operations that ran
     std::string lastPulse;        // "Prog-Pulse 10 ms" of the last confirmed operation
     // Write GAL asks about the security fuse right after writing; morvenix-cli answers No and

@@ -1,7 +1,8 @@
 // The responders that stand in for a person at the terminal: message boxes are printed and
-// their questions answered (--yes, --no or the terminal); the file dialogs take the path of
-// the command line; the parameter dialog and the signature editor are filled from the options.
-// The dialogs themselves decide everything: a responder only reads, types, selects and clicks.
+// their questions answered (--yes, --no, --accept-checksum or the terminal); the file dialogs
+// take the path of the command line; the parameter dialog and the signature editor are filled
+// from the options. The dialogs themselves decide everything: a responder only reads, types,
+// selects and clicks, and notes in the outcome record what kind of box or dialog it met.
 #include <filesystem>
 #include <string>
 
@@ -34,20 +35,28 @@ bool Ended(HWND dlg) {
 // is for going ahead, not for taking a map whose fuses do not match its own checksum.
 int OnChecksumQuestion(const std::string& line) {
     const Options& o = *outcome.options;
-    if (!outcome.Declining() && o.acceptChecksum) {
+    if (outcome.Declining()) return IDCANCEL; // the command is stopping already
+    if (o.acceptChecksum) {
         Say(line + " [o]k/[c]ancel o  (--accept-checksum)");
         return IDOK;
     }
-    Reply reply = Reply::Cancel;
-    if (!outcome.Declining() && o.answer == Answer::Ask) {
+    // Load JEDEC, Write GAL and Verify GAL each check the same text; one answer is enough.
+    if (line == outcome.checksumAccepted) {
+        Say(line + " [o]k/[c]ancel o  (answered above)");
+        return IDOK;
+    }
+    Reply reply = Reply::Refused;
+    if (o.answer == Answer::Ask)
         reply = Ask(o.answer, line, "oc");
-    } else {
+    else
         Tell(line);
+    if (reply == Reply::Yes) {
+        outcome.checksumAccepted = line;
+        return IDOK;
+    }
+    if (reply == Reply::Refused)
         Note("the map's fuse checksum does not match its fuses: check the file, or give "
              "--accept-checksum to take the map as it is");
-    }
-    if (reply == Reply::Yes) return IDOK;
-    outcome.checksumRefused = true;
     outcome.failed = true;
     return IDCANCEL;
 }
