@@ -3,6 +3,7 @@
 // (the kernel at the claim, our program, a guard after a kill), fails on a rule our program or
 // the guard broke, and reports how long each rule the kernel broke held the bad state.
 //   morvenix-vmcheck step NAME GUEST.trace HOST.trace HOST.rules [--killed]
+//   morvenix-vmcheck same NAME GUEST.trace EMULATED.trace
 //   morvenix-vmcheck rules NAME HOST.rules
 // Exit status 0 when every check holds, 1 otherwise (one line per failure), 2 on bad usage.
 #include <cstdio>
@@ -147,6 +148,42 @@ int Step(const std::string& guestPath, const std::string& hostPath, const std::s
     return failed ? 1 : 0;
 }
 
+// The same command on the emulated board in-process and through the kernel must make the same
+// writes; the kernel path may begin with writes of its own device (the resting value right
+// after the claim), which the emulated board has no claim for.
+int Same(const std::string& kernelPath, const std::string& emulatedPath) {
+    std::string error;
+    std::vector<Access> kernel, emulated;
+    if (!tracematch::ReadTrace(kernelPath, &kernel, &error) ||
+        !tracematch::ReadTrace(emulatedPath, &emulated, &error)) {
+        Fail(error);
+        return 1;
+    }
+    kernel = tracematch::Writes(kernel);
+    emulated = tracematch::Writes(emulated);
+    if (kernel.size() < emulated.size()) {
+        Fail("the guest made " + std::to_string(kernel.size()) +
+             " writes, the emulated board saw " + std::to_string(emulated.size()));
+        return 1;
+    }
+    const size_t extra = kernel.size() - emulated.size();
+    for (size_t i = 0; i < emulated.size(); ++i) {
+        const Access& k = kernel[extra + i];
+        if (k.address != emulated[i].address || k.value != emulated[i].value) {
+            Fail("guest line " + std::to_string(k.line) + " (" + tracematch::Describe(k) +
+                 ") differs from the emulated board's line " + std::to_string(emulated[i].line) +
+                 " (" + tracematch::Describe(emulated[i]) + ")");
+            return 1;
+        }
+    }
+    std::string first;
+    for (size_t i = 0; i < extra; ++i)
+        first += " " + tracematch::Describe(kernel[i]).substr(2);
+    Say(std::to_string(emulated.size()) + " writes the same as on the emulated board; the " +
+        "kernel path's own first:" + (first.empty() ? " none" : first));
+    return 0;
+}
+
 int Rules(const std::string& rulesPath) {
     std::string error;
     tracematch::StepRecord record;
@@ -184,11 +221,16 @@ int main(int argc, char** argv) {
         stepName = args[1];
         return Step(args[2], args[3], args[4], args.size() == 6);
     }
+    if (args.size() == 4 && args[0] == "same") {
+        stepName = args[1];
+        return Same(args[2], args[3]);
+    }
     if (args.size() == 3 && args[0] == "rules") {
         stepName = args[1];
         return Rules(args[2]);
     }
     std::fprintf(stderr, "usage: morvenix-vmcheck step NAME GUEST.trace HOST.trace HOST.rules "
-                         "[--killed]\n       morvenix-vmcheck rules NAME HOST.rules\n");
+                         "[--killed]\n       morvenix-vmcheck same NAME GUEST.trace "
+                         "EMULATED.trace\n       morvenix-vmcheck rules NAME HOST.rules\n");
     return 2;
 }

@@ -17,7 +17,7 @@ silence=150                  # seconds the guest may say nothing before the run 
 whole_run=900                # seconds for one boot, even on a slow emulated CPU
 
 mkdir -p "$out" "$build"
-rm -f "$out"/*.trace "$out"/*.rules "$out"/chip.txt "$out"/read.jed "$out"/console.*
+rm -f "$out"/*.trace "$out"/*.rules "$out"/*chip.txt "$out"/read.jed "$out"/console.*
 : >"$log"
 started=$(date +%s)
 say() { echo "vmtest: $*" | tee -a "$log"; }
@@ -71,6 +71,8 @@ release_build() {
     cmake --build "$build" -j "$jobs" --target morvenix-cli morvenix_vmboard morvenix-vmcheck \
         >>"$log" 2>&1 || fail "the release build failed (see $log)"
     cli=$build/app/morvenix-cli
+    no_verify=""
+    if "$cli" --help 2>&1 | grep -q -- --no-verify; then no_verify=--no-verify; fi
     vmboard=$build/vm/libmorvenix_vmboard.so
     vmcheck=$build/vm/morvenix-vmcheck
 }
@@ -226,6 +228,14 @@ check() {
         fi
     done
     rm -f "$chip_copy"
+    # The same write on the emulated board inside the program, for its register sequence.
+    "$cli" --virtual $type --chip "$out/emulated-chip.txt" --type $type --yes $no_verify \
+        --trace "$out/emulated-write.trace" write "$jed" >>"$log" 2>&1 || {
+        say "FAILED: the write on the emulated board failed (see $log)"
+        failures=$((failures + 1))
+    }
+    "$vmcheck" same write "$out/guest-write.trace" "$out/emulated-write.trace" | tee -a "$log" ||
+        failures=$((failures + 1))
     "$vmcheck" rules probe "$out/host-probe.rules" | tee -a "$log" || failures=$((failures + 1))
     for s in write verify read; do
         "$vmcheck" step $s "$out/guest-$s.trace" "$out/host-$s.trace" "$out/host-$s.rules" |
