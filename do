@@ -7,6 +7,8 @@
 #   ./do gui     setup, build a release in build-release/, start the window
 #   ./do fuzz [SECONDS]  run the JEDEC and chip-file readers under libFuzzer (clang), 60 s
 #   ./do package setup, a release build and its Debian package build-package/morvenix_*.deb
+#   ./do vmtest  the kernel path: the Debian kernel's parport drivers in QEMU drive the
+#                emulated board (vm/vmtest.sh; records in build/vmtest/)
 set -euo pipefail
 cd "$(dirname "$0")"
 top=$(pwd)
@@ -17,9 +19,12 @@ jobs=${JOBS:-$(nproc 2>/dev/null || echo 2)}
 packages=(cmake g++ ninja-build libgtest-dev libgmock-dev libbenchmark-dev
           qt6-base-dev qt6-qpa-plugins fonts-dejavu-core mame-tools sigrok-cli gtkwave dpkg-dev)
 
+# What ./do vmtest needs besides the build: QEMU, a static busybox and cpio for the initramfs.
+vm_packages=(qemu-system-x86 busybox-static cpio)
+
 setup() {
     local missing=()
-    for p in "${packages[@]}"; do
+    for p in "${packages[@]}" "$@"; do
         dpkg -s "$p" >/dev/null 2>&1 || missing+=("$p")
     done
     if [ ${#missing[@]} -gt 0 ]; then
@@ -115,6 +120,10 @@ gui)
 package)
     setup
     package
+    ;;
+vmtest)
+    setup "${vm_packages[@]}"
+    JOBS=$jobs exec "$top/vm/vmtest.sh"
     ;;
 *)
     sed -n '2,/^set -euo/p' "$0" | grep '^#' | sed 's/^# \{0,1\}//'

@@ -159,9 +159,9 @@ int main(int argc, char** argv) {
         const uint16_t* ports = PrinterPortTable();
         if (ports[0] == 0 && ports[1] == 0 && ports[2] == 0)
             std::fprintf(stderr,
-                         "morvenix: the kernel lists no parallel port (/sys/class/parport): is "
-                         "the module parport_pc loaded? The port list stays empty unless LPT1, "
-                         "LPT2 or LPT3 is set in the [Morvenix] section of %s.\n",
+                         "morvenix: the kernel lists no parallel port (/sys/bus/parport/devices): "
+                         "is the module parport_pc loaded? The port list stays empty unless "
+                         "LPT1, LPT2 or LPT3 is set in the [Morvenix] section of %s.\n",
                          ProfilePath().c_str());
     }
 

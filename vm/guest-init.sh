@@ -1,0 +1,101 @@
+#!/bin/sh
+# The guest's init: loads the kernel's parallel-port drivers for the port at 0x378, runs the
+# steps of the VM test on /dev/parport0 and powers off. It talks to the host on the console
+# only: "@@STEP NAME" and a wait for the host's "go" (so the host can start a new record
+# before the step touches the port), "@@STATUS NAME CODE" after each command, and files as
+# base64 between "@@FILE NAME" and "@@END NAME". Every wait is bounded.
+# shellcheck shell=dash disable=SC2086,SC2162,SC3045
+# (busybox ash has read -t; $cli and $no_verify are meant to split into words)
+export PATH=/bin
+mount -t proc proc /proc
+mount -t sysfs sys /sys
+mount -t devtmpfs dev /dev
+mount -t tmpfs tmp /tmp
+exec </dev/console >/dev/console 2>&1
+stty -echo
+dmesg -n 1
+
+finish() {
+    echo "@@DONE"
+    sync
+    poweroff -f
+}
+
+if grep -q morvenix.probe /proc/cmdline; then
+    echo "@@PROBE ok"
+    finish
+fi
+
+step() {
+    echo "@@STEP $1"
+    read -r -t 60 _ || { echo "@@FAIL no answer from the host for step $1"; finish; }
+}
+
+send() { # send NAME FILE
+    echo "@@FILE $1"
+    [ -f "$2" ] && base64 "$2"
+    echo "@@END $1"
+}
+
+modules=/lib/modules
+if ! insmod $modules/parport.ko || ! insmod $modules/parport_pc.ko io=0x378 irq=none ||
+    ! insmod $modules/ppdev.ko; then
+    echo "@@FAIL the parallel-port modules did not load"
+    finish
+fi
+dmesg | grep parport0
+for _ in 1 2 3 4 5 6 7 8 9 10; do
+    [ -c /dev/parport0 ] && break
+    sleep 1
+done
+[ -c /dev/parport0 ] || { echo "@@FAIL no /dev/parport0"; finish; }
+# What morvenix-cli looks at to find the kernel's ports, for the log.
+ls -d /sys/bus/parport/devices/* /proc/sys/dev/parport/*/base-addr
+cat /proc/sys/dev/parport/parport0/base-addr
+
+cli="morvenix-cli --port 1 --type GAL16V8"
+jed=/gal16v8-pattern.jed
+no_verify=""
+morvenix-cli --help 2>&1 | grep -q -- --no-verify && no_verify=--no-verify
+
+# Questions get --yes and never the console: a command must not wait for an answer. Each has
+# less time than the host's patience with a silent guest, so its status still comes through.
+run() { # run NAME COMMAND...: the command's output, then its status
+    name=$1
+    shift
+    echo "\$ $*"
+    timeout 100 "$@" </dev/null
+    echo "@@STATUS $name $?"
+}
+
+step write
+run write $cli --yes $no_verify --trace /tmp/guest-write.trace write $jed
+step verify
+run verify $cli --yes --trace /tmp/guest-verify.trace verify $jed
+step read
+run read $cli --yes --trace /tmp/guest-read.trace read /tmp/read.jed
+
+# A write killed with SIGKILL once at least five rows are programmed. The trace grows as the
+# program writes; control 01 (VCC on, VPP on, P/V high, STB low) begins a row's programming
+# pulse (the erase before them has its own), so the sixth begun means five rows are done.
+step kill
+echo "\$ $cli --yes $no_verify --trace /tmp/guest-kill.trace write $jed &"
+$cli --yes $no_verify --trace /tmp/guest-kill.trace write $jed </dev/null &
+victim=$!
+pulses=0
+for _ in $(seq 1 600); do
+    pulses=$(grep -c ' W 037A 01$' /tmp/guest-kill.trace 2>/dev/null)
+    [ "${pulses:-0}" -ge 6 ] && break
+    kill -0 $victim 2>/dev/null || break
+    usleep 50000
+done
+kill -KILL $victim
+wait $victim
+echo "@@STATUS kill $? after $pulses programming pulses"
+# The guard powers the board down within milliseconds; give it ample time before looking.
+sleep 2
+
+for f in guest-write.trace guest-verify.trace guest-read.trace guest-kill.trace read.jed; do
+    send $f /tmp/$f
+done
+finish

@@ -1,0 +1,256 @@
+#!/usr/bin/env bash
+# The kernel path in a VM: the Debian kernel's parport_pc and ppdev, in QEMU, drive QEMU's
+# parallel port, whose host side is our emulated board (a library preloaded into QEMU). The
+# guest writes, verifies, reads and then kills a write; the host checks every record against
+# the others. Exit status 0 only when every step did what it should. Every wait has a bound:
+# the guest's silence, the whole run and each command in the guest.
+#   vm/vmtest.sh        (./do vmtest installs the packages first, then runs this)
+set -euo pipefail
+top=$(cd "$(dirname "$0")/.." && pwd)
+jobs=${JOBS:-$(nproc 2>/dev/null || echo 2)}
+build=$top/build-vm          # the release build, the kernel and the initramfs
+out=$top/build/vmtest        # what the run leaves for a person to look at
+log=$out/vmtest.log
+type=GAL16V8
+jed=$top/examples/gal16v8-pattern.jed
+silence=150                  # seconds the guest may say nothing before the run is stopped
+whole_run=900                # seconds for one boot, even on a slow emulated CPU
+
+mkdir -p "$out" "$build"
+rm -f "$out"/*.trace "$out"/*.rules "$out"/*chip.txt "$out"/read.jed "$out"/console.*
+: >"$log"
+started=$(date +%s)
+say() { echo "vmtest: $*" | tee -a "$log"; }
+fail() {
+    say "FAILED: $*"
+    say "the whole run is in $log"
+    exit 1
+}
+
+# The distribution kernel, unpacked into the build tree (never installed): vmlinuz and the
+# three modules the guest loads.
+fetch_kernel() {
+    local package deb
+    kernel_package() {
+        apt-cache depends linux-image-amd64 2>/dev/null |
+            awk '/Depends: linux-image-[0-9]/ { print $2; exit }'
+    }
+    package=$(kernel_package)
+    if [ -z "$package" ]; then
+        say "apt-cache knows no linux-image-amd64: apt-get update"
+        local sudo=""
+        [ "$(id -u)" -eq 0 ] || sudo=sudo
+        timeout 600 $sudo apt-get update -qq >>"$log" 2>&1 || true
+        package=$(kernel_package)
+    fi
+    [ -n "$package" ] || fail "apt-cache knows no linux-image-amd64; is a Debian mirror in the sources?"
+    kernel_root=$build/kernel/$package
+    if [ ! -f "$kernel_root/.complete" ]; then
+        say "fetching $package (apt-get download, unpacked into $kernel_root)"
+        rm -rf "$build/kernel"
+        mkdir -p "$kernel_root"
+        (cd "$build/kernel" && timeout 600 apt-get download -q "$package") >>"$log" 2>&1 ||
+            fail "apt-get download $package failed; is the network or the mirror reachable?"
+        deb=$(ls "$build/kernel/${package}"_*.deb)
+        dpkg-deb --fsys-tarfile "$deb" | tar -x -C "$kernel_root" --wildcards \
+            './boot/vmlinuz-*' './lib/modules/*/kernel/drivers/parport/parport.ko' \
+            './lib/modules/*/kernel/drivers/parport/parport_pc.ko' \
+            './lib/modules/*/kernel/drivers/char/ppdev.ko' ||
+            fail "$deb does not hold vmlinuz and the parport modules"
+        rm -f "$deb"
+        touch "$kernel_root/.complete"
+    fi
+    vmlinuz=$(ls "$kernel_root"/boot/vmlinuz-*)
+    modules=$(ls -d "$kernel_root"/lib/modules/*/kernel)
+}
+
+release_build() {
+    say "release build of morvenix-cli and the host board in $build"
+    cmake -S "$top" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DMORVENIX_TESTS=OFF \
+        >>"$log" 2>&1 || fail "cmake could not configure $build (see $log)"
+    cmake --build "$build" -j "$jobs" --target morvenix-cli morvenix_vmboard morvenix-vmcheck \
+        >>"$log" 2>&1 || fail "the release build failed (see $log)"
+    cli=$build/app/morvenix-cli
+    no_verify=""
+    if "$cli" --help 2>&1 | grep -q -- --no-verify; then no_verify=--no-verify; fi
+    vmboard=$build/vm/libmorvenix_vmboard.so
+    vmcheck=$build/vm/morvenix-vmcheck
+}
+
+# Our own initramfs: busybox, the modules, morvenix-cli with the shared libraries it needs,
+# the example map and the init script.
+make_initramfs() {
+    local root=$build/initramfs lib
+    rm -rf "$root"
+    mkdir -p "$root"/{bin,lib/modules,proc,sys,dev,tmp}
+    cp /bin/busybox "$root/bin/"
+    for applet in $(/bin/busybox --list); do
+        [ -e "$root/bin/$applet" ] || ln -s busybox "$root/bin/$applet"
+    done
+    cp "$modules/drivers/parport/parport.ko" "$modules/drivers/parport/parport_pc.ko" \
+        "$modules/drivers/char/ppdev.ko" "$root/lib/modules/"
+    cp "$cli" "$root/bin/"
+    for lib in $(ldd "$cli" | awk '$2 == "=>" && $3 ~ /^\// { print $3 } $1 ~ /^\// { print $1 }'); do
+        cp --parents -L "$lib" "$root"
+    done
+    cp "$jed" "$root/"
+    cp "$top/vm/guest-init.sh" "$root/init"
+    chmod 755 "$root/init"
+    initramfs=$build/initramfs.cpio
+    (cd "$root" && find . | LC_ALL=C sort | cpio -o -H newc --quiet --owner=0:0) >"$initramfs"
+}
+
+cmdline="console=ttyS0 loglevel=3 panic=-1"
+qemu_base() {
+    qemu=(qemu-system-x86_64 -nodefaults -no-user-config -machine pc -m 256 -display none
+        -monitor none -no-reboot -serial stdio -kernel "$vmlinuz" -initrd "$initramfs")
+}
+
+# KVM when /dev/kvm answers and a guest boots under it within a short time; on some hosts a
+# KVM guest never gets past the firmware, so the probe decides, not the device file.
+choose_accel() {
+    accel=(-accel tcg)
+    if [ -r /dev/kvm ] && [ -w /dev/kvm ]; then
+        if timeout -k 2 10 "${qemu[@]}" -accel kvm -cpu host -append "$cmdline morvenix.probe" \
+            </dev/null 2>&1 | tee -a "$log" | grep -q '@@PROBE ok'; then
+            accel=(-accel kvm -cpu host)
+        fi
+    fi
+    say "acceleration: ${accel[*]}"
+}
+
+# The boot with the steps. The console is a pair of FIFOs: the guest's lines are read as they
+# come, and at each "@@STEP NAME" the host names the new step to the board (a file the board
+# reads at its next ioctl) before it lets the guest go on.
+qemu_pid=""
+stop_qemu() { [ -z "$qemu_pid" ] || kill "$qemu_pid" 2>/dev/null || true; }
+trap stop_qemu EXIT
+
+boot() {
+    local port=$out/parport step_file=$out/step console=$out/console.log
+    local fifo_in=$out/console.in fifo_out=$out/console.out line name previous="" patience
+    rm -f "$port" "$step_file" "$out/host-chip.txt" "$fifo_in" "$fifo_out"
+    : >"$port" # QEMU checks that the device file exists before it opens it
+    mkfifo "$fifo_in" "$fifo_out"
+    exec 3<>"$fifo_in"
+    (exec timeout -k 5 "$whole_run" env LD_PRELOAD="$vmboard" MORVENIX_VMBOARD_PORT="$port" \
+        MORVENIX_VMBOARD_TYPE=$type MORVENIX_VMBOARD_CHIP="$out/host-chip.txt" \
+        MORVENIX_VMBOARD_DIR="$out" MORVENIX_VMBOARD_STEP="$step_file" \
+        "${qemu[@]}" "${accel[@]}" -append "$cmdline" \
+        -chardev parallel,id=p0,path="$port" -parallel chardev:p0 \
+        <"$fifo_in" >"$fifo_out" 2>&1) &
+    qemu_pid=$!
+    exec 4<"$fifo_out"
+    done_seen=""
+    while :; do
+        read_status=0 patience=$silence
+        [ -z "$done_seen" ] || patience=30
+        IFS= read -r -t "$patience" line <&4 || read_status=$?
+        if [ "$read_status" -gt 128 ] && [ -n "$done_seen" ]; then
+            say "QEMU did not end 30 s after the guest powered off; stopping it"
+            stop_qemu
+            break
+        elif [ "$read_status" -gt 128 ]; then
+            stop_qemu
+            fail "the guest said nothing for $silence s (last step: ${previous:-boot})"
+        fi
+        [ "$read_status" = 0 ] || break # QEMU has ended
+        line=${line%$'\r'}
+        printf '%s\n' "$line" >>"$console"
+        case "$line" in
+        @@STEP\ *)
+            name=${line#@@STEP }
+            if [ "$previous" = write ]; then
+                cp "$out/host-chip.txt" "$out/chip.txt" || say "the host board kept no chip file"
+            fi
+            printf '%s\n' "$name" >"$step_file.new"
+            mv "$step_file.new" "$step_file"
+            printf 'go\n' >&3
+            previous=$name
+            say "guest: step $name"
+            ;;
+        @@STATUS\ * | @@FAIL\ *) say "guest: ${line#@@}" ;;
+        @@DONE) done_seen=1 ;;
+        @@FILE\ * | @@END\ *) ;;
+        @@*) say "guest: ${line#@@}" ;;
+        esac
+    done
+    wait "$qemu_pid" || say "QEMU ended with status $?"
+    qemu_pid=""
+    exec 3>&- 4<&-
+    cat "$console" >>"$log"
+    [ -n "$done_seen" ] || fail "the guest did not finish its steps (see $console)"
+}
+
+# A file the guest sent as base64 between "@@FILE NAME" and "@@END NAME".
+unpack() {
+    awk -v name="$1" '$0 == "@@END " name { inside = 0 } inside { print } \
+        $0 == "@@FILE " name { inside = 1 }' "$out/console.log" | base64 -d >"$out/$1" ||
+        fail "the guest's $1 did not come through the console intact"
+}
+
+status_of() { awk -v name="$1" '$1 == "@@STATUS" && $2 == name { print $3 }' "$out/console.log"; }
+
+check() {
+    local failures=0 chip_copy=$out/chip-check.txt s
+    for s in write verify read; do
+        [ "$(status_of $s)" = 0 ] || {
+            say "FAILED: the guest's $s ended with status '$(status_of $s)' (see console.log)"
+            failures=$((failures + 1))
+        }
+    done
+    [ "$(status_of kill)" = 137 ] || {
+        say "FAILED: the killed write ended with status '$(status_of kill)', not 137 (SIGKILL)"
+        failures=$((failures + 1))
+    }
+    for f in guest-write.trace guest-verify.trace guest-read.trace guest-kill.trace read.jed; do
+        unpack "$f"
+    done
+    # How far the write came before the kill, by the guest's own trace: control 01 begins a
+    # row's programming pulse, so with six begun five rows are done.
+    pulses=$(grep -c ' W 037A 01$' "$out/guest-kill.trace" || true)
+    if [ "$pulses" -ge 6 ]; then
+        say "the write was killed after $pulses row programming pulses had begun"
+    else
+        say "FAILED: the write was killed after only $pulses row programming pulses (6 wanted)"
+        failures=$((failures + 1))
+    fi
+    [ -f "$out/chip.txt" ] || fail "no chip file was kept after the write"
+    # The host chip after the write holds the file's map, and the map the guest read back is
+    # the chip's: our own verify on the host says so, on a copy, so chip.txt stays as it was.
+    for map in "$jed" "$out/read.jed"; do
+        cp "$out/chip.txt" "$chip_copy"
+        if "$cli" --virtual $type --chip "$chip_copy" --type $type verify "$map" >>"$log" 2>&1; then
+            say "the host chip after the write verifies against $(basename "$map")"
+        else
+            say "FAILED: the host chip after the write does not verify against $map"
+            failures=$((failures + 1))
+        fi
+    done
+    rm -f "$chip_copy"
+    # The same write on the emulated board inside the program, for its register sequence.
+    "$cli" --virtual $type --chip "$out/emulated-chip.txt" --type $type --yes $no_verify \
+        --trace "$out/emulated-write.trace" write "$jed" >>"$log" 2>&1 || {
+        say "FAILED: the write on the emulated board failed (see $log)"
+        failures=$((failures + 1))
+    }
+    "$vmcheck" same write "$out/guest-write.trace" "$out/emulated-write.trace" | tee -a "$log" ||
+        failures=$((failures + 1))
+    "$vmcheck" rules probe "$out/host-probe.rules" | tee -a "$log" || failures=$((failures + 1))
+    for s in write verify read; do
+        "$vmcheck" step $s "$out/guest-$s.trace" "$out/host-$s.trace" "$out/host-$s.rules" |
+            tee -a "$log" || failures=$((failures + 1))
+    done
+    "$vmcheck" step kill "$out/guest-kill.trace" "$out/host-kill.trace" "$out/host-kill.rules" \
+        --killed | tee -a "$log" || failures=$((failures + 1))
+    [ "$failures" = 0 ] || fail "$failures checks failed"
+}
+
+fetch_kernel
+release_build
+make_initramfs
+qemu_base
+choose_accel
+boot
+check
+say "passed in $(($(date +%s) - started)) s; records in $out"
