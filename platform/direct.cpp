@@ -53,10 +53,10 @@ bool Open(void* context, std::string* error) {
         c->enabled = true;
         // Whatever the port held before (a BIOS leaves 0x0C, VPP on with VCC off on this
         // board), the board rests from the first access on.
-        kernelcalls.outb(kRestingControl, static_cast<uint16_t>(c->base + 2));
-        TracePortAccess(true, static_cast<uint16_t>(c->base + 2), kRestingControl);
+        kernelcalls.outb(wiring::kRestingControl, static_cast<uint16_t>(c->base + 2));
+        TracePortAccess(true, static_cast<uint16_t>(c->base + 2), wiring::kRestingControl);
     }
-    return c->guard.Start(-1, c->base, kRestingControl, error);
+    return c->guard.Start(-1, c->base, wiring::kRestingControl, error);
 }
 
 void Close(void* context) {

@@ -39,7 +39,7 @@ bool guardEnabled = false;
 constexpr long kVppToVccNanos = 3000000;
 
 bool Powered(uint8_t control) {
-    return (control & (kControlVppOff | kControlVccOff)) != (kControlVppOff | kControlVccOff);
+    return wiring::On(control, wiring::VPP) || wiring::On(control, wiring::VCC);
 }
 
 void CloseRange(unsigned from, unsigned to, unsigned limit) {
@@ -120,10 +120,10 @@ void SleepNanos(long nanos) {
     if (!Powered(pending) && !Powered(page->written.load())) _exit(0);
     // As power-down does it: VPP off first, VCC only after VPP has surely gone. The other
     // lines stay as they were, so an STB pulse in progress does not end.
-    const uint8_t vppOff = pending | kControlVppOff;
+    const uint8_t vppOff = wiring::WithOn(pending, wiring::VPP, false);
     GuardWrite(fd, base, vppOff);
     SleepNanos(kVppToVccNanos);
-    GuardWrite(fd, base, vppOff | kControlVccOff);
+    GuardWrite(fd, base, wiring::WithOn(vppOff, wiring::VCC, false));
     _exit(0);
 }
 

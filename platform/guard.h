@@ -9,13 +9,7 @@
 #include <cstdint>
 #include <string>
 
-// Register values of the control bits that switch the board's supplies. AUTOFEED is inverted
-// by the port, so its bit set drives the line low: VPP off. INIT is not inverted and VCC is
-// active low, so its bit set drives the line high: VCC off.
-constexpr uint8_t kControlVppOff = 0x02;
-constexpr uint8_t kControlVccOff = 0x04;
-// The board at rest, as every power-down leaves it: STB high, VPP off, VCC off, P/V high.
-constexpr uint8_t kRestingControl = 0x06;
+#include "platform/wiring.h"
 
 // Guards are started only where the program drives real hardware; tests of the port devices
 // and the emulated board leave them off.

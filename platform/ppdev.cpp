@@ -98,7 +98,7 @@ bool Claim(PpdevContext* c, std::string* error) {
         CloseDevice(c);
         return false;
     }
-    uint8_t resting = kRestingControl;
+    uint8_t resting = wiring::kRestingControl;
     result = PpdevIoctl(c->fd, PPWCONTROL, &resting);
     if (result != 0) {
         *error = Failure("Cannot drive", c->path, result);
@@ -115,7 +115,7 @@ bool Claim(PpdevContext* c, std::string* error) {
 bool Open(void* context, std::string* error) {
     auto* c = static_cast<PpdevContext*>(context);
     if (c->fd < 0 && !Claim(c, error)) return false;
-    return c->guard.Start(c->fd, c->base, kRestingControl, error);
+    return c->guard.Start(c->fd, c->base, wiring::kRestingControl, error);
 }
 
 void Close(void* context) {

@@ -94,4 +94,14 @@ constexpr uint8_t AllHigh(Register reg) {
     return value;
 }
 
+// A register byte with a device line switched off (or on), the other lines as they were.
+constexpr uint8_t WithOn(uint8_t value, Line line, bool on) {
+    return WithHigh(value, line, LevelFor(line, on));
+}
+
+// The control register at rest, as every power-down leaves the board: STB high, VPP off, VCC
+// off, P/V high; bits 4 to 7 0 (no port interrupt, data lines as outputs).
+constexpr uint8_t kRestingControl =
+    WithHigh(WithOn(WithOn(WithHigh(0, STB, true), VPP, false), VCC, false), PV, true);
+
 } // namespace wiring

@@ -14,10 +14,10 @@
 #include "platform/wiring.h"
 
 uint8_t port = 0x00;
-// All four control lines high at the connector (0x04: STROBE, AUTOFEED and SELECT IN are
-// inverted by the port, INIT is not). Bits 4 to 7 stay 0: no port interrupt, data lines as
-// outputs.
-uint8_t control = wiring::AllHigh(wiring::Register::Control);
+// The board at rest (0x06: STB high, VPP off, VCC off, P/V high), so that the first write of
+// the start-up power-down never switches VPP on while VCC is off. Bits 4 to 7 stay 0: no port
+// interrupt, data lines as outputs.
+uint8_t control = wiring::kRestingControl;
 int16_t lpt;
 int lptport[3];
 int portfailed;

@@ -586,16 +586,18 @@ uint8_t NaturalId(int type) {
 
 // ---------------------------------------------------------------------------------------
 
-TEST(SequenceStart, ShadowsStartWithDataLowAndEveryControlLineHigh) {
+// The control shadow starts at rest (STB high, VPP off, VCC off, P/V high): the start-up
+// power-down's first write then never switches VPP on while VCC is off, whatever the port held.
+TEST(SequenceStart, ShadowsStartWithDataLowAndTheBoardAtRest) {
     EXPECT_EQ(kStartData, 0x00);
-    EXPECT_EQ(kStartControl, 0x04);
+    EXPECT_EQ(kStartControl, 0x06);
 }
 
 TEST_F(SequenceTest, FirstPowerDownFromTheStartShadows) {
     Prepare(GAL16V8, RandomFuses(1), nullptr, RandomBytes(8, 1));
-    port = 0x00;
-    control = 0x04;
-    Board().SetRegisters(port, control);
+    port = kStartData;
+    control = kStartControl;
+    Board().SetRegisters(0x00, 0x06);
     Model m{port, control, GAL16V8};
     m.TurnOff();
     TurnOff();
