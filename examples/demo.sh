@@ -39,7 +39,7 @@ board=(--virtual "$type" --chip "$chip" --type "$type")
 step "A new blank $type in the socket of the emulated board (created in $chip): its signature"
 run "$cli" "${board[@]}" read-pes
 
-step "Load JEDEC, then Write GAL; --yes answers the programming-parameter dialog"
+step "Load JEDEC, Write GAL, then Verify GAL; --yes answers the programming-parameter dialog"
 run "$cli" "${board[@]}" --yes write "$jed"
 
 step "Verify GAL against the same file, in a new run: the chip file kept the chip"
@@ -50,7 +50,7 @@ run "$cli" "${board[@]}" read "$readback"
 
 step "The map read back verifies against the chip, and so equals the map written"
 run "$cli" "${board[@]}" verify "$readback"
-fuse_checksum() { tr -d '\r' <"$1" | grep -io '^\*\{0,1\}C[0-9a-f]\{4\}' | tr -d '*' | tr a-f A-F; }
+fuse_checksum() { tr -d '\r' <"$1" | grep -io '^\*\{0,1\}C[0-9a-f]\{4\}' | sed 's/^\*\{0,1\}[Cc]//' | tr a-f A-F; }
 written=$(fuse_checksum "$jed")
 readc=$(fuse_checksum "$readback")
 echo "fuse checksum of the file written: $written, of the file read back: $readc"
