@@ -139,17 +139,55 @@ void StaticText::Sync(const engine::ControlState& state) {
     syncing_ = false;
 }
 
+int StaticText::Room() const {
+    int room = width();
+    if (wordWrap() || !(alignment() & Qt::AlignLeft) || !parentWidget()) return room;
+    // The original face is narrower than its stand-ins, so a text the template made just fit
+    // before a field runs up to (or under) that field here.
+    constexpr int kGapToField = 5;
+    for (QObject* child : parentWidget()->children()) {
+        auto* other = qobject_cast<QWidget*>(child);
+        if (!other || other == this || other->isHidden() || !ControlViewOf(other)) continue;
+        const QRect box = other->geometry();
+        if (box.left() > x() && box.left() < x() + width() && box.top() <= geometry().bottom() &&
+            box.bottom() >= y())
+            room = std::min(room, box.left() - x() - kGapToField);
+    }
+    return std::max(room, 0);
+}
+
+QFont StaticText::ShownFont() const {
+    const int room = Room();
+    const int advance = fontMetrics().horizontalAdvance(text());
+    // Only a label that fits its own box but runs into its field is narrowed; a text too long
+    // for its box keeps the dialog font and ends in an ellipsis.
+    if (wordWrap() || advance <= room || advance > width()) return font();
+    // A face's condensed cut (or Qt's stretch of it) narrows the letters a few percent at the
+    // same height; the widths do not shrink evenly with the factor, so each one is measured.
+    constexpr int kNarrowest = 80;
+    for (int stretch = 99; stretch >= kNarrowest; --stretch) {
+        QFont narrow = font();
+        narrow.setStretch(stretch);
+        if (QFontMetrics(narrow).horizontalAdvance(text()) <= room) return narrow;
+    }
+    return font();
+}
+
 bool StaticText::Elided() const {
-    return !wordWrap() && fontMetrics().horizontalAdvance(text()) > width();
+    return !wordWrap() && QFontMetrics(ShownFont()).horizontalAdvance(text()) > Room();
 }
 
 void StaticText::paintEvent(QPaintEvent* event) {
-    if (!Elided()) {
+    const QFont shownFont = ShownFont();
+    const bool elided = Elided();
+    if (!elided && shownFont == font()) {
         QLabel::paintEvent(event);
         return;
     }
     QPainter painter(this);
-    const QString shown = fontMetrics().elidedText(text(), Qt::ElideRight, width());
+    painter.setFont(shownFont);
+    const QString shown =
+        elided ? painter.fontMetrics().elidedText(text(), Qt::ElideRight, Room()) : text();
     style()->drawItemText(&painter, contentsRect(), static_cast<int>(alignment()), palette(),
                           isEnabled(), shown, foregroundRole());
 }

@@ -47,11 +47,19 @@ class StaticText : public QLabel, public ControlView {
     StaticText(const engine::ControlState& state, QWidget* parent);
     QWidget* widget() override { return this; }
     void Sync(const engine::ControlState& state) override;
-    // A one-line text wider than its control: drawn cut with an ellipsis, whole as tool tip.
+    // A one-line text wider than its room: drawn cut with an ellipsis, whole as tool tip.
     bool Elided() const;
+    // The font the text is drawn in: the dialog font, or a slightly condensed cut of it for a
+    // label that fits its own box but would otherwise run up to the field beside it.
+    QFont ShownFont() const;
 
   protected:
     void paintEvent(QPaintEvent* event) override;
+
+  private:
+    // The width a one-line text may take: its control's, but a left-aligned text stops short
+    // of a control that starts inside its box, as a label ends before its field.
+    int Room() const;
 };
 
 class IconControl : public QLabel, public ControlView {

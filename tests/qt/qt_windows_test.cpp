@@ -10,11 +10,13 @@
 #include <QMenuBar>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <algorithm>
 #include <set>
 #include <string>
 #include <vector>
 
 #include "platform/qt/dialog_font.h"
+#include "programmer/protocol.h"
 #include "tests/qt/qt_person.h"
 #include "tests/qt/qt_program.h"
 #include "tests/qt/qt_test_main.h"
@@ -259,6 +261,48 @@ TEST_F(QtWindows, ParameterDialogStandsAsItsTemplateSays) {
     EXPECT_EQ(progtime, 10);
 }
 
+// Where the rendered text of a label ends, in its parent's pixels: one past its last column of
+// ink (dark, opaque); its left edge where it shows nothing.
+int InkEnd(QLabel* label) {
+    const QImage image = label->grab().toImage().convertToFormat(QImage::Format_ARGB32);
+    int end = 0;
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = end; x < image.width(); ++x) {
+            const QRgb pixel = image.pixel(x, y);
+            if (qAlpha(pixel) > 128 && qGray(pixel) < 128) end = x + 1;
+        }
+    return label->x() + end * label->width() / std::max(1, image.width());
+}
+
+TEST_F(QtWindows, PulseLabelEndsClearOfItsList) {
+    ReadALatticeGal16v8();
+    const struct {
+        LPARAM mode;
+        const char* label;
+    } cases[] = {{kModeEraseGAL, "Erase-Pulse"}, {kModeWriteGAL, "Prog-Pulse"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.label);
+        Person person;
+        person.Then("the parameter dialog", [&] {
+            qtview::DialogWindow* w = ShownWindow(kProgramDialog);
+            if (!w) return false;
+            auto* label = ControlOf<qtview::StaticText>(w, kProgramPulseLabel);
+            auto* list = ControlOf<QComboBox>(w, kProgramPulseList);
+            if (!label || !list) return false;
+            EXPECT_EQ(label->text(), QString::fromLatin1(c.label));
+            EXPECT_FALSE(label->Elided()) << "the whole word fits before the list";
+            EXPECT_EQ(QFontInfo(label->ShownFont()).pointSize(), 8);
+            const int gap = list->x() - InkEnd(label);
+            EXPECT_GE(gap, 4) << "text ends at " << InkEnd(label) << ", list at " << list->x();
+            Click(ControlOf<QPushButton>(w, IDCANCEL));
+            return true;
+        });
+        person.Start();
+        EXPECT_EQ(DialogBoxParam(1, kProgramDialog, 0, ASSUREDLGPROC, c.mode), 0);
+        EXPECT_TRUE(person.Done());
+    }
+}
+
 TEST_F(QtWindows, OnlyTheFocusedControlIsMarkedHoweverItGotTheFocus) {
     ReadALatticeGal16v8();
     Person person;
@@ -320,6 +364,7 @@ TEST_F(QtWindows, OneLineTextTooWideForItsControlIsCutAtTheDialogSize) {
     EXPECT_EQ(QFontInfo(label.font()).pointSize(), 8);
     EXPECT_EQ(label.text(), Latin1(state.text)); // the engine's text, drawn cut
     EXPECT_EQ(label.toolTip(), Latin1(state.text));
+    EXPECT_EQ(label.ShownFont(), label.font()) << "a long line is cut, not narrowed";
     state.text = "5V";
     label.Sync(state);
     EXPECT_FALSE(label.Elided());
