@@ -10,6 +10,7 @@
 #include <map>
 #include <sstream>
 #include <string>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <vector>
 
@@ -197,6 +198,16 @@ TEST(Waveform, RegisterBytesShowAsTheDeviceSeesTheLines) {
     EXPECT_LT(d.Of("STB")[0].time, d.Of("STB")[1].time);
     EXPECT_LT(d.Of("STB")[1].time, d.Of("ROW")[0].time);
     EXPECT_EQ(WaveformError(), "");
+}
+
+// A FIFO nobody reads is refused at once, as for the trace, instead of waited on for ever.
+TEST(Waveform, AFifoNobodyReadsIsRefusedAtOnce) {
+    TempDir dir;
+    const std::string fifo = dir.File("fifo");
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0644), 0);
+    std::string error;
+    EXPECT_FALSE(OpenWaveform(fifo, "morvenix-cli 9.9", 0, &error));
+    EXPECT_NE(error.find("Cannot create the VCD file " + fifo), std::string::npos) << error;
 }
 
 struct Outcome {
