@@ -77,12 +77,16 @@ bool WriteAll(int fd, const char* bytes, size_t count) {
     return true;
 }
 
-// The new content over the old one in the same inode, for a file with several names.
+// The new content over the old one in the same inode, for a file with several names. The
+// space is reserved first, so that a full disk refuses before a byte is overwritten instead
+// of leaving the other names with the new content cut short.
 bool OverwriteInPlace(const Replacement& r) {
     const int fd = open(r.target.c_str(), O_WRONLY | O_CLOEXEC | O_NOFOLLOW);
     if (fd < 0) return false;
-    const bool ok = WriteAll(fd, r.content.data(), r.content.size()) &&
-                    ftruncate(fd, static_cast<off_t>(r.content.size())) == 0 && fsync(fd) == 0;
+    const bool ok =
+        (r.content.empty() || posix_fallocate(fd, 0, static_cast<off_t>(r.content.size())) == 0) &&
+        WriteAll(fd, r.content.data(), r.content.size()) &&
+        ftruncate(fd, static_cast<off_t>(r.content.size())) == 0 && fsync(fd) == 0;
     return close(fd) == 0 && ok;
 }
 

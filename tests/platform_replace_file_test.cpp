@@ -1,8 +1,12 @@
 // The one file replacer: what a replaced file keeps (its links, its mode, its other names),
 // what is never replaced (read-only files, directories, FIFOs), and that no temporary file
 // outlives a replacement, whether it succeeded or failed.
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sched.h>
+#include <sys/mount.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -175,6 +179,47 @@ TEST(ReplaceFileTest, AFailedReplacementLeavesTheOldFileAndNoTemporary) {
     const std::string longest = dir.File(std::string(255, 'n'));
     EXPECT_TRUE(ReplaceFile(longest, "x", &error)) << error;
     EXPECT_EQ(ReadFileBytes(longest), "x");
+}
+
+// A file with another name is overwritten in place; on a disk too full for it to grow there,
+// the other name keeps its old content whole rather than the new one cut short. The disk is a
+// small tmpfs of a child's own, which needs the privilege to mount (root, say).
+TEST(ReplaceFileTest, AFullDiskNeverLeavesAnotherNameHalfOverwritten) {
+    TempDir dir;
+    const std::string disk = dir.File("disk"), saved = disk + "/save", other = disk + "/other";
+    fs::create_directory(disk);
+    const std::string old(100, 'o'), fresh(3 * 4096, 'n');
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        if (unshare(CLONE_NEWNS) != 0 ||
+            mount("none", "/", nullptr, MS_REC | MS_PRIVATE, nullptr) ||
+            mount("tmpfs", disk.c_str(), "tmpfs", 0, "size=64k") != 0)
+            _exit(77);
+        WriteFileBytes(saved, old);
+        link(saved.c_str(), other.c_str());
+        // Filled to the last page, then room made for the new content exactly once: the
+        // temporary file takes it, and the old file cannot grow.
+        const std::string filler = disk + "/filler";
+        const int fd = open(filler.c_str(), O_WRONLY | O_CREAT, 0600);
+        const std::string page(4096, 'f');
+        off_t size = 0;
+        while (write(fd, page.data(), page.size()) == static_cast<ssize_t>(page.size()))
+            size += 4096;
+        if (ftruncate(fd, size - static_cast<off_t>(fresh.size())) != 0) _exit(3);
+        close(fd);
+        std::string error;
+        const bool replaced = ReplaceFile(saved, fresh, &error);
+        const std::string seen = ReadFileBytes(other);
+        // Either outcome keeps every name whole: replaced, or told and left as it was.
+        const bool whole = replaced ? ReadFileBytes(saved) == fresh : ReadFileBytes(saved) == old;
+        _exit(whole && (seen == old || seen == fresh) ? 0 : 1);
+    }
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status));
+    if (WEXITSTATUS(status) == 77) GTEST_SKIP() << "no privilege to mount a small file system";
+    EXPECT_EQ(WEXITSTATUS(status), 0) << "a name of the file was left half overwritten";
 }
 
 } // namespace
