@@ -68,6 +68,10 @@ void InstallSignalHandlers() {
     // end the program with the chip still powered.
     sigaction(SIGHUP, &action, nullptr);
     sigaction(SIGQUIT, &action, nullptr);
+    // A trace or VCD file on a pipe whose reader has gone fails its write with EPIPE, told
+    // like any lost trace, instead of ending the program in the middle of an operation.
+    action.sa_handler = SIG_IGN;
+    sigaction(SIGPIPE, &action, nullptr);
     SetInterruptHook(OnInterrupt);
 }
 

@@ -1,7 +1,9 @@
 // The desktop program's command line, run as a user runs it: --help and --version answer
 // without opening a window, every mistake is a usage error before anything starts, and
 // --trace records the port accesses of a window that is then ended by SIGTERM.
+#include <fcntl.h>
 #include <signal.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -123,6 +125,31 @@ TEST(DesktopCommandLine, TraceRecordsTheWindowsPortAccesses) {
         controlWrites += line.find(" W 037A ") != std::string::npos;
     }
     EXPECT_GT(controlWrites, 0) << "the start-up power-down drives the control register";
+}
+
+// A trace on a pipe whose reader has gone is a lost trace like any other: the window still
+// powers the board down on SIGTERM and tells what became of the trace, instead of dying of
+// SIGPIPE in the middle of whatever it was driving.
+TEST(DesktopCommandLine, ATracePipeWhoseReaderWentIsToldNotFatal) {
+    TempDir dir;
+    const std::string fifo = dir.File("trace.fifo");
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0644), 0);
+    int reader = open(fifo.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    ASSERT_GE(reader, 0);
+    const Outcome o = RunProgram(dir, {"--virtual", "GAL16V8", "--trace", fifo}, [&](pid_t pid) {
+        const std::string settings = dir.File("morvenix/win.ini");
+        for (int i = 0; i < 400 && ReadFileBytes(settings).find("Port=0") == std::string::npos; ++i)
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        close(reader);
+        reader = -1;
+        kill(pid, SIGTERM);
+    });
+    if (reader >= 0) close(reader);
+    EXPECT_EQ(o.status, 128 + SIGTERM) << o.err;
+    EXPECT_NE(o.err.find("the trace " + fifo + " could not be written: Broken pipe"),
+              std::string::npos)
+        << o.err;
+    EXPECT_NE(o.err.find("the board is powered down"), std::string::npos) << o.err;
 }
 
 } // namespace
