@@ -105,7 +105,9 @@ bool OpenWaveform(const std::string& path, const std::string& version, uint64_t 
     origin = originMicros;
     lastStamp = 0;
     shown.fill(-1);
-    fd = open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOCTTY, 0644);
+    // Non-blocking, so that a FIFO nobody reads is refused instead of waited on.
+    fd = open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_NONBLOCK | O_CLOEXEC | O_NOCTTY, 0644);
+    if (fd >= 0) fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK);
     if (fd < 0) {
         if (error) *error = "Cannot create the VCD file " + path + ": " + std::strerror(errno);
         return false;
