@@ -475,9 +475,12 @@ int RunSession(const Options& options) {
             Note("standard input can be read only once: give FILE or --map OTHER as a file");
             return 2;
         }
+        // show and test hold the fuse count against the type themselves: they also know the
+        // ATF22V10C's power-down fuse, which no map the programmer writes has.
+        const bool logic = options.command == "show" || options.command == "test";
         for (std::size_t i = 0; i < names.size(); ++i) {
             std::string refused;
-            if (!PrepareInput(names[i], options.type, &inputs[i], &refused)) {
+            if (!PrepareInput(names[i], logic ? 0 : options.type, &inputs[i], &refused)) {
                 Note(refused);
                 return 1;
             }
