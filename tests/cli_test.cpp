@@ -538,6 +538,20 @@ TEST_F(CliTest, ASignatureOfAnotherTypeIsOfferedAndTakenWithYes) {
                                 "Change to detected GAL type? [y]es/[n]o/[c]ancel y"))
         << r.err;
     EXPECT_EQ(r.out.rfind("JEDEC file for GAL20V8 created on", 0), 0u) << r.out;
+
+    // A map read for the GAL16V8 fits the GAL20V8 neither way: write and verify stop there,
+    // --yes or not, and the chip keeps what it held.
+    const std::string before = ReadFileBytes(Chip());
+    for (const char* command : {"write", "verify"}) {
+        const Result stopped =
+            Cli(board, {"--yes", command, kReal + "gal16v8-gatter-galasm20.jed"});
+        EXPECT_EQ(stopped.status, 1) << command;
+        EXPECT_TRUE(Contains(stopped.err, "the chip in the socket is not a GAL16V8, and the map "
+                                          "is for a GAL16V8"))
+            << stopped.err;
+        EXPECT_FALSE(Contains(stopped.err, "Verify ok.")) << stopped.err;
+        EXPECT_EQ(ReadFileBytes(Chip()), before) << command;
+    }
 }
 
 TEST_F(CliTest, APortThatIsNotPresentIsAFailure) {

@@ -85,6 +85,17 @@ int OnMessageBox(const engine::MessageBoxCall& call) {
                       "names)");
         return IDNO;
     }
+    const std::string& command = outcome.options->command;
+    if (buttons == MB_YESNOCANCEL && (command == "write" || command == "verify")) {
+        // The signature names another type. The map was read for --type: neither taking the
+        // other type nor going on with this one puts it on the chip, whatever the answer.
+        Tell(line);
+        Note(std::string("the chip in the socket is not a ") + galinfo[gal].name +
+             ", and the map is for a " + galinfo[gal].name +
+             ": check the chip, or run detect and give its type with --type");
+        outcome.failed = true;
+        return IDCANCEL;
+    }
     if (outcome.detecting) {
         // Unknown: try the next family's addressing. Another type: take it, it is the answer.
         Detail(line + (buttons == MB_YESNO ? " -> n  (detect)" : " -> y  (detect)"));
