@@ -359,6 +359,15 @@ TEST_F(CliTest, AReadThatCannotBeSavedSaysWhichFileAndKeepsNoPartialFile) {
     EXPECT_TRUE(std::filesystem::is_empty(target));
     for (const auto& entry : std::filesystem::directory_iterator(File("")))
         EXPECT_NE(entry.path().filename().string()[0], '.') << "left behind: " << entry.path();
+
+    // A directory that does not exist is said to be missing, not to be write-protected.
+    const std::string nowhere = File("missing") + "/out.jed";
+    const Result missing = Cli(board, {"read", nowhere});
+    EXPECT_EQ(missing.status, 1);
+    EXPECT_TRUE(
+        Contains(missing.err, nowhere + " was not saved: there is no directory " + File("missing")))
+        << missing.err;
+    EXPECT_FALSE(Contains(missing.err, "not writable")) << missing.err;
 }
 
 // A chip file that cannot be used is named with what to do, and is left as it was.

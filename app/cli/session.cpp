@@ -193,7 +193,9 @@ void ExplainSaveFailure(const std::string& file) {
     namespace fs = std::filesystem;
     std::error_code ec;
     fs::path dir = fs::absolute(file, ec).parent_path();
-    if (access(dir.c_str(), W_OK) != 0)
+    if (!fs::is_directory(dir, ec))
+        Note(file + " was not saved: there is no directory " + dir.string());
+    else if (access(dir.c_str(), W_OK) != 0)
         Note(file + " was not saved: the directory " + dir.string() + " is not writable");
     else
         Note(file + " was not saved (check the free space in " + dir.string() + ", that " + file +
