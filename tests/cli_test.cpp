@@ -548,6 +548,14 @@ TEST_F(CliTest, ASignatureOfAnotherTypeIsOfferedAndTakenWithYes) {
         << r.err;
     EXPECT_EQ(r.out.rfind("JEDEC file for GAL20V8 created on", 0), 0u) << r.out;
 
+    // --no declines: the read stops instead of going on with the GAL16V8's addressing.
+    const std::string declined = File("declined.jed");
+    const Result no = Cli(board, {"--no", "read", declined});
+    EXPECT_EQ(no.status, 1);
+    EXPECT_TRUE(Contains(no.err, "Change to detected GAL type? [y]es/[n]o/[c]ancel c  (--no)"))
+        << no.err;
+    EXPECT_FALSE(std::filesystem::exists(declined));
+
     // A map read for the GAL16V8 fits the GAL20V8 neither way: write and verify stop there,
     // --yes or not, and the chip keeps what it held.
     const std::string before = ReadFileBytes(Chip());
