@@ -268,6 +268,21 @@ TEST_F(CliTest, UsageErrorsExitWithStatus2) {
         EXPECT_TRUE(Contains(r.err, c.says)) << r.err;
         EXPECT_EQ(r.out, "");
     }
+    // The trace and the VCD file are created empty before the command reads its files.
+    const std::string mine = File("mine.jed");
+    const std::string text = ReadFileBytes(kReal + "gal16v8-bbc-multirom-cupl-vectors.jed");
+    WriteFileBytes(mine, text);
+    for (const std::vector<std::string>& args :
+         {std::vector<std::string>{"--virtual", "GAL16V8", "--type", "GAL16V8", "--trace", mine,
+                                   "--yes", "write", mine},
+          {"--type", "GAL16V8", "--vcd", mine, "check", mine},
+          {"--vcd", mine, "test", kReal + "gal16v8-bbc-multirom-cupl-vectors.jed", "--map", mine},
+          {"--virtual", "GAL16V8", "--type", "GAL16V8", "--trace", mine, "read", mine}}) {
+        const Result r = Cli(args);
+        EXPECT_EQ(r.status, 2) << args[args.size() - 1];
+        EXPECT_TRUE(Contains(r.err, mine + " would be created empty over " + mine)) << r.err;
+        EXPECT_EQ(ReadFileBytes(mine), text);
+    }
     const Result help = Cli({"--help"});
     EXPECT_EQ(help.status, 0);
     EXPECT_TRUE(Contains(help.out, "usage: morvenix-cli")) << help.out;

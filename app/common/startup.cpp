@@ -183,6 +183,13 @@ bool CheckStartOptions(const StartOptions& options, std::string* error) {
                          " name the same file " + *files[j].second;
                 return false;
             }
+    for (const auto& [option, file] : {files[1], files[2]})
+        for (const std::string& used : options.commandFiles)
+            if (SameFile(*file, used)) {
+                *error = std::string(option) + " " + *file + " would be created empty over " +
+                         used + ", a file of the command";
+                return false;
+            }
     return true;
 }
 
