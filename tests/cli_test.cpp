@@ -268,7 +268,8 @@ TEST_F(CliTest, UsageErrorsExitWithStatus2) {
         EXPECT_TRUE(Contains(r.err, c.says)) << r.err;
         EXPECT_EQ(r.out, "");
     }
-    // The trace and the VCD file are created empty before the command reads its files.
+    // The trace and the VCD file are created empty before the command reads its files; the
+    // chip file is written over the file read saved.
     const std::string mine = File("mine.jed");
     const std::string text = ReadFileBytes(kReal + "gal16v8-bbc-multirom-cupl-vectors.jed");
     WriteFileBytes(mine, text);
@@ -280,9 +281,18 @@ TEST_F(CliTest, UsageErrorsExitWithStatus2) {
           {"--virtual", "GAL16V8", "--type", "GAL16V8", "--trace", mine, "read", mine}}) {
         const Result r = Cli(args);
         EXPECT_EQ(r.status, 2) << args[args.size() - 1];
-        EXPECT_TRUE(Contains(r.err, mine + " would be created empty over " + mine)) << r.err;
+        EXPECT_TRUE(Contains(r.err, mine + " is also the command's file " + mine)) << r.err;
         EXPECT_EQ(ReadFileBytes(mine), text);
     }
+    const std::vector<std::string> board = {"--virtual", "GAL16V8", "--chip",
+                                            Chip(),      "--type",  "GAL16V8"};
+    ASSERT_EQ(Cli(board, {"--yes", "write", mine}).status, 0);
+    const std::string chip = ReadFileBytes(Chip());
+    const Result overChip = Cli(board, {"read", Chip()});
+    EXPECT_EQ(overChip.status, 2);
+    EXPECT_TRUE(Contains(overChip.err, "--chip " + Chip() + " is also the command's file"))
+        << overChip.err;
+    EXPECT_EQ(ReadFileBytes(Chip()), chip);
     const Result help = Cli({"--help"});
     EXPECT_EQ(help.status, 0);
     EXPECT_TRUE(Contains(help.out, "usage: morvenix-cli")) << help.out;

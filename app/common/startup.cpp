@@ -183,11 +183,11 @@ bool CheckStartOptions(const StartOptions& options, std::string* error) {
                          " name the same file " + *files[j].second;
                 return false;
             }
-    for (const auto& [option, file] : {files[1], files[2]})
+    for (const auto& [option, file] : files)
         for (const std::string& used : options.commandFiles)
             if (SameFile(*file, used)) {
-                *error = std::string(option) + " " + *file + " would be created empty over " +
-                         used + ", a file of the command";
+                *error = std::string(option) + " " + *file + " is also the command's file " + used +
+                         ": one would destroy the other";
                 return false;
             }
     return true;

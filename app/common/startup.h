@@ -20,8 +20,8 @@ struct StartOptions {
     std::string vcdFile;     // --vcd FILE: the device lines as a Value Change Dump
     bool realTime = false;   // --real-time: the emulated board on the real clock
     bool noPorts = false;    // attach no port device at all (a program that touches no chip)
-    // The files the program's command reads or writes, which the trace and the VCD file,
-    // created empty at the start, must not be.
+    // The files the program's command reads or writes: the trace and the VCD file, created
+    // empty at the start, and the chip file, written at the end, must not be one of them.
     std::vector<std::string> commandFiles;
 };
 
