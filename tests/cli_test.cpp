@@ -581,19 +581,27 @@ TEST_F(CliTest, ASignatureOfAnotherTypeIsOfferedAndTakenWithYes) {
         << no.err;
     EXPECT_FALSE(std::filesystem::exists(declined));
 
-    // A map read for the GAL16V8 fits the GAL20V8 neither way: write and verify stop there,
-    // --yes or not, and the chip keeps what it held.
+    // A map read for the GAL16V8 does not fit the GAL20V8 that --yes switches to: write and
+    // verify stop there, and the chip keeps what it held.
     const std::string before = ReadFileBytes(Chip());
     for (const char* command : {"write", "verify"}) {
         const Result stopped =
             Cli(board, {"--yes", command, kReal + "gal16v8-gatter-galasm20.jed"});
         EXPECT_EQ(stopped.status, 1) << command;
-        EXPECT_TRUE(Contains(stopped.err, "the chip in the socket is not a GAL16V8, and the map "
-                                          "is for a GAL16V8"))
+        EXPECT_TRUE(Contains(stopped.err, "the chip answers as a GAL20V8, whose fuse map is laid "
+                                          "out unlike the GAL16V8 map that was loaded"))
             << stopped.err;
         EXPECT_FALSE(Contains(stopped.err, "Verify ok.")) << stopped.err;
         EXPECT_EQ(ReadFileBytes(Chip()), before) << command;
     }
+    // The ATF22V10B takes a GAL22V10 map fuse for fuse: switching to it is what --yes is for.
+    const std::string atf = File("atf.txt");
+    const std::vector<std::string> atfBoard = {"--virtual", "ATF22V10B", "--chip",
+                                               atf,         "--type",    "GAL22V10"};
+    const Result same =
+        Cli(atfBoard, {"--yes", "write", kReal + "gal22v10-c128-u3-cupl-vectors.jed"});
+    EXPECT_EQ(same.status, 0) << same.err;
+    EXPECT_TRUE(Contains(same.err, "Morvenix: Verify ok.")) << same.err;
 }
 
 TEST_F(CliTest, APortThatIsNotPresentIsAFailure) {

@@ -49,6 +49,10 @@ struct Outcome {
 
 extern Outcome outcome;
 
+// write and verify: false, having told why, when the signature check switched to a type
+// whose fuse map is laid out unlike the one the map was loaded for.
+bool MapFitsTheType();
+
 // Installs the message-box, file-dialog and dialog responders of templates 2 and 4.
 void InstallResponders();
 

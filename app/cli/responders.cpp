@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <string>
 
+#include "app/cli/map_report.h"
 #include "app/cli/outcome.h"
 #include "app/cli/terminal.h"
 #include "device/device.h"
@@ -85,17 +86,6 @@ int OnMessageBox(const engine::MessageBoxCall& call) {
                       "names)");
         return IDNO;
     }
-    const std::string& command = outcome.options->command;
-    if (buttons == MB_YESNOCANCEL && (command == "write" || command == "verify")) {
-        // The signature names another type. The map was read for --type: neither taking the
-        // other type nor going on with this one puts it on the chip, whatever the answer.
-        Tell(line);
-        Note(std::string("the chip in the socket is not a ") + galinfo[gal].name +
-             ", and the map is for a " + galinfo[gal].name +
-             ": check the chip, or run detect and give its type with --type");
-        outcome.failed = true;
-        return IDCANCEL;
-    }
     if (outcome.detecting) {
         // Unknown: try the next family's addressing. Another type: take it, it is the answer.
         Detail(line + (buttons == MB_YESNO ? " -> n  (detect)" : " -> y  (detect)"));
@@ -160,6 +150,21 @@ std::optional<std::string> OnFileDialog(const engine::FileDialogCall& call) {
     return "\"" + full.string() + "\"";
 }
 
+} // namespace
+
+bool MapFitsTheType() {
+    const Options& o = *outcome.options;
+    const bool mapLoaded = o.command == "write" || o.command == "verify";
+    if (!mapLoaded || !o.type || SameFuseLayout(gal, o.type)) return true;
+    Note(std::string("the chip answers as a ") + galinfo[gal].name + ", whose fuse map is laid " +
+         "out unlike the " + galinfo[o.type].name + " map that was loaded: give --type " +
+         galinfo[gal].name + " and a map for it");
+    outcome.failed = true;
+    return false;
+}
+
+namespace {
+
 std::string Offered(const engine::ControlState* list) {
     std::string offered;
     for (const auto& item : list->items)
@@ -205,6 +210,10 @@ void OnProgramDialog(HWND dlg) {
         Note("no " + label + " is preselected (the signature's value is not in the list); " +
              "choose one with --pulse:" + Offered(list) + " (ms)");
         outcome.failed = true;
+        engine::UserClick(dlg, IDCANCEL);
+        return;
+    }
+    if (!MapFitsTheType()) {
         engine::UserClick(dlg, IDCANCEL);
         return;
     }

@@ -258,6 +258,7 @@ bool Verify(HWND dlg) {
         outcome.failed = true;
         return false;
     }
+    if (!MapFitsTheType()) return false;
     const int fuses = galinfo[gal].fuses;
     if (std::memcmp(backup, fusemap, static_cast<std::size_t>(fuses)) == 0) {
         Say(std::string(progname) + ": Verify ok.");
