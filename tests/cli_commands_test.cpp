@@ -85,6 +85,18 @@ TEST_P(CliWriteTest, WriteVerifiesThenSetsTheSecurityFuseAndTheSecuredChipIsRefu
     EXPECT_TRUE(Contains(r.err, secured)) << r.err;
 }
 
+// An ATF22V10C written and read with the GAL22V10's addressing gives no signature and only
+// zeros: that is not told as a secured chip, which the user would erase.
+TEST_F(CliTest, ZerosAfterAnUnknownSignatureAreNotCalledASecuredChip) {
+    const std::vector<std::string> board = {"--virtual", "ATF22V10C", "--chip",
+                                            Chip(),      "--type",    "GAL22V10"};
+    const Result r = Cli(board, {"--yes", "write", kReal + "gal22v10-c128-u3-cupl-vectors.jed"});
+    EXPECT_EQ(r.status, 1);
+    EXPECT_FALSE(Contains(r.err, "the chip is secured")) << r.err;
+    EXPECT_TRUE(Contains(r.err, "the chip may be of another type (try detect) or secured"))
+        << r.err;
+}
+
 INSTANTIATE_TEST_SUITE_P(
     Families, CliWriteTest,
     ::testing::Values(FamilyCase{"GAL16V8", "gal16v8-gatter-galasm20.jed"},

@@ -96,6 +96,8 @@ int OnMessageBox(const engine::MessageBoxCall& call) {
         Detail(line + " -> later: SECURITY after \"Verify ok.\"");
         return IDNO;
     }
+    // The only Yes/No question with the question mark: "Unknown or illegal PES, continue?".
+    if (buttons == MB_YESNO && icon == MB_ICONQUESTION) outcome.unknownSignature = true;
     const char* choices = buttons == MB_YESNO ? "yn" : "ync";
     Reply reply;
     if (outcome.Declining()) {

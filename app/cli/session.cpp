@@ -51,6 +51,13 @@ std::string EditorText(HWND dlg) {
     return engine::Control(dlg, kEditor)->text;
 }
 
+// A map of zeros after a signature the type does not know may be the wrong addressing.
+void NoteSecuredChip() {
+    if (!outcome.unknownSignature) return Note(kSecuredChip);
+    Note(std::string("every fuse reads 0 and the signature is not a ") + galinfo[gal].name +
+         "'s: the chip may be of another type (try detect) or secured (its security fuse set)");
+}
+
 bool StandardOutputFailed() {
     if (std::fflush(stdout) == 0 && !std::ferror(stdout)) return false;
     Note(std::string("cannot write to standard output: ") + std::strerror(errno));
@@ -267,7 +274,7 @@ bool Verify(HWND dlg) {
     Tell(std::string(progname) + ": Verify failed!");
     outcome.failed = true;
     if (LooksSecured(gal, backup)) {
-        Note(kSecuredChip);
+        NoteSecuredChip();
         return false;
     }
     Tell(std::string("fuses that differ (file ") + galinfo[gal].name + " map vs chip):");
@@ -333,7 +340,7 @@ void RunCheck(HWND dlg, const InputFile& input, bool strict) {
 void RunRead(HWND dlg, const std::string& file) {
     if (!ReadChip(dlg)) return;
     if (LooksSecured(gal, fusemap)) {
-        Note(kSecuredChip);
+        NoteSecuredChip();
         outcome.failed = true;
         return;
     }
@@ -372,7 +379,7 @@ void RunBlankCheck(HWND dlg) {
         return;
     }
     outcome.failed = true;
-    if (LooksSecured(gal, fusemap)) Note(kSecuredChip);
+    if (LooksSecured(gal, fusemap)) NoteSecuredChip();
     Tell(std::string(galinfo[gal].name) + " is not blank: programmed fuses: " + programmed);
 }
 
