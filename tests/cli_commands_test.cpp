@@ -85,6 +85,18 @@ TEST_P(CliWriteTest, WriteVerifiesThenSetsTheSecurityFuseAndTheSecuredChipIsRefu
     EXPECT_TRUE(Contains(r.err, secured)) << r.err;
 }
 
+// An ATF22V10C written and read with the GAL22V10's addressing gives no signature and only
+// zeros: that is not told as a secured chip, which the user would erase.
+TEST_F(CliTest, ZerosAfterAnUnknownSignatureAreNotCalledASecuredChip) {
+    const std::vector<std::string> board = {"--virtual", "ATF22V10C", "--chip",
+                                            Chip(),      "--type",    "GAL22V10"};
+    const Result r = Cli(board, {"--yes", "write", kReal + "gal22v10-c128-u3-cupl-vectors.jed"});
+    EXPECT_EQ(r.status, 1);
+    EXPECT_FALSE(Contains(r.err, "the chip is secured")) << r.err;
+    EXPECT_TRUE(Contains(r.err, "the chip may be of another type (try detect) or secured"))
+        << r.err;
+}
+
 INSTANTIATE_TEST_SUITE_P(
     Families, CliWriteTest,
     ::testing::Values(FamilyCase{"GAL16V8", "gal16v8-gatter-galasm20.jed"},
@@ -461,4 +473,20 @@ TEST_F(CliTest, TestRunsAFilesVectorsAgainstTheMapReadBackFromAChip) {
 
     r = Cli({"test", MORVENIX_SOURCE_DIR "/examples/gal16v8-pattern.jed"});
     EXPECT_EQ(r.status, 1) << "a file without vectors";
+
+    // QF5893: the ATF22V10C's power-down fuse past the standard map, which makes pin 4 the
+    // power-down input; the map is that type's, with --type or without.
+    std::string text = ReadFileBytes(kReal + "atf22v10c-type103a-counter-galette.jed");
+    text.replace(text.find("*QF5892"), 7, "*QF5893");
+    text.insert(text.find("*C"), "*L5892 1\n");
+    const std::string powerDown = File("power-down.jed");
+    WriteFileBytes(powerDown, text);
+    for (const std::vector<std::string>& args :
+         {std::vector<std::string>{"--accept-checksum", "show", powerDown},
+          {"--accept-checksum", "--type", "ATF22V10C", "show", powerDown}}) {
+        r = Cli(args);
+        EXPECT_EQ(r.status, 0) << r.err;
+        EXPECT_EQ(r.out.rfind("ATF22V10C\nnote: the power-down fuse (5892) is set", 0), 0u)
+            << r.out;
+    }
 }

@@ -163,6 +163,11 @@ TEST_F(CliFaultsTest, ATraceThatCannotBeWrittenIsReportedOnceAndTheCommandStillE
         box.Run(CliCall{Board({"--trace", fifo, "--yes", "erase"}), {}, -1, "/dev/null", 10});
     EXPECT_EQ(blocked.status, 1);
     EXPECT_TRUE(Contains(blocked.err, fifo)) << blocked.err;
+    CliCall vcdCall{Board({"--vcd", fifo, "--yes", "erase"})};
+    vcdCall.seconds = 10;
+    const CliRun vcd = box.Run(vcdCall);
+    EXPECT_EQ(vcd.status, 1);
+    EXPECT_TRUE(Contains(vcd.err, "Cannot create the VCD file " + fifo)) << vcd.err;
     EXPECT_EQ(ReadFileBytes(Chip()), chip);
     ExpectNothingLeftBehind();
 }

@@ -268,6 +268,31 @@ TEST_F(CliTest, UsageErrorsExitWithStatus2) {
         EXPECT_TRUE(Contains(r.err, c.says)) << r.err;
         EXPECT_EQ(r.out, "");
     }
+    // The trace and the VCD file are created empty before the command reads its files; the
+    // chip file is written over the file read saved.
+    const std::string mine = File("mine.jed");
+    const std::string text = ReadFileBytes(kReal + "gal16v8-bbc-multirom-cupl-vectors.jed");
+    WriteFileBytes(mine, text);
+    for (const std::vector<std::string>& args :
+         {std::vector<std::string>{"--virtual", "GAL16V8", "--type", "GAL16V8", "--trace", mine,
+                                   "--yes", "write", mine},
+          {"--type", "GAL16V8", "--vcd", mine, "check", mine},
+          {"--vcd", mine, "test", kReal + "gal16v8-bbc-multirom-cupl-vectors.jed", "--map", mine},
+          {"--virtual", "GAL16V8", "--type", "GAL16V8", "--trace", mine, "read", mine}}) {
+        const Result r = Cli(args);
+        EXPECT_EQ(r.status, 2) << args[args.size() - 1];
+        EXPECT_TRUE(Contains(r.err, mine + " is also the command's file " + mine)) << r.err;
+        EXPECT_EQ(ReadFileBytes(mine), text);
+    }
+    const std::vector<std::string> board = {"--virtual", "GAL16V8", "--chip",
+                                            Chip(),      "--type",  "GAL16V8"};
+    ASSERT_EQ(Cli(board, {"--yes", "write", mine}).status, 0);
+    const std::string chip = ReadFileBytes(Chip());
+    const Result overChip = Cli(board, {"read", Chip()});
+    EXPECT_EQ(overChip.status, 2);
+    EXPECT_TRUE(Contains(overChip.err, "--chip " + Chip() + " is also the command's file"))
+        << overChip.err;
+    EXPECT_EQ(ReadFileBytes(Chip()), chip);
     const Result help = Cli({"--help"});
     EXPECT_EQ(help.status, 0);
     EXPECT_TRUE(Contains(help.out, "usage: morvenix-cli")) << help.out;
@@ -359,6 +384,15 @@ TEST_F(CliTest, AReadThatCannotBeSavedSaysWhichFileAndKeepsNoPartialFile) {
     EXPECT_TRUE(std::filesystem::is_empty(target));
     for (const auto& entry : std::filesystem::directory_iterator(File("")))
         EXPECT_NE(entry.path().filename().string()[0], '.') << "left behind: " << entry.path();
+
+    // A directory that does not exist is said to be missing, not to be write-protected.
+    const std::string nowhere = File("missing") + "/out.jed";
+    const Result missing = Cli(board, {"read", nowhere});
+    EXPECT_EQ(missing.status, 1);
+    EXPECT_TRUE(
+        Contains(missing.err, nowhere + " was not saved: there is no directory " + File("missing")))
+        << missing.err;
+    EXPECT_FALSE(Contains(missing.err, "not writable")) << missing.err;
 }
 
 // A chip file that cannot be used is named with what to do, and is left as it was.
@@ -538,6 +572,36 @@ TEST_F(CliTest, ASignatureOfAnotherTypeIsOfferedAndTakenWithYes) {
                                 "Change to detected GAL type? [y]es/[n]o/[c]ancel y"))
         << r.err;
     EXPECT_EQ(r.out.rfind("JEDEC file for GAL20V8 created on", 0), 0u) << r.out;
+
+    // --no declines: the read stops instead of going on with the GAL16V8's addressing.
+    const std::string declined = File("declined.jed");
+    const Result no = Cli(board, {"--no", "read", declined});
+    EXPECT_EQ(no.status, 1);
+    EXPECT_TRUE(Contains(no.err, "Change to detected GAL type? [y]es/[n]o/[c]ancel c  (--no)"))
+        << no.err;
+    EXPECT_FALSE(std::filesystem::exists(declined));
+
+    // A map read for the GAL16V8 does not fit the GAL20V8 that --yes switches to: write and
+    // verify stop there, and the chip keeps what it held.
+    const std::string before = ReadFileBytes(Chip());
+    for (const char* command : {"write", "verify"}) {
+        const Result stopped =
+            Cli(board, {"--yes", command, kReal + "gal16v8-gatter-galasm20.jed"});
+        EXPECT_EQ(stopped.status, 1) << command;
+        EXPECT_TRUE(Contains(stopped.err, "the chip answers as a GAL20V8, whose fuse map is laid "
+                                          "out unlike the GAL16V8 map that was loaded"))
+            << stopped.err;
+        EXPECT_FALSE(Contains(stopped.err, "Verify ok.")) << stopped.err;
+        EXPECT_EQ(ReadFileBytes(Chip()), before) << command;
+    }
+    // The ATF22V10B takes a GAL22V10 map fuse for fuse: switching to it is what --yes is for.
+    const std::string atf = File("atf.txt");
+    const std::vector<std::string> atfBoard = {"--virtual", "ATF22V10B", "--chip",
+                                               atf,         "--type",    "GAL22V10"};
+    const Result same =
+        Cli(atfBoard, {"--yes", "write", kReal + "gal22v10-c128-u3-cupl-vectors.jed"});
+    EXPECT_EQ(same.status, 0) << same.err;
+    EXPECT_TRUE(Contains(same.err, "Morvenix: Verify ok.")) << same.err;
 }
 
 TEST_F(CliTest, APortThatIsNotPresentIsAFailure) {

@@ -21,18 +21,18 @@ void Say(const std::string& file, const std::string& text) {
 }
 
 // The type a fuse count names: the 16V8 count is shared with the ATF16V8B and the 22V10
-// counts (with or without UES, with the ATF22V10C's power-down fuse) with the Atmel parts,
-// whose logic reads the same.
+// counts (with or without UES) with the Atmel parts, whose logic reads the same. Only the
+// ATF22V10C has the power-down fuse past them, and it changes what pin 4 does.
 int TypeOfFuseCount(int fuses) {
     for (int t : {GAL16V8, GAL20V8, GAL22V10})
         if (galinfo[t].fuses == fuses) return t;
-    const int v10Logic = galinfo[GAL22V10].uesfuse;
-    return fuses == v10Logic || fuses == galinfo[GAL22V10].fuses + 1 ? GAL22V10 : UNKNOWN;
+    if (fuses == galinfo[GAL22V10].uesfuse) return GAL22V10;
+    return fuses == galinfo[ATF22V10C].fuses + 1 ? ATF22V10C : UNKNOWN;
 }
 
 bool FuseCountFits(int type, int fuses) {
     if (fuses == 0 || fuses == galinfo[type].fuses) return true;
-    return Is22V10Family(type) && TypeOfFuseCount(fuses) == GAL22V10;
+    return Is22V10Family(type) && Is22V10Family(TypeOfFuseCount(fuses));
 }
 
 struct Loaded {

@@ -51,6 +51,12 @@ std::vector<std::string> DifferenceReport(int type, const char* file, const char
     return lines;
 }
 
+bool SameFuseLayout(int a, int b) {
+    const GALINFO &x = galinfo[a], &y = galinfo[b];
+    return x.fuses == y.fuses && x.rows == y.rows && x.bits == y.bits && x.uesfuse == y.uesfuse &&
+           x.cfg == y.cfg;
+}
+
 std::string ProgrammedFuses(int type, const char* map) {
     int count[3] = {0, 0, 0}, total = 0;
     for (int f = 0; f < galinfo[type].fuses; ++f)

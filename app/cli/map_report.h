@@ -21,6 +21,10 @@ std::vector<std::string> DifferenceReport(int type, const char* file, const char
 // "array 12, UES 0, configuration 3".
 std::string ProgrammedFuses(int type, const char* map);
 
+// Whether a map of one type means the same fuses on the other (GAL16V8 and ATF16V8B; the
+// GAL22V10 and the Atmel 22V10s).
+bool SameFuseLayout(int a, int b);
+
 extern const char kSecuredChip[];
 
 } // namespace cli

@@ -245,6 +245,12 @@ bool CheckCommand(Options* options, bool yes, bool no, bool quiet, bool verbose,
     options->verbosity = quiet     ? Verbosity::Quiet
                          : verbose ? Verbosity::Verbose
                                    : Verbosity::Normal;
+    const bool namesFile = options->command == "read" || options->command == "write" ||
+                           options->command == "verify" || options->command == "check" ||
+                           options->command == "show" || options->command == "test";
+    for (const std::string& file :
+         {namesFile && !options->args.empty() ? options->args[0] : "", options->mapFile})
+        if (!file.empty() && file != "-") options->start.commandFiles.push_back(file);
     if (!startup::CheckStartOptions(options->start, error)) return false;
     if (options->command.empty()) {
         *error = "no command given";

@@ -27,6 +27,9 @@ struct Outcome {
     bool deferSecurity = false, securityDeferred = false;
     // detect: the signature check's questions are answered without asking anybody.
     bool detecting = false;
+    // The signature check read no signature it knows and was told to go on: a map of zeros is
+    // then as likely another type's addressing as a secured chip.
+    bool unknownSignature = false;
     // The pulse widths a parameter dialog offered, read before the board is touched.
     bool preflight = false;
     std::vector<int> offered;
@@ -48,6 +51,10 @@ struct Outcome {
 };
 
 extern Outcome outcome;
+
+// write and verify: false, having told why, when the signature check switched to a type
+// whose fuse map is laid out unlike the one the map was loaded for.
+bool MapFitsTheType();
 
 // Installs the message-box, file-dialog and dialog responders of templates 2 and 4.
 void InstallResponders();

@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <string>
 
+#include "app/cli/map_report.h"
 #include "app/cli/outcome.h"
 #include "app/cli/terminal.h"
 #include "device/device.h"
@@ -95,6 +96,8 @@ int OnMessageBox(const engine::MessageBoxCall& call) {
         Detail(line + " -> later: SECURITY after \"Verify ok.\"");
         return IDNO;
     }
+    // The only Yes/No question with the question mark: "Unknown or illegal PES, continue?".
+    if (buttons == MB_YESNO && icon == MB_ICONQUESTION) outcome.unknownSignature = true;
     const char* choices = buttons == MB_YESNO ? "yn" : "ync";
     Reply reply;
     if (outcome.Declining()) {
@@ -149,6 +152,21 @@ std::optional<std::string> OnFileDialog(const engine::FileDialogCall& call) {
     return "\"" + full.string() + "\"";
 }
 
+} // namespace
+
+bool MapFitsTheType() {
+    const Options& o = *outcome.options;
+    const bool mapLoaded = o.command == "write" || o.command == "verify";
+    if (!mapLoaded || !o.type || SameFuseLayout(gal, o.type)) return true;
+    Note(std::string("the chip answers as a ") + galinfo[gal].name + ", whose fuse map is laid " +
+         "out unlike the " + galinfo[o.type].name + " map that was loaded: give --type " +
+         galinfo[gal].name + " and a map for it");
+    outcome.failed = true;
+    return false;
+}
+
+namespace {
+
 std::string Offered(const engine::ControlState* list) {
     std::string offered;
     for (const auto& item : list->items)
@@ -194,6 +212,10 @@ void OnProgramDialog(HWND dlg) {
         Note("no " + label + " is preselected (the signature's value is not in the list); " +
              "choose one with --pulse:" + Offered(list) + " (ms)");
         outcome.failed = true;
+        engine::UserClick(dlg, IDCANCEL);
+        return;
+    }
+    if (!MapFitsTheType()) {
         engine::UserClick(dlg, IDCANCEL);
         return;
     }

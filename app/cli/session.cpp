@@ -51,6 +51,13 @@ std::string EditorText(HWND dlg) {
     return engine::Control(dlg, kEditor)->text;
 }
 
+// A map of zeros after a signature the type does not know may be the wrong addressing.
+void NoteSecuredChip() {
+    if (!outcome.unknownSignature) return Note(kSecuredChip);
+    Note(std::string("every fuse reads 0 and the signature is not a ") + galinfo[gal].name +
+         "'s: the chip may be of another type (try detect) or secured (its security fuse set)");
+}
+
 bool StandardOutputFailed() {
     if (std::fflush(stdout) == 0 && !std::ferror(stdout)) return false;
     Note(std::string("cannot write to standard output: ") + std::strerror(errno));
@@ -193,7 +200,9 @@ void ExplainSaveFailure(const std::string& file) {
     namespace fs = std::filesystem;
     std::error_code ec;
     fs::path dir = fs::absolute(file, ec).parent_path();
-    if (access(dir.c_str(), W_OK) != 0)
+    if (!fs::is_directory(dir, ec))
+        Note(file + " was not saved: there is no directory " + dir.string());
+    else if (access(dir.c_str(), W_OK) != 0)
         Note(file + " was not saved: the directory " + dir.string() + " is not writable");
     else
         Note(file + " was not saved (check the free space in " + dir.string() + ", that " + file +
@@ -256,6 +265,7 @@ bool Verify(HWND dlg) {
         outcome.failed = true;
         return false;
     }
+    if (!MapFitsTheType()) return false;
     const int fuses = galinfo[gal].fuses;
     if (std::memcmp(backup, fusemap, static_cast<std::size_t>(fuses)) == 0) {
         Say(std::string(progname) + ": Verify ok.");
@@ -264,7 +274,7 @@ bool Verify(HWND dlg) {
     Tell(std::string(progname) + ": Verify failed!");
     outcome.failed = true;
     if (LooksSecured(gal, backup)) {
-        Note(kSecuredChip);
+        NoteSecuredChip();
         return false;
     }
     Tell(std::string("fuses that differ (file ") + galinfo[gal].name + " map vs chip):");
@@ -330,7 +340,7 @@ void RunCheck(HWND dlg, const InputFile& input, bool strict) {
 void RunRead(HWND dlg, const std::string& file) {
     if (!ReadChip(dlg)) return;
     if (LooksSecured(gal, fusemap)) {
-        Note(kSecuredChip);
+        NoteSecuredChip();
         outcome.failed = true;
         return;
     }
@@ -369,7 +379,7 @@ void RunBlankCheck(HWND dlg) {
         return;
     }
     outcome.failed = true;
-    if (LooksSecured(gal, fusemap)) Note(kSecuredChip);
+    if (LooksSecured(gal, fusemap)) NoteSecuredChip();
     Tell(std::string(galinfo[gal].name) + " is not blank: programmed fuses: " + programmed);
 }
 
@@ -475,9 +485,12 @@ int RunSession(const Options& options) {
             Note("standard input can be read only once: give FILE or --map OTHER as a file");
             return 2;
         }
+        // show and test hold the fuse count against the type themselves: they also know the
+        // ATF22V10C's power-down fuse, which no map the programmer writes has.
+        const bool logic = options.command == "show" || options.command == "test";
         for (std::size_t i = 0; i < names.size(); ++i) {
             std::string refused;
-            if (!PrepareInput(names[i], options.type, &inputs[i], &refused)) {
+            if (!PrepareInput(names[i], logic ? 0 : options.type, &inputs[i], &refused)) {
                 Note(refused);
                 return 1;
             }

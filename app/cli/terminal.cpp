@@ -107,7 +107,8 @@ Reply Ask(Answer answer, const std::string& prompt, const std::string& choices) 
     const std::string question = prompt + " " + Shown(choices) + " ";
     if (answer != Answer::Ask) {
         const bool yes = answer == Answer::Yes;
-        const char letter = yes ? choices[0] : choices.find('n') != std::string::npos ? 'n' : 'c';
+        // In a Yes/No/Cancel question No goes on another way; only Cancel declines.
+        const char letter = yes ? choices[0] : choices.find('c') != std::string::npos ? 'c' : 'n';
         Say(question + letter + (yes ? "  (--yes)" : "  (--no)"));
         return ChoiceOf(letter).reply;
     }

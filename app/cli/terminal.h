@@ -17,7 +17,7 @@ void SetVerbosity(Verbosity verbosity);
 
 // `choices` is a subset of "ync" (yes, no, cancel) or "oc" (OK, cancel), shown as
 // [y]es/[n]o/[c]ancel. An answer given by an option is printed with the question (unless
-// quiet); --yes gives the first choice, --no gives No or else Cancel.
+// quiet); --yes gives the first choice, --no gives Cancel where it is offered, else No.
 Reply Ask(Answer answer, const std::string& prompt, const std::string& choices);
 
 void Say(const std::string& line);    // a step and its result: not when quiet

@@ -187,6 +187,13 @@ bool CheckStartOptions(const StartOptions& options, std::string* error) {
                          " name the same file " + *files[j].second;
                 return false;
             }
+    for (const auto& [option, file] : files)
+        for (const std::string& used : options.commandFiles)
+            if (SameFile(*file, used)) {
+                *error = std::string(option) + " " + *file + " is also the command's file " + used +
+                         ": one would destroy the other";
+                return false;
+            }
     return true;
 }
 

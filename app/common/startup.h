@@ -20,6 +20,9 @@ struct StartOptions {
     std::string vcdFile;     // --vcd FILE: the device lines as a Value Change Dump
     bool realTime = false;   // --real-time: the emulated board on the real clock
     bool noPorts = false;    // attach no port device at all (a program that touches no chip)
+    // The files the program's command reads or writes: the trace and the VCD file, created
+    // empty at the start, and the chip file, written at the end, must not be one of them.
+    std::vector<std::string> commandFiles;
 };
 
 enum class OptionResult { NotMine, Taken, Error };
@@ -47,7 +50,8 @@ OptionResult ApplyStartOption(int id, const char* value, StartOptions* options, 
 OptionResult TakeStartOption(int argc, char** argv, int* index, StartOptions* options,
                              std::string* error);
 
-// Checks the combination (a chip file needs --virtual, a known type name).
+// Checks the combination (a chip file needs --virtual, a known type name, no two options or
+// command files naming one file).
 bool CheckStartOptions(const StartOptions& options, std::string* error);
 
 // The device type names the emulated board and the type list know, "GAL16V8 ... ATF22V10C".

@@ -27,9 +27,9 @@ struct CliCall {
     std::vector<std::string> env; // replace ("NAME=VALUE") or remove ("NAME") an entry
     int cwd = -1;                 // an open directory to run in; -1: the test's directory
     std::string input = "/dev/null";
+    double seconds = 30;               // the program is killed after this long
     int output = -1;                   // standard output's descriptor (a pipe); -1: a file
     std::vector<std::string> launcher; // runs the program (setpriv ... to drop root)
-    double seconds = 30; // the program is killed after this long
 };
 
 class CliSandbox {
