@@ -267,7 +267,8 @@ TEST_F(CliTest, QuietPrintsNothingOnSuccess) {
                                                     {"verify", jed},
                                                     {"read", File("out.jed")},
                                                     {"--yes", "erase"},
-                                                    {"blank-check"}}) {
+                                                    {"blank-check"},
+                                                    {"check", jed}}) {
         SCOPED_TRACE(command[command.size() - 1]);
         std::vector<std::string> args{"-q"};
         args.insert(args.end(), command.begin(), command.end());

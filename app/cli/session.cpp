@@ -329,8 +329,11 @@ void RunCheck(HWND dlg, const InputFile& input, bool strict) {
         LineAndColumn(text, w.position, &line, &column);
         std::printf("%s:%d:%d: warning: %s\n", input.name.c_str(), line, column, w.message.c_str());
     }
-    std::printf("%s: accepted for %s\n", input.name.c_str(), galinfo[gal].name);
-    StandardOutputFailed();
+    // The verdict is a result like any other: quiet leaves it to the exit status.
+    if (outcome.options->verbosity != Verbosity::Quiet) {
+        std::printf("%s: accepted for %s\n", input.name.c_str(), galinfo[gal].name);
+        StandardOutputFailed();
+    }
     if (strict && !warnings.empty()) {
         Note("--strict: " + std::to_string(warnings.size()) + " warning(s)");
         outcome.failed = true;
