@@ -151,7 +151,14 @@ bool ChipFileLock::Take(const std::string& path, const Chip& blank, Chip* chip,
     for (int round = 0; round < 8; ++round) {
         const int fd = OpenForReading(path);
         if (fd < 0 && errno == ENOENT) {
-            const int created = Create(path, blank, error);
+            // A link to a chip file not made yet: the new file goes where the link points,
+            // since an exclusive create refuses the link's own name.
+            std::string target, why;
+            if (!FollowLinks(path, &target, &why)) {
+                if (error) *error = "Cannot open the chip file " + path + ": " + why;
+                return false;
+            }
+            const int created = Create(target, blank, error);
             if (created == -1) continue; // another run made it first
             if (created < 0) return false;
             fd_ = created;
