@@ -17,7 +17,7 @@ silence=150                  # seconds the guest may say nothing before the run 
 whole_run=900                # seconds for one boot, even on a slow emulated CPU
 
 mkdir -p "$out" "$build"
-rm -f "$out"/*.trace "$out"/*.rules "$out"/*chip.txt "$out"/read.jed "$out"/console.*
+rm -f "$out"/*.trace "$out"/*.rules "$out"/*chip.txt "$out"/read.jed "$out"/console.* "$out"/probe.log
 : >"$log"
 started=$(date +%s)
 say() { echo "vmtest: $*" | tee -a "$log"; }
@@ -111,8 +111,13 @@ qemu_base() {
 choose_accel() {
     accel=(-accel tcg)
     if [ -r /dev/kvm ] && [ -w /dev/kvm ]; then
-        if timeout -k 2 10 "${qemu[@]}" -accel kvm -cpu host -append "$cmdline morvenix.probe" \
-            </dev/null 2>&1 | tee -a "$log" | grep -q '@@PROBE ok'; then
+        # Into a file, not a pipe into grep -q: grep leaving at the first match would end tee
+        # and QEMU with SIGPIPE, and under pipefail a guest that answered would count as none.
+        local probe=$out/probe.log
+        timeout -k 2 10 "${qemu[@]}" -accel kvm -cpu host -append "$cmdline morvenix.probe" \
+            </dev/null >"$probe" 2>&1 || true
+        cat "$probe" >>"$log"
+        if grep -q '@@PROBE ok' "$probe"; then
             accel=(-accel kvm -cpu host)
         fi
     fi
