@@ -5,7 +5,8 @@
 #   ./do test    setup, build, run every test through ctest
 #   ./do demo    setup, build, run an end-to-end job on the emulated board
 #   ./do gui     setup, build a release in build-release/, start the window
-#   ./do fuzz [SECONDS]  run the JEDEC and chip-file readers under libFuzzer (clang), 60 s
+#   ./do fuzz [SECONDS]  setup (clang too), run the JEDEC and chip-file readers under
+#                libFuzzer, 60 s
 #   ./do package setup, a release build and its Debian package build-package/morvenix_*.deb
 #   ./do vmtest  the kernel path: the Debian kernel's parport drivers in QEMU drive the
 #                emulated board (vm/vmtest.sh; records in build/vmtest/)
@@ -97,6 +98,10 @@ fuzz)
     # A clang build of its own; the corpus starts from the real JEDEC files, and what the
     # fuzzer adds stays in build-fuzz/corpus, never in the repository.
     seconds=${2:-60}
+    setup clang
+    # libFuzzer and clang's sanitizers are in the run-time package of clang's own version,
+    # which clang only recommends.
+    setup "libclang-rt-$(clang++ -dumpversion | cut -d. -f1)-dev"
     CXX=clang++ cmake -S . -B build-fuzz -G Ninja -DCMAKE_BUILD_TYPE=Debug -DMORVENIX_FUZZ=ON \
         -DMORVENIX_SANITIZE=ON -DCMAKE_CXX_FLAGS="-fsanitize=fuzzer-no-link -Wno-varargs" >/dev/null
     cmake --build build-fuzz -j "$jobs" --target fuzz_parsers

@@ -88,7 +88,9 @@ bool Replace(const std::string& path, const Chip& chip, int* lock, std::string* 
 }
 
 // A new chip file: created only if no other run made one first (-1 then; -2 for a failure),
-// locked before anything is in it, so another run finds it in use rather than half written.
+// and locked before anything is in it. Another run may open and lock it in the instant between
+// the create and the lock: then that run holds it and writes the blank chip (see Take), and
+// this one leaves it alone (-1, so the next round finds it in use).
 int Create(const std::string& path, const Chip& chip, std::string* error) {
     const int fd = open(path.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, NewFileMode());
     if (fd < 0 && errno == EEXIST) return -1;
@@ -96,7 +98,10 @@ int Create(const std::string& path, const Chip& chip, std::string* error) {
         if (error) *error = "Cannot create the chip file " + path + ": " + Reason();
         return -2;
     }
-    flock(fd, LOCK_EX | LOCK_NB);
+    if (flock(fd, LOCK_EX | LOCK_NB) != 0) {
+        close(fd);
+        return -1;
+    }
     const std::string text = ChipFileText(chip);
     size_t done = 0;
     bool ok = true;
@@ -151,7 +156,14 @@ bool ChipFileLock::Take(const std::string& path, const Chip& blank, Chip* chip,
     for (int round = 0; round < 8; ++round) {
         const int fd = OpenForReading(path);
         if (fd < 0 && errno == ENOENT) {
-            const int created = Create(path, blank, error);
+            // A link to a chip file not made yet: the new file goes where the link points,
+            // since an exclusive create refuses the link's own name.
+            std::string target, why;
+            if (!FollowLinks(path, &target, &why)) {
+                if (error) *error = "Cannot open the chip file " + path + ": " + why;
+                return false;
+            }
+            const int created = Create(target, blank, error);
             if (created == -1) continue; // another run made it first
             if (created < 0) return false;
             fd_ = created;
@@ -180,12 +192,26 @@ bool ChipFileLock::Take(const std::string& path, const Chip& blank, Chip* chip,
             continue;
         }
         std::string text;
-        if (!ReadAll(fd, path, &text, error) || !ParseChipFile(text, path, chip, error)) {
+        if (!ReadAll(fd, path, &text, error)) {
             close(fd);
             return false;
         }
         fd_ = fd;
         path_ = path;
+        // Empty: a new file whose maker lost it to us before writing, or was killed before it
+        // could. It is ours to make, as a missing one would be.
+        if (text.empty()) {
+            if (!Write(blank, error)) {
+                Release();
+                return false;
+            }
+            *chip = blank;
+            return true;
+        }
+        if (!ParseChipFile(text, path, chip, error)) {
+            Release();
+            return false;
+        }
         return true;
     }
     heldElsewhere_ = true;

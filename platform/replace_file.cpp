@@ -40,28 +40,6 @@ std::string NameOf(const std::string& path) {
     return slash == std::string::npos ? path : path.substr(slash + 1);
 }
 
-// The file a path names once its symbolic links are followed; a dangling link gives the path
-// it points to, where the new file is then made.
-bool FollowLinks(std::string path, std::string* resolved, std::string* error) {
-    for (int hops = 0; hops < 40; ++hops) {
-        struct stat st;
-        if (lstat(path.c_str(), &st) != 0 || !S_ISLNK(st.st_mode)) {
-            *resolved = path;
-            return true;
-        }
-        char link[PATH_MAX];
-        const ssize_t n = readlink(path.c_str(), link, sizeof link - 1);
-        if (n < 0) {
-            *error = Reason();
-            return false;
-        }
-        link[n] = '\0';
-        path = link[0] == '/' ? std::string(link) : DirectoryOf(path) + "/" + link;
-    }
-    *error = "too many levels of symbolic links";
-    return false;
-}
-
 bool WriteAll(int fd, const char* bytes, size_t count) {
     size_t done = 0;
     while (done < count) {
@@ -99,6 +77,26 @@ void SyncDirectory(const std::string& dir) {
 }
 
 } // namespace
+
+bool FollowLinks(std::string path, std::string* resolved, std::string* error) {
+    for (int hops = 0; hops < 40; ++hops) {
+        struct stat st;
+        if (lstat(path.c_str(), &st) != 0 || !S_ISLNK(st.st_mode)) {
+            *resolved = path;
+            return true;
+        }
+        char link[PATH_MAX];
+        const ssize_t n = readlink(path.c_str(), link, sizeof link - 1);
+        if (n < 0) {
+            *error = Reason();
+            return false;
+        }
+        link[n] = '\0';
+        path = link[0] == '/' ? std::string(link) : DirectoryOf(path) + "/" + link;
+    }
+    *error = "too many levels of symbolic links";
+    return false;
+}
 
 int BeginReplace(const std::string& path, std::string* error) {
     std::string target;

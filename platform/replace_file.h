@@ -11,6 +11,10 @@
 #include <string>
 #include <string_view>
 
+// The file a path names once its symbolic links are followed; for a dangling link, the path
+// it points to, where a new file is then made. False with the reason in *error.
+bool FollowLinks(std::string path, std::string* resolved, std::string* error);
+
 // Starts replacing `path`. Returns the descriptor to write to, or -1 with the reason in
 // *error (a fragment such as "it is read-only (mode 444)" for the caller's own sentence).
 // A file whose mode gives no one write permission counts as read-only even for root.

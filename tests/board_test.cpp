@@ -614,6 +614,28 @@ TEST_F(ChipFileTest, AChipFileIsHeldByOneRunAtATime) {
     ASSERT_TRUE(second.UseChipFile(path, &error)) << error;
     EXPECT_EQ(second.ArrayRow(3), Bits(64, 0));
 
+    // A link to a chip file not made yet: the file is made where it points, and held.
+    const std::string link = File("link.chip");
+    std::filesystem::create_symlink("new.chip", link);
+    EmulatedBoard linked(ChipType::GAL20V8);
+    ASSERT_TRUE(linked.UseChipFile(link, &error)) << error;
+    EXPECT_TRUE(std::filesystem::is_symlink(link));
+    EXPECT_EQ(FileBytes(File("new.chip")),
+              board::ChipFileText(board::BlankChip(ChipType::GAL20V8)));
+    EmulatedBoard late(ChipType::GAL20V8);
+    EXPECT_FALSE(late.UseChipFile(link, &error));
+    EXPECT_EQ(error, "the chip file " + link + " is in use by another run");
+
+    // An empty file is one a run made and had not yet written (it lost the file to this one
+    // in that instant, or was killed): this run makes it a blank chip, and holds it.
+    const std::string empty = File("empty.chip");
+    std::ofstream{empty};
+    EmulatedBoard maker(ChipType::ATF16V8B);
+    ASSERT_TRUE(maker.UseChipFile(empty, &error)) << error;
+    EXPECT_EQ(FileBytes(empty), board::ChipFileText(board::BlankChip(ChipType::ATF16V8B)));
+    EXPECT_FALSE(late.UseChipFile(empty, &error));
+    EXPECT_EQ(error, "the chip file " + empty + " is in use by another run");
+
     const std::string fifo = File("fifo.chip");
     ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
     EmulatedBoard third(ChipType::GAL16V8);

@@ -17,7 +17,7 @@ silence=150                  # seconds the guest may say nothing before the run 
 whole_run=900                # seconds for one boot, even on a slow emulated CPU
 
 mkdir -p "$out" "$build"
-rm -f "$out"/*.trace "$out"/*.rules "$out"/*chip.txt "$out"/read.jed "$out"/console.*
+rm -f "$out"/*.trace "$out"/*.rules "$out"/*chip.txt "$out"/read.jed "$out"/console.* "$out"/probe.log
 : >"$log"
 started=$(date +%s)
 say() { echo "vmtest: $*" | tee -a "$log"; }
@@ -35,22 +35,30 @@ fetch_kernel() {
         apt-cache depends linux-image-amd64 2>/dev/null |
             awk '/Depends: linux-image-[0-9]/ { print $2; exit }'
     }
-    package=$(kernel_package)
-    if [ -z "$package" ]; then
-        say "apt-cache knows no linux-image-amd64: apt-get update"
+    update_lists() {
+        say "$1: apt-get update"
         local sudo=""
         [ "$(id -u)" -eq 0 ] || sudo=sudo
         timeout 600 $sudo apt-get update -qq >>"$log" 2>&1 || true
         package=$(kernel_package)
-    fi
-    [ -n "$package" ] || fail "apt-cache knows no linux-image-amd64; is a Debian mirror in the sources?"
-    kernel_root=$build/kernel/$package
-    if [ ! -f "$kernel_root/.complete" ]; then
-        say "fetching $package (apt-get download, unpacked into $kernel_root)"
+    }
+    download() {
         rm -rf "$build/kernel"
+        mkdir -p "$build/kernel"
+        (cd "$build/kernel" && timeout 600 apt-get download -q "$package") >>"$log" 2>&1
+    }
+    package=$(kernel_package)
+    [ -n "$package" ] || update_lists "apt-cache knows no linux-image-amd64"
+    [ -n "$package" ] || fail "apt-cache knows no linux-image-amd64; is a Debian mirror in the sources?"
+    if [ ! -f "$build/kernel/$package/.complete" ]; then
+        say "fetching $package (apt-get download, unpacked into $build/kernel/$package)"
+        # Old package lists name a kernel the mirror dropped at a later point release.
+        if ! download; then
+            update_lists "$package is not on the mirror (old package lists?)"
+            download || fail "apt-get download $package failed; is the network or the mirror reachable?"
+        fi
+        kernel_root=$build/kernel/$package
         mkdir -p "$kernel_root"
-        (cd "$build/kernel" && timeout 600 apt-get download -q "$package") >>"$log" 2>&1 ||
-            fail "apt-get download $package failed; is the network or the mirror reachable?"
         deb=$(ls "$build/kernel/${package}"_*.deb)
         dpkg-deb --fsys-tarfile "$deb" | tar -x -C "$kernel_root" --wildcards \
             './boot/vmlinuz-*' './lib/modules/*/kernel/drivers/parport/parport.ko' \
@@ -60,6 +68,7 @@ fetch_kernel() {
         rm -f "$deb"
         touch "$kernel_root/.complete"
     fi
+    kernel_root=$build/kernel/$package
     vmlinuz=$(ls "$kernel_root"/boot/vmlinuz-*)
     modules=$(ls -d "$kernel_root"/lib/modules/*/kernel)
 }
@@ -111,8 +120,13 @@ qemu_base() {
 choose_accel() {
     accel=(-accel tcg)
     if [ -r /dev/kvm ] && [ -w /dev/kvm ]; then
-        if timeout -k 2 10 "${qemu[@]}" -accel kvm -cpu host -append "$cmdline morvenix.probe" \
-            </dev/null 2>&1 | tee -a "$log" | grep -q '@@PROBE ok'; then
+        # Into a file, not a pipe into grep -q: grep leaving at the first match would end tee
+        # and QEMU with SIGPIPE, and under pipefail a guest that answered would count as none.
+        local probe=$out/probe.log
+        timeout -k 2 10 "${qemu[@]}" -accel kvm -cpu host -append "$cmdline morvenix.probe" \
+            </dev/null >"$probe" 2>&1 || true
+        cat "$probe" >>"$log"
+        if grep -q '@@PROBE ok' "$probe"; then
             accel=(-accel kvm -cpu host)
         fi
     fi
