@@ -5,7 +5,7 @@
 # before the step touches the port), "@@STATUS NAME CODE" after each command, and files as
 # base64 between "@@FILE NAME" and "@@END NAME". Every wait is bounded.
 # shellcheck shell=dash disable=SC2086,SC2162,SC3045
-# (busybox ash has read -t; $cli and $no_verify are meant to split into words)
+# (busybox ash has read -t; $cli is meant to split into words)
 export PATH=/bin
 mount -t proc proc /proc
 mount -t sysfs sys /sys
@@ -55,8 +55,6 @@ cat /proc/sys/dev/parport/parport0/base-addr
 
 cli="morvenix-cli --port 1 --type GAL16V8"
 jed=/gal16v8-pattern.jed
-no_verify=""
-morvenix-cli --help 2>&1 | grep -q -- --no-verify && no_verify=--no-verify
 
 # Questions get --yes and never the console: a command must not wait for an answer. Each has
 # less time than the host's patience with a silent guest, so its status still comes through.
@@ -69,7 +67,7 @@ run() { # run NAME COMMAND...: the command's output, then its status
 }
 
 step write
-run write $cli --yes $no_verify --trace /tmp/guest-write.trace write $jed
+run write $cli --yes --no-verify --trace /tmp/guest-write.trace write $jed
 step verify
 run verify $cli --yes --trace /tmp/guest-verify.trace verify $jed
 step read
@@ -79,8 +77,8 @@ run read $cli --yes --trace /tmp/guest-read.trace read /tmp/read.jed
 # program writes; control 01 (VCC on, VPP on, P/V high, STB low) begins a row's programming
 # pulse (the erase before them has its own), so the sixth begun means five rows are done.
 step kill
-echo "\$ $cli --yes $no_verify --trace /tmp/guest-kill.trace write $jed &"
-$cli --yes $no_verify --trace /tmp/guest-kill.trace write $jed </dev/null &
+echo "\$ $cli --yes --no-verify --trace /tmp/guest-kill.trace write $jed &"
+$cli --yes --no-verify --trace /tmp/guest-kill.trace write $jed </dev/null &
 victim=$!
 pulses=0
 for _ in $(seq 1 600); do

@@ -80,8 +80,6 @@ release_build() {
     cmake --build "$build" -j "$jobs" --target morvenix-cli morvenix_vmboard morvenix-vmcheck \
         >>"$log" 2>&1 || fail "the release build failed (see $log)"
     cli=$build/app/morvenix-cli
-    no_verify=""
-    if "$cli" --help 2>&1 | grep -q -- --no-verify; then no_verify=--no-verify; fi
     vmboard=$build/vm/libmorvenix_vmboard.so
     vmcheck=$build/vm/morvenix-vmcheck
 }
@@ -243,7 +241,7 @@ check() {
     done
     rm -f "$chip_copy"
     # The same write on the emulated board inside the program, for its register sequence.
-    "$cli" --virtual $type --chip "$out/emulated-chip.txt" --type $type --yes $no_verify \
+    "$cli" --virtual $type --chip "$out/emulated-chip.txt" --type $type --yes --no-verify \
         --trace "$out/emulated-write.trace" write "$jed" >>"$log" 2>&1 || {
         say "FAILED: the write on the emulated board failed (see $log)"
         failures=$((failures + 1))
