@@ -27,12 +27,13 @@ void Fail(int error) {
 }
 } // namespace
 
-bool OpenPortTrace(const std::string& path) {
+bool OpenPortTrace(const std::string& path, std::string* reason) {
     ClosePortTrace();
     tracePath = path;
     traceError.clear();
     traceFd =
         open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_NONBLOCK | O_NOCTTY | O_CLOEXEC, 0644);
+    if (traceFd < 0 && reason) *reason = std::strerror(errno);
     if (traceFd >= 0) fcntl(traceFd, F_SETFL, fcntl(traceFd, F_GETFL) & ~O_NONBLOCK);
     traceStart = clockctl::PeekMicros();
     return traceFd >= 0;

@@ -8,7 +8,8 @@
 #include <cstdint>
 #include <string>
 
-bool OpenPortTrace(const std::string& path); // false when the file cannot be created
+// False when the file cannot be created, with the system's reason in *reason.
+bool OpenPortTrace(const std::string& path, std::string* reason = nullptr);
 void ClosePortTrace();
 
 // Called by the I/O space for every access a port device served; the time is counted from

@@ -162,7 +162,8 @@ TEST_F(CliFaultsTest, ATraceThatCannotBeWrittenIsReportedOnceAndTheCommandStillE
     const CliRun blocked =
         box.Run(CliCall{Board({"--trace", fifo, "--yes", "erase"}), {}, -1, "/dev/null", 10});
     EXPECT_EQ(blocked.status, 1);
-    EXPECT_TRUE(Contains(blocked.err, fifo)) << blocked.err;
+    EXPECT_TRUE(Contains(blocked.err, "Cannot create the trace file " + fifo + ": No such device"))
+        << blocked.err;
     CliCall vcdCall{Board({"--vcd", fifo, "--yes", "erase"})};
     vcdCall.seconds = 10;
     const CliRun vcd = box.Run(vcdCall);

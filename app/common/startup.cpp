@@ -241,8 +241,9 @@ bool Start(const StartOptions& options, std::string* error) {
     // carry the same time.
     clockctl::HoldPeek();
     bool opened = true;
-    if (!options.traceFile.empty() && !OpenPortTrace(options.traceFile)) {
-        *error = "Cannot create the trace file " + options.traceFile;
+    std::string reason;
+    if (!options.traceFile.empty() && !OpenPortTrace(options.traceFile, &reason)) {
+        *error = "Cannot create the trace file " + options.traceFile + ": " + reason;
         opened = false;
     }
     if (opened && !options.vcdFile.empty())
