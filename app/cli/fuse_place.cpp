@@ -1,39 +1,35 @@
-// The configuration bits follow the device table's layout. On the GAL16V8, GAL20V8 and
-// ATF16V8B the configuration fuses are XOR(n) right after the array, then (after the UES)
-// AC1(n), PTD(n) for every product term, SYN and AC0; on the 22V10 family S0 and S1 of each
-// output macrocell in turn. An output macrocell is named by its pin, counted down from the
-// first one, as the data sheets' logic diagrams number them.
+// Configuration fuses are named by the logic layout, which knows where each architecture fuse
+// of a type lies and which pin each output macrocell drives: XOR(n), AC1(n), PTD(n), SYN and
+// AC0 on the GAL16V8, GAL20V8 and ATF16V8B, S0 and S1 of each macrocell on the 22V10 family. A
+// macrocell is named by its pin, as the data sheets' logic diagrams number them.
 #include "app/cli/fuse_place.h"
 
 #include "device/device.h"
+#include "logic/layout.h"
 
 namespace cli {
 namespace {
 
-// The pin of the first output macrocell (the one whose product terms come first), by GALTYPE.
-constexpr int kFirstOutputPin[7] = {0, 19, 22, 23, 19, 23, 23};
-constexpr int kOutputs16V8 = 8;
-
-std::string Olmc(const char* name, int type, int index) {
-    const std::string pin = std::to_string(kFirstOutputPin[type] - index);
+std::string Olmc(const char* name, const logic::Layout& layout, int cell) {
+    const std::string pin =
+        std::to_string(logic::RowsOf(layout, cell, logic::Mode::Complex, true).pin);
     return std::string(name) + "(" + pin + ") (OLMC pin " + pin + ")";
 }
 
 std::string ConfigurationName(int type, int fuse) {
-    const GALINFO& info = galinfo[type];
-    const int arrayEnd = info.rows * info.bits;
-    if (Is22V10Family(type)) {
-        const int k = fuse - arrayEnd;
-        return Olmc(k % 2 ? "S1" : "S0", type, k / 2);
+    logic::Layout l;
+    if (!logic::LayoutOf(type, &l)) return "";
+    if (l.v10) {
+        const int k = fuse - l.s0Fuse;
+        return Olmc(k % 2 ? "S1" : "S0", l, k / 2);
     }
-    if (fuse < arrayEnd + kOutputs16V8) return Olmc("XOR", type, fuse - arrayEnd);
-    const int afterUES = fuse - (info.uesfuse + 8 * info.uesbytes);
-    const int terms = info.bits; // one PTD fuse per product term
-    if (afterUES < kOutputs16V8) return Olmc("AC1", type, afterUES);
-    if (afterUES < kOutputs16V8 + terms)
-        return "PTD(" + std::to_string(afterUES - kOutputs16V8) + ") (product term " +
-               std::to_string(afterUES - kOutputs16V8) + ")";
-    return afterUES == kOutputs16V8 + terms ? "SYN" : "AC0";
+    if (fuse >= l.xorFuse && fuse < l.xorFuse + l.cells) return Olmc("XOR", l, fuse - l.xorFuse);
+    if (fuse >= l.ac1Fuse && fuse < l.ac1Fuse + l.cells) return Olmc("AC1", l, fuse - l.ac1Fuse);
+    if (fuse >= l.ptdFuse && fuse < l.ptdFuse + l.termRows) {
+        const std::string term = std::to_string(fuse - l.ptdFuse);
+        return "PTD(" + term + ") (product term " + term + ")";
+    }
+    return fuse == l.synFuse ? "SYN" : "AC0";
 }
 
 } // namespace
