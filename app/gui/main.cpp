@@ -53,41 +53,23 @@ void Usage() {
 enum class Parsed { Run, Help, Version, Error };
 
 Parsed ParseCommandLine(int argc, char** argv, startup::StartOptions* options, std::string* error) {
-    enum { kVirtual = 1000, kChip, kRealTime, kTrace, kVcd, kVersion };
-    static const option kOptions[] = {
-        {"virtual", required_argument, nullptr, kVirtual},
-        {"chip", required_argument, nullptr, kChip},
-        {"real-time", no_argument, nullptr, kRealTime},
-        {"trace", required_argument, nullptr, kTrace},
-        {"vcd", required_argument, nullptr, kVcd},
-        {"help", no_argument, nullptr, 'h'},
-        {"version", no_argument, nullptr, kVersion},
-        {nullptr, 0, nullptr, 0},
-    };
+    // The start options are the ones morvenix-cli takes, from the one table both share.
+    enum { kVersion = 1 };
+    std::vector<option> longOptions;
+    longOptions.insert(longOptions.end(), startup::kStartLongOptions,
+                       startup::kStartLongOptions + startup::kStartOptionCount);
+    longOptions.push_back({"help", no_argument, nullptr, 'h'});
+    longOptions.push_back({"version", no_argument, nullptr, kVersion});
+    longOptions.push_back({nullptr, 0, nullptr, 0});
     opterr = 0; // the messages are ours, each with the way to the help
     optind = 1;
     Parsed parsed = Parsed::Run;
     for (;;) {
         const int previous = optind;
-        const int c = getopt_long(argc, argv, ":h", kOptions, nullptr);
+        const int c = getopt_long(argc, argv, ":h", longOptions.data(), nullptr);
         if (c == -1) break;
         const char* word = argv[previous < argc ? previous : argc - 1];
         switch (c) {
-        case kVirtual:
-            options->virtualType = optarg;
-            break;
-        case kChip:
-            options->chipFile = optarg;
-            break;
-        case kRealTime:
-            options->realTime = true;
-            break;
-        case kTrace:
-            options->traceFile = optarg;
-            break;
-        case kVcd:
-            options->vcdFile = optarg;
-            break;
         case 'h':
             parsed = Parsed::Help;
             break;
@@ -98,8 +80,15 @@ Parsed ParseCommandLine(int argc, char** argv, startup::StartOptions* options, s
             *error = std::string(word) + " needs a value";
             return Parsed::Error;
         default:
-            *error = std::string("unknown option ") + word;
-            return Parsed::Error;
+            switch (startup::ApplyStartOption(c, optarg, options, error)) {
+            case startup::OptionResult::Taken:
+                break;
+            case startup::OptionResult::Error:
+                return Parsed::Error;
+            case startup::OptionResult::NotMine:
+                *error = std::string("unknown option ") + word;
+                return Parsed::Error;
+            }
         }
     }
     if (optind < argc) {

@@ -88,6 +88,8 @@ TEST(DesktopCommandLine, MistakesAreUsageErrorsThatSayWhatIsWrong) {
     } cases[] = {
         {{"--bogus"}, "unknown option --bogus"},
         {{"--virtual"}, "--virtual needs a value"},
+        {{"--virtual="}, "--virtual needs a value; an empty one is refused"},
+        {{"--virtual", "GAL16V8", "--vcd="}, "--vcd needs a value; an empty one is refused"},
         {{"--virtual", "GAL16V8", "--trace"}, "--trace needs a value"},
         {{"--virtual", "GAL99"}, "unknown type"},
         {{"--chip", "chip.txt"}, "--chip needs --virtual TYPE"},
