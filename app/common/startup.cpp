@@ -125,25 +125,6 @@ OptionResult ApplyStartOption(int id, const char* value, StartOptions* options,
     return OptionResult::Taken;
 }
 
-OptionResult TakeStartOption(int argc, char** argv, int* index, StartOptions* options,
-                             std::string* error) {
-    const char* arg = argv[*index];
-    for (int k = 0; k < kStartOptionCount; ++k) {
-        const struct option& o = kStartLongOptions[k];
-        if (std::strncmp(arg, "--", 2) != 0 || std::strcmp(arg + 2, o.name) != 0) continue;
-        const char* value = nullptr;
-        if (o.has_arg == required_argument) {
-            if (*index + 1 >= argc) {
-                *error = std::string(arg) + " needs a value";
-                return OptionResult::Error;
-            }
-            value = argv[++*index];
-        }
-        return ApplyStartOption(o.val, value, options, error);
-    }
-    return OptionResult::NotMine;
-}
-
 std::string TypeNames() {
     std::string names;
     for (int t = 1; t < 7; ++t) {

@@ -45,11 +45,6 @@ extern const struct option kStartLongOptions[kStartOptionCount + 1];
 // `--virtual=$UNSET` must never fall back to the real ports.
 OptionResult ApplyStartOption(int id, const char* value, StartOptions* options, std::string* error);
 
-// Takes one start-up option from argv[*index] (and its value from argv[*index + 1]); on
-// Taken, *index points at the last argument used. `error` gets a sentence on Error.
-OptionResult TakeStartOption(int argc, char** argv, int* index, StartOptions* options,
-                             std::string* error);
-
 // Checks the combination (a chip file needs --virtual, a known type name, no two options or
 // command files naming one file).
 bool CheckStartOptions(const StartOptions& options, std::string* error);
