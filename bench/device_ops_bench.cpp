@@ -12,9 +12,9 @@
 #include "device/globals.h"
 #include "ops/fusearray.h"
 #include "ops/signature.h"
-#include "platform/clock.h"
+#include "port/clock.h"
 #include "platform/engine.h"
-#include "platform/io.h"
+#include "port/io.h"
 #include "programmer/signal.h"
 #include "ui/resources.h"
 

@@ -8,8 +8,8 @@
 #include <cstdio>
 
 #include "board/fuse_cells.h"
-#include "platform/clock.h"
-#include "platform/wiring.h"
+#include "port/clock.h"
+#include "port/wiring.h"
 
 namespace board {
 

@@ -4,7 +4,7 @@
 // pulse acts). It also watches the lines like a careful engineer with a scope: every STB pulse
 // is recorded and every electrical rule broken is listed, so a test can assert the list empty.
 //
-// Lines at the connector, from the register bytes through the wiring table (platform/wiring.h):
+// Lines at the connector, from the register bytes through the wiring table (port/wiring.h):
 // VCC on while INIT is low, VPP on while AUTOFEED is high, P/V is SELECT IN (high: program),
 // STB is STROBE, SCLK D7, SDIN D0, row lines D1..D6; STROBE, AUTOFEED and SELECT IN are inverted
 // by the port. SDOUT drives ACK. The other status inputs are unconnected and float high; BUSY
@@ -47,8 +47,8 @@
 #include "board/chip.h"
 #include "board/chip_file.h"
 #include "board/chip_types.h"
-#include "platform/io.h"
-#include "platform/wiring.h"
+#include "port/io.h"
+#include "port/wiring.h"
 
 namespace board {
 

@@ -9,9 +9,9 @@
 
 #include "device/globals.h"
 #include "device/message.h"
-#include "platform/clock.h"
-#include "platform/io.h"
-#include "platform/wiring.h"
+#include "port/clock.h"
+#include "port/io.h"
+#include "port/wiring.h"
 
 uint8_t port = 0x00;
 // The board at rest (0x06: STB high, VPP off, VCC off, P/V high), so that the first write of

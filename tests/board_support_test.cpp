@@ -5,7 +5,7 @@
 #include <random>
 
 #include "device/device.h"
-#include "platform/io.h"
+#include "port/io.h"
 #include "programmer/signal.h"
 #include "tests/support/board_support.h"
 

@@ -19,8 +19,8 @@
 #include "board/chip.h"
 #include "board/chip_types.h"
 #include "board/emulated_board.h"
-#include "platform/clock.h"
-#include "platform/io.h"
+#include "port/clock.h"
+#include "port/io.h"
 
 using board::Bits;
 using board::ChipType;

@@ -21,7 +21,7 @@
 #include "board/chip.h"
 #include "board/chip_types.h"
 #include "board/emulated_board.h"
-#include "platform/clock.h"
+#include "port/clock.h"
 #include "support/cli_runner.h"
 #include "support/engine_support.h"
 

@@ -2,9 +2,15 @@
 // the build stops when a layer sees the headers of a folder it does not link, which is what
 // keeps the platform free of the system, the board free of the system's view of the lines,
 // and the device table free of everything above it. A table the board shares with the signal
-// layer (the wiring) therefore lives where both may look: platform/ or a folder of its own.
-#if !__has_include("platform/windef.h")
-#error "every layer sees the platform"
+// layer (the wiring) therefore lives where both may look: the port side, port/.
+#if defined(PROBE_PORT) && __has_include("platform/windef.h")
+#error "the port side sees nothing of the windowing platform"
+#endif
+#if !defined(PROBE_PORT) && !__has_include("platform/windef.h")
+#error "every layer above the port side sees the platform"
+#endif
+#if !__has_include("port/wiring.h")
+#error "every layer sees the port side"
 #endif
 #if __has_include("platform/qt/qt_program.h")
 #error "only the Qt view and the window program see platform/qt"
@@ -25,7 +31,8 @@
 #error "a layer below the system's upper folders sees ops/"
 #endif
 
-#if (defined(PROBE_PLATFORM) || defined(PROBE_BOARD)) && __has_include("device/globals.h")
+#if (defined(PROBE_PORT) || defined(PROBE_PLATFORM) || defined(PROBE_BOARD)) && \
+    __has_include("device/globals.h")
 #error "the platform and the board see the device table"
 #endif
 #if defined(PROBE_DEVICE) && !__has_include("device/globals.h")

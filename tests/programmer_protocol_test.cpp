@@ -9,9 +9,9 @@
 
 #include "device/device.h"
 #include "device/globals.h"
-#include "platform/clock.h"
+#include "port/clock.h"
 #include "platform/engine.h"
-#include "platform/trace.h"
+#include "port/trace.h"
 #include "programmer/protocol.h"
 #include "programmer/signal.h"
 #include "tests/support/engine_support.h"

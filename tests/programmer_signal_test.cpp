@@ -7,7 +7,7 @@
 #include <functional>
 
 #include "device/globals.h"
-#include "platform/clock.h"
+#include "port/clock.h"
 #include "platform/engine.h"
 #include "programmer/signal.h"
 #include "tests/support/engine_support.h"

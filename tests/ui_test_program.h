@@ -18,7 +18,7 @@
 #include "device/device.h"
 #include "device/globals.h"
 #include "platform/engine.h"
-#include "platform/io.h"
+#include "port/io.h"
 #include "platform/localtime.h"
 #include "platform/win.h"
 #include "programmer/signal.h"

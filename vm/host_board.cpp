@@ -19,8 +19,8 @@
 #include <vector>
 
 #include "board/emulated_board.h"
-#include "platform/clock.h"
-#include "platform/trace.h"
+#include "port/clock.h"
+#include "port/trace.h"
 
 namespace hostboard {
 

@@ -12,7 +12,7 @@
 #include "app/cli/terminal.h"
 #include "app/common/program_version.h"
 #include "app/common/startup.h"
-#include "platform/interrupt.h"
+#include "port/interrupt.h"
 
 namespace {
 

@@ -27,7 +27,7 @@
 #include "platform/dialog.h"
 #include "platform/engine.h"
 #include "platform/files.h"
-#include "platform/interrupt.h"
+#include "port/interrupt.h"
 #include "platform/windef.h"
 #include "programmer/protocol.h"
 #include "ui/dialogs.h"

@@ -8,7 +8,7 @@
 #include <cerrno>
 #include <cstdio>
 
-#include "platform/interrupt.h"
+#include "port/interrupt.h"
 
 namespace cli {
 

@@ -12,8 +12,8 @@
 
 #include "app/common/program_version.h"
 #include "app/common/startup.h"
-#include "platform/interrupt.h"
-#include "platform/ports.h"
+#include "port/interrupt.h"
+#include "port/ports.h"
 #include "platform/profile.h"
 #include "platform/qt/qt_program.h"
 #include "ui/dialogs.h"

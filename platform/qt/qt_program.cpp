@@ -6,7 +6,7 @@
 #include <QTimer>
 #include <optional>
 
-#include "platform/interrupt.h"
+#include "port/interrupt.h"
 #include "platform/qt/icon_image.h"
 #include "platform/qt/qt_view.h"
 

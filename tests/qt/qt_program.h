@@ -14,7 +14,7 @@
 #include "device/device.h"
 #include "device/globals.h"
 #include "platform/localtime.h"
-#include "platform/ports.h"
+#include "port/ports.h"
 #include "platform/qt/qt_view.h"
 #include "platform/win.h"
 #include "tests/support/board_support.h"

@@ -6,8 +6,8 @@
 #include <algorithm>
 #include <cstddef>
 
-#include "platform/clock.h"
-#include "platform/io.h"
+#include "port/clock.h"
+#include "port/io.h"
 #include "programmer/signal.h"
 
 namespace board_test {

@@ -11,8 +11,8 @@
 #include <string>
 #include <vector>
 
-#include "platform/io.h"
-#include "platform/kernel_calls.h"
+#include "port/io.h"
+#include "port/kernel_calls.h"
 
 struct RecordedCall {
     int pid;

@@ -5,7 +5,7 @@
 #include <cstdio>
 
 #include "board/emulated_board.h"
-#include "platform/clock.h"
+#include "port/clock.h"
 
 namespace {
 

@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/io.h"
+#include "port/io.h"
 
 namespace board {
 class EmulatedBoard;

@@ -3,7 +3,7 @@
 // powers down from the newer one. Everything after fork in the child is a plain system call:
 // the program may have threads (the window's), and a lock one of them held would never be
 // released in the child.
-#include "platform/guard.h"
+#include "port/guard.h"
 
 #include <algorithm>
 #include <atomic>
@@ -22,7 +22,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include "platform/kernel_calls.h"
+#include "port/kernel_calls.h"
 
 struct GuardPage {
     std::atomic<uint8_t> written;

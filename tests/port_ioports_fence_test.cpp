@@ -6,9 +6,9 @@
 
 #include <filesystem>
 
-#include "platform/io.h"
-#include "platform/ioports_fence.h"
-#include "platform/ports.h"
+#include "port/io.h"
+#include "port/ioports_fence.h"
+#include "port/ports.h"
 #include "tests/support/engine_support.h"
 #include "tests/support/kernel_recorder.h"
 

@@ -8,11 +8,11 @@
 #include <cstring>
 #include <vector>
 
-#include "platform/guard.h"
-#include "platform/ioports_fence.h"
-#include "platform/kernel_calls.h"
-#include "platform/ports.h"
-#include "platform/trace.h"
+#include "port/guard.h"
+#include "port/ioports_fence.h"
+#include "port/kernel_calls.h"
+#include "port/ports.h"
+#include "port/trace.h"
 
 namespace {
 

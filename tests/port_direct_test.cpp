@@ -5,9 +5,9 @@
 
 #include <cerrno>
 
-#include "platform/clock.h"
-#include "platform/io.h"
-#include "platform/ports.h"
+#include "port/clock.h"
+#include "port/io.h"
+#include "port/ports.h"
 #include "tests/support/kernel_recorder.h"
 
 namespace {

@@ -13,11 +13,11 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include "platform/clock.h"
-#include "platform/guard.h"
-#include "platform/io.h"
-#include "platform/ports.h"
-#include "platform/trace.h"
+#include "port/clock.h"
+#include "port/guard.h"
+#include "port/io.h"
+#include "port/ports.h"
+#include "port/trace.h"
 #include "tests/support/engine_support.h"
 #include "tests/support/kernel_recorder.h"
 

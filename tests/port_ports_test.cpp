@@ -8,11 +8,11 @@
 #include <string>
 #include <unistd.h>
 
-#include "platform/clock.h"
-#include "platform/interrupt.h"
-#include "platform/io.h"
-#include "platform/ports.h"
-#include "platform/trace.h"
+#include "port/clock.h"
+#include "port/interrupt.h"
+#include "port/io.h"
+#include "port/ports.h"
+#include "port/trace.h"
 #include "tests/support/engine_support.h"
 #include "tests/support/port_recorder.h"
 

@@ -11,7 +11,7 @@
 #include <string_view>
 #include <vector>
 
-#include "platform/ports.h"
+#include "port/ports.h"
 
 namespace {
 

@@ -2,7 +2,7 @@
 // file is complete up to the last access whenever and however the program ends; the cost is
 // one system call per access, which only a traced run pays. The file is opened without
 // blocking, so a FIFO nobody reads is refused instead of waited on.
-#include "platform/trace.h"
+#include "port/trace.h"
 
 #include <fcntl.h>
 #include <unistd.h>
@@ -11,7 +11,7 @@
 #include <cstdio>
 #include <cstring>
 
-#include "platform/clock.h"
+#include "port/clock.h"
 
 namespace {
 int traceFd = -1;

@@ -2,14 +2,14 @@
 // level; the deepest entries are the drivers, the outer ones the buses and devices they sit
 // on. The owner of a range is therefore the deepest entry that overlaps it. A reader without
 // CAP_SYS_ADMIN sees every range as 0000-0000, and then nothing can be told.
-#include "platform/ioports_fence.h"
+#include "port/ioports_fence.h"
 
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <vector>
 
-#include "platform/ports.h"
+#include "port/ports.h"
 
 namespace {
 

@@ -1,7 +1,7 @@
 // The real entries of the kernel-call table. Each is a thin wrapper with the table's
 // signature, so the backends never name a system call themselves; the port instructions
 // exist on x86 only, and elsewhere ioperm says so and the others do nothing.
-#include "platform/kernel_calls.h"
+#include "port/kernel_calls.h"
 
 #include <cerrno>
 #include <fcntl.h>

@@ -18,10 +18,10 @@
 #include <linux/ppdev.h>
 #include <vector>
 
-#include "platform/guard.h"
-#include "platform/kernel_calls.h"
-#include "platform/ports.h"
-#include "platform/trace.h"
+#include "port/guard.h"
+#include "port/kernel_calls.h"
+#include "port/ports.h"
+#include "port/trace.h"
 
 namespace {
 

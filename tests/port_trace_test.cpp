@@ -6,7 +6,7 @@
 
 #include <string>
 
-#include "platform/trace.h"
+#include "port/trace.h"
 #include "tests/support/engine_support.h"
 
 namespace {

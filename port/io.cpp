@@ -3,18 +3,18 @@
 // first access and a failure to open is kept until ForgetPortFailures, so a missing port
 // costs one attempt per command rather than one per access. A lost port is not tried again in
 // the same run: opening it anew would mean a new claim, and the board's state is unknown.
-#include "platform/io.h"
+#include "port/io.h"
 
 #include <cstdio>
 #include <cstdlib>
 #include <vector>
 
-#include "platform/clock.h"
-#include "platform/interrupt.h"
-#include "platform/ioports_fence.h"
-#include "platform/ports.h"
-#include "platform/trace.h"
-#include "platform/vcd.h"
+#include "port/clock.h"
+#include "port/interrupt.h"
+#include "port/ioports_fence.h"
+#include "port/ports.h"
+#include "port/trace.h"
+#include "port/vcd.h"
 
 namespace {
 

@@ -9,9 +9,9 @@
 #include <sys/time.h>
 #include <thread>
 
-#include "platform/clock.h"
-#include "platform/interrupt.h"
-#include "platform/io.h"
+#include "port/clock.h"
+#include "port/interrupt.h"
+#include "port/io.h"
 
 namespace {
 

@@ -2,13 +2,13 @@
 // fixed costs of readings and port accesses and by sleeps, so a test sees exactly the waits
 // the program made; the real clock is CLOCK_MONOTONIC measured from the first use. Sleeps on
 // the real clock use an absolute deadline, so a signal that wakes one costs no time.
-#include "platform/clock.h"
+#include "port/clock.h"
 
 #include <cerrno>
 #include <ctime>
 #include <sys/prctl.h>
 
-#include "platform/interrupt.h"
+#include "port/interrupt.h"
 
 namespace {
 

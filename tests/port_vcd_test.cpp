@@ -14,9 +14,9 @@
 #include <sys/wait.h>
 #include <vector>
 
-#include "platform/clock.h"
-#include "platform/io.h"
-#include "platform/vcd.h"
+#include "port/clock.h"
+#include "port/io.h"
+#include "port/vcd.h"
 #include "tests/support/engine_support.h"
 #include "tests/support/port_recorder.h"
 

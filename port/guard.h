@@ -9,7 +9,7 @@
 #include <cstdint>
 #include <string>
 
-#include "platform/wiring.h"
+#include "port/wiring.h"
 
 // Guards are started only where the program drives real hardware; tests of the port devices
 // and the emulated board leave them off.

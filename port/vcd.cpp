@@ -2,7 +2,7 @@
 // changed, under a time stamp when the time moved on. Two changes of one line within a
 // microsecond (a strobe two accesses long on a fast port) are both written at the same time
 // stamp, exactly as the trace has them; a viewer may show that pulse as a glitch.
-#include "platform/vcd.h"
+#include "port/vcd.h"
 
 #include <array>
 #include <cerrno>
@@ -11,8 +11,8 @@
 #include <fcntl.h>
 #include <unistd.h>
 
-#include "platform/clock.h"
-#include "platform/wiring.h"
+#include "port/clock.h"
+#include "port/wiring.h"
 
 namespace {
 

@@ -7,7 +7,7 @@
 #include <cstdint>
 #include <string>
 
-#include "platform/io.h"
+#include "port/io.h"
 
 // ppdev on /dev/parportN (the port at `base`): open, PPEXCL, PPCLAIM and the board's resting
 // control value at open, PPRELEASE and close at close; one claim for the whole run.

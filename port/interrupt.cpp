@@ -1,7 +1,7 @@
 // Polled handling of Ctrl-C and SIGTERM: the signal handler sets a flag, PollInterrupt runs
 // the program's hook outside the handler. The hook runs at most once, so the port calls it
 // makes itself do not recurse into it.
-#include "platform/interrupt.h"
+#include "port/interrupt.h"
 
 #include <csignal>
 
