@@ -101,8 +101,46 @@ Lines EmulatedBoard::CurrentLines() const {
     return l;
 }
 
+void EmulatedBoard::SetFaults(const Faults& faults) {
+    faults_ = faults;
+    weakCells_.seed(faults.seed);
+}
+
+// The lines at the socket: a stuck line holds its level whatever the register says, and a chip
+// that is missing or turned round is never powered the right way.
+Lines EmulatedBoard::ChipSide(uint8_t data, uint8_t control) const {
+    Lines l = LinesOf(data, control);
+    const auto hold = [this](FaultLine line, bool& level) {
+        if (const std::optional<bool> stuck = faults_.Stuck(line)) level = *stuck;
+    };
+    hold(FaultLine::VCC, l.vcc);
+    hold(FaultLine::VPP, l.vpp);
+    hold(FaultLine::PV, l.pv);
+    hold(FaultLine::STB, l.stb);
+    hold(FaultLine::SCLK, l.sclk);
+    hold(FaultLine::SDIN, l.sdin);
+    for (int k = 0; k < 6; ++k) {
+        const std::optional<bool> stuck =
+            faults_.Stuck(static_cast<FaultLine>(static_cast<int>(FaultLine::ROW0) + k));
+        if (stuck) l.row = *stuck ? (l.row | (1 << k)) : (l.row & ~(1 << k));
+    }
+    if (faults_.empty || faults_.reversed) l.vcc = false;
+    return l;
+}
+
+// Whether the chip may see power or a pulse other than the program drove. The rules judged at
+// the end of a pulse then say nothing about the program, and are not recorded.
+bool EmulatedBoard::ChipSideDiffers() const {
+    return faults_.Stuck(FaultLine::VCC) || faults_.Stuck(FaultLine::VPP) ||
+           faults_.Stuck(FaultLine::PV) || faults_.Stuck(FaultLine::STB) || faults_.empty ||
+           faults_.reversed;
+}
+
 bool EmulatedBoard::Sdout() const {
-    const Lines l = LinesOf(data_, control_);
+    if (const std::optional<bool> stuck = faults_.Stuck(FaultLine::SDOUT)) return *stuck;
+    // Nothing drives an empty socket's SDOUT, and ACK floats high.
+    if (faults_.empty) return true;
+    const Lines l = ChipSide(data_, control_);
     return l.vcc && outIndex_ < out_.size() && out_[outIndex_] != 0;
 }
 
@@ -154,10 +192,12 @@ void EmulatedBoard::PowerOff() {
 
 void EmulatedBoard::WriteData(uint8_t value) {
     const Lines before = LinesOf(data_, control_);
+    const Lines chipBefore = ChipSide(data_, control_);
     data_ = value;
     const Lines now = LinesOf(data_, control_);
-    if (!before.sclk && now.sclk && now.vcc) {
-        shifted_.push_back(before.sdin ? 1 : 0);
+    const Lines chipNow = ChipSide(data_, control_);
+    if (!chipBefore.sclk && chipNow.sclk && chipNow.vcc) {
+        shifted_.push_back(chipBefore.sdin ? 1 : 0);
         if (shifted_.size() > kMaxShifted) shifted_.erase(shifted_.begin());
         if (outIndex_ < out_.size()) ++outIndex_;
     }
@@ -166,18 +206,21 @@ void EmulatedBoard::WriteData(uint8_t value) {
 }
 
 void EmulatedBoard::WriteControl(uint8_t value) {
-    const Lines before = LinesOf(data_, control_);
+    // The rules are judged on what the program drives; the chip acts on what reaches it.
+    const Lines driven = LinesOf(data_, control_);
+    const Lines before = ChipSide(data_, control_);
     control_ = value;
-    const Lines now = LinesOf(data_, control_);
+    const Lines drivenNow = LinesOf(data_, control_);
+    const Lines now = ChipSide(data_, control_);
 
-    if (now.vpp && !before.vpp && !before.vcc)
-        Break(Rule::VppWithoutVcc,
-              now.vcc ? "VPP switched on together with VCC" : "VPP switched on while VCC is off");
-    if (now.vcc && !before.vcc && before.vpp)
+    if (drivenNow.vpp && !driven.vpp && !driven.vcc)
+        Break(Rule::VppWithoutVcc, drivenNow.vcc ? "VPP switched on together with VCC"
+                                                 : "VPP switched on while VCC is off");
+    if (drivenNow.vcc && !driven.vcc && driven.vpp)
         Break(Rule::VppWithoutVcc, "VCC switched on while VPP was already on");
-    if (before.vcc && !now.vcc && before.vpp)
-        Break(Rule::VccOffUnderVpp, now.vpp ? "VCC switched off while VPP is on"
-                                            : "VCC switched off in the same write as VPP");
+    if (driven.vcc && !drivenNow.vcc && driven.vpp)
+        Break(Rule::VccOffUnderVpp, drivenNow.vpp ? "VCC switched off while VPP is on"
+                                                  : "VCC switched off in the same write as VPP");
 
     if (!before.vcc && now.vcc) PowerOn();
     if (before.vcc && !now.vcc) PowerOff();
@@ -213,7 +256,7 @@ void EmulatedBoard::EndPulse(const Lines& now) {
     pulseOpen_ = false;
 
     if (!now.vcc) {
-        Break(Rule::ClockWhileUnpowered, "STB pulse ended while VCC is off");
+        if (!ChipSideDiffers()) Break(Rule::ClockWhileUnpowered, "STB pulse ended while VCC is off");
         pulses_.push_back(p);
         return;
     }
@@ -223,7 +266,7 @@ void EmulatedBoard::EndPulse(const Lines& now) {
         pulses_.push_back(p);
         return;
     }
-    if (pulsePvHigh_ && pulseVppOff_)
+    if (pulsePvHigh_ && pulseVppOff_ && !ChipSideDiffers())
         Break(Rule::ProgramWithoutVpp,
               "STB pulse at row " + std::to_string(now.row) + " with P/V high and VPP off");
 
@@ -307,8 +350,13 @@ void EmulatedBoard::Store(Bits& target, const char* what, int row, const Bits& d
         Note(std::string(what) + " " + std::to_string(row) + " programmed with " +
              std::to_string(data.size()) + " bits; it takes " + std::to_string(width));
     const size_t skip = data.size() > width ? data.size() - width : 0;
-    for (size_t i = 0; i + skip < data.size(); ++i)
-        target[i] = data[i + skip];
+    std::uniform_real_distribution<double> chance(0.0, 1.0);
+    for (size_t i = 0; i + skip < data.size(); ++i) {
+        // A weak pulse leaves some cells it should program (0) erased (1).
+        const bool stayErased = faults_.weak > 0 && data[i + skip] == 0 && target[i] != 0 &&
+                                chance(weakCells_) < faults_.weak;
+        if (!stayErased) target[i] = data[i + skip];
+    }
     Changed();
 }
 

@@ -41,12 +41,14 @@
 #pragma once
 
 #include <cstdint>
+#include <random>
 #include <string>
 #include <vector>
 
 #include "board/chip.h"
 #include "board/chip_file.h"
 #include "board/chip_types.h"
+#include "board/faults.h"
 #include "port/io.h"
 #include "port/wiring.h"
 
@@ -103,6 +105,11 @@ class EmulatedBoard {
     uint8_t ControlRegister() const { return control_; }
     Lines CurrentLines() const;
 
+    // Faults of the board and the socket (board/faults.h): from the next access on, the chip
+    // sees the lines as the faults leave them.
+    void SetFaults(const Faults& faults);
+    const Faults& GetFaults() const { return faults_; }
+
     // The chip in the socket.
     ChipType Type() const { return chip_.type; }
     const ChipGeometry& Geo() const { return Geometry(chip_.type); }
@@ -152,6 +159,8 @@ class EmulatedBoard {
     void Store(Bits& target, const char* what, int row, const Bits& data);
     void Changed();
     bool Sdout() const;
+    Lines ChipSide(uint8_t data, uint8_t control) const;
+    bool ChipSideDiffers() const;
 
     Chip chip_;
     uint8_t data_ = 0x00;
@@ -170,6 +179,9 @@ class EmulatedBoard {
     std::vector<Pulse> pulses_;
     std::vector<BrokenRule> rules_;
     std::vector<std::string> anomalies_;
+
+    Faults faults_;
+    std::mt19937_64 weakCells_;
 
     std::string chipFile_;
     ChipFileLock lock_;

@@ -27,7 +27,11 @@ void Fail(int error) {
 }
 } // namespace
 
-bool OpenPortTrace(const std::string& path, std::string* reason) {
+namespace {
+void WriteTraceLine(const char* line, size_t length);
+}
+
+bool OpenPortTrace(const std::string& path, std::string* reason, const std::string& header) {
     ClosePortTrace();
     tracePath = path;
     traceError.clear();
@@ -36,6 +40,10 @@ bool OpenPortTrace(const std::string& path, std::string* reason) {
     if (traceFd < 0 && reason) *reason = std::strerror(errno);
     if (traceFd >= 0) fcntl(traceFd, F_SETFL, fcntl(traceFd, F_GETFL) & ~O_NONBLOCK);
     traceStart = clockctl::PeekMicros();
+    if (traceFd >= 0 && !header.empty()) {
+        const std::string line = "# " + header + "\n";
+        WriteTraceLine(line.data(), line.size());
+    }
     return traceFd >= 0;
 }
 
@@ -52,9 +60,14 @@ void TracePortAccess(bool write, uint16_t address, uint8_t value) {
         std::snprintf(line, sizeof line, "%llu %c %04X %02X\n",
                       static_cast<unsigned long long>(clockctl::PeekMicros() - traceStart),
                       write ? 'W' : 'R', address, value);
+    if (length > 0) WriteTraceLine(line, static_cast<size_t>(length));
+}
+
+namespace {
+void WriteTraceLine(const char* line, size_t length) {
     size_t done = 0;
-    while (length > 0 && done < static_cast<size_t>(length)) {
-        const ssize_t n = ::write(traceFd, line + done, static_cast<size_t>(length) - done);
+    while (done < length) {
+        const ssize_t n = ::write(traceFd, line + done, length - done);
         if (n < 0 && errno == EINTR) continue;
         if (n <= 0) {
             Fail(n < 0 ? errno : ENOSPC);
@@ -63,6 +76,7 @@ void TracePortAccess(bool write, uint16_t address, uint8_t value) {
         done += static_cast<size_t>(n);
     }
 }
+} // namespace
 
 std::string PortTraceError() {
     return traceError;

@@ -8,8 +8,11 @@
 #include <cstdint>
 #include <string>
 
-// False when the file cannot be created, with the system's reason in *reason.
-bool OpenPortTrace(const std::string& path, std::string* reason = nullptr);
+// False when the file cannot be created, with the system's reason in *reason. A `header`
+// (the emulated board's faults) is written first as one line "# header", which no access
+// line can be mistaken for.
+bool OpenPortTrace(const std::string& path, std::string* reason = nullptr,
+                   const std::string& header = "");
 void ClosePortTrace();
 
 // Called by the I/O space for every access a port device served; the time is counted from

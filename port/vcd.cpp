@@ -72,7 +72,7 @@ uint64_t Now() {
     return now > origin ? now - origin : 0;
 }
 
-std::string Header(const std::string& version) {
+std::string Header(const std::string& version, const std::string& note) {
     char date[64] = "";
     const std::time_t now = std::time(nullptr);
     std::tm local{};
@@ -83,6 +83,7 @@ std::string Header(const std::string& version) {
          "while on, the other lines at their connector level (STB 0 while its pulse is low, "
          "PV 1 for program). SDOUT is sampled when the program reads it. Time: microseconds "
          "since the start of the run, on the clock of the port trace.\n$end\n";
+    if (!note.empty()) h += "$comment\n    " + note + "\n$end\n";
     h += "$timescale 1 us $end\n$scope module board $end\n";
     for (wiring::Line line : kShown) {
         const bool row = line == wiring::ROW;
@@ -98,7 +99,7 @@ std::string Header(const std::string& version) {
 } // namespace
 
 bool OpenWaveform(const std::string& path, const std::string& version, uint64_t originMicros,
-                  std::string* error) {
+                  std::string* error, const std::string& note) {
     CloseWaveform();
     failure.clear();
     fileName = path;
@@ -112,7 +113,7 @@ bool OpenWaveform(const std::string& path, const std::string& version, uint64_t 
         return false;
     }
     fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK);
-    if (!WriteAll(Header(version))) {
+    if (!WriteAll(Header(version, note))) {
         if (error) *error = failure;
         return false;
     }

@@ -10,10 +10,11 @@
 #include <cstdint>
 #include <string>
 
-// Creates `path` and writes the header: the date, `version`, the time scale and the lines.
+// Creates `path` and writes the header: the date, `version`, the time scale and the lines,
+// and `note` as a comment of its own when there is one (the emulated board's faults).
 // `originMicros` is the clock time (clockctl::PeekMicros) that is time 0.
 bool OpenWaveform(const std::string& path, const std::string& version, uint64_t originMicros,
-                  std::string* error);
+                  std::string* error, const std::string& note = "");
 void CloseWaveform(); // ends the dump with the time of closing
 
 // Called by the I/O space for every access a port device served: `offset` is the register's

@@ -3,6 +3,7 @@
 // is checked independently of the system's programmer code.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <filesystem>
 #include <fstream>
@@ -19,6 +20,7 @@
 #include "board/chip.h"
 #include "board/chip_types.h"
 #include "board/emulated_board.h"
+#include "board/faults.h"
 #include "port/clock.h"
 #include "port/io.h"
 
@@ -495,6 +497,80 @@ TEST(BoardShift, DataMustStandBeforeTheClockEdge) {
     b.WriteControl(0x01), b.WriteControl(0x00);
     EXPECT_EQ(b.ArrayRow(0), Bits(64, 0));
     EXPECT_TRUE(b.Rules().empty()) << b.RulesText();
+}
+
+// Each fault changes what the chip sees or what the port reads, and none of them is taken for a
+// rule broken by the program, which drives the same lines as ever.
+TEST(BoardFaults, EachFaultActsOnTheChipAloneAndIsNoRuleOfTheProgram) {
+    struct Case {
+        const char* fault;
+        int readBit; // what row 3's bit 0 reads after programming the row with zeros
+        bool pesAnswers;
+    };
+    const Case cases[] = {
+        {"VPP=0", 1, true},   {"PV=0", 1, true},     {"SDIN=1", 1, true}, {"SDOUT=1", 1, false},
+        {"SDOUT=0", 0, false}, {"empty", 1, false},  {"reversed", 0, false},
+        {"VCC=0", 0, false},  {"SDIN=0", 0, true},
+    };
+    for (const Case& c : cases) {
+        clockctl::UseVirtualClock(0);
+        EmulatedBoard b(ChipType::GAL16V8);
+        board::Faults faults;
+        std::string error;
+        ASSERT_TRUE(board::AddFault(c.fault, &faults, &error)) << error;
+        b.SetFaults(faults);
+        b.Attach(kBase);
+        Driver d(ChipType::GAL16V8);
+        d.PowerUp(true);
+        d.ProgramRow(3, Bits(64, 0));
+        EXPECT_EQ(d.ReadRow(3, 1), Bits(1, static_cast<uint8_t>(c.readBit))) << c.fault;
+        const Bits pes = d.ReadRow(b.Geo().pesRow, 64);
+        EXPECT_EQ(pes == b.SignatureRow(), c.pesAnswers) << c.fault;
+        d.PowerDown();
+        portio::DetachAllPorts();
+        EXPECT_TRUE(b.Rules().empty()) << c.fault << ": " << b.RulesText();
+    }
+}
+
+// A weak pulse leaves cells erased by chance, the same cells for the same seed.
+TEST(BoardFaults, WeakCellsDependOnTheSeedAlone) {
+    auto programmed = [](uint64_t seed) {
+        clockctl::UseVirtualClock(0);
+        EmulatedBoard b(ChipType::GAL16V8);
+        board::Faults faults;
+        faults.weak = 0.25;
+        faults.seed = seed;
+        b.SetFaults(faults);
+        b.Attach(kBase);
+        Driver d(ChipType::GAL16V8);
+        d.PowerUp(true);
+        for (int r = 0; r < 8; ++r)
+            d.ProgramRow(r, Bits(64, 0));
+        d.PowerDown();
+        portio::DetachAllPorts();
+        Bits cells;
+        for (int r = 0; r < 8; ++r)
+            cells.insert(cells.end(), b.ArrayRow(r).begin(), b.ArrayRow(r).end());
+        return cells;
+    };
+    const Bits first = programmed(7);
+    const long erased = std::count(first.begin(), first.end(), 1);
+    EXPECT_GT(erased, 64);  // about a quarter of 512
+    EXPECT_LT(erased, 200);
+    EXPECT_EQ(programmed(7), first);
+    EXPECT_NE(programmed(8), first);
+}
+
+TEST(BoardFaults, SpecsParseOrSayWhatIsAccepted) {
+    board::Faults f;
+    std::string error;
+    for (const char* good : {"ROW5=1", "sclk=0", "weak=0.5", "weak=1", "empty", "REVERSED"})
+        EXPECT_TRUE(board::AddFault(good, &f, &error)) << good;
+    EXPECT_EQ(board::FaultsText(f), "SCLK=0 ROW5=1 weak=1 (seed 1) empty reversed");
+    for (const char* bad : {"ROW6=1", "VCC=2", "weak=0", "weak=1.5", "weak=x", "", "stuck"}) {
+        EXPECT_FALSE(board::AddFault(bad, &f, &error)) << bad;
+        EXPECT_NE(error.find("LINE=0 or LINE=1"), std::string::npos) << error;
+    }
 }
 
 class ChipFileTest : public ::testing::Test {

@@ -29,7 +29,7 @@ std::string Printable(const std::string& text) {
 } // namespace
 
 bool AttachEmulatedBoard(uint16_t base, const std::string& typeName, const std::string& chipFile,
-                         std::string* error) {
+                         const board::Faults& faults, std::string* error) {
     const std::optional<board::ChipType> type = board::ParseChipType(typeName);
     if (!type) {
         *error = "the emulated board has no chip type " + typeName +
@@ -58,6 +58,7 @@ bool AttachEmulatedBoard(uint16_t base, const std::string& typeName, const std::
             return false;
         }
     }
+    created->SetFaults(faults);
     emulated = std::move(created);
     emulated->Attach(base);
     return true;

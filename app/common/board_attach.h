@@ -8,13 +8,16 @@
 #include <string>
 #include <vector>
 
+#include "board/faults.h"
+
 namespace startup {
 
 // Attaches the emulated board at `base` with a chip of `typeName`, loaded from `chipFile`
 // when that file exists and created there blank when it does not ("": the chip lives only
-// in memory). A chip file that holds another type is refused.
+// in memory). A chip file that holds another type is refused. `faults` act from the first
+// access on.
 bool AttachEmulatedBoard(uint16_t base, const std::string& typeName, const std::string& chipFile,
-                         std::string* error);
+                         const board::Faults& faults, std::string* error);
 
 // The electrical rules the board saw broken, one sentence each, and the last chip-file save
 // that failed ("" when none). Empty when no emulated board is attached.

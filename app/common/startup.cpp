@@ -4,6 +4,7 @@
 // down (VPP off before VCC) by the system's own TurnOff before the program ends.
 #include "app/common/startup.h"
 
+#include <cerrno>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
@@ -14,6 +15,7 @@
 
 #include "app/common/board_attach.h"
 #include "app/common/program_version.h"
+#include "board/faults.h"
 #include "device/device.h"
 #include "port/clock.h"
 #include "port/guard.h"
@@ -81,6 +83,21 @@ bool SameFile(const std::string& a, const std::string& b) {
     return a == b || std::filesystem::equivalent(a, b, ec);
 }
 
+bool ParseFaults(const StartOptions& options, board::Faults* faults, std::string* error) {
+    for (const std::string& spec : options.faults)
+        if (!board::AddFault(spec, faults, error)) return false;
+    if (options.faultSeed.empty()) return true;
+    char* end = nullptr;
+    errno = 0;
+    const unsigned long long seed = std::strtoull(options.faultSeed.c_str(), &end, 10);
+    if (*end != '\0' || errno != 0 || options.faultSeed[0] == '-') {
+        *error = "--fault-seed " + options.faultSeed + ": give a whole number";
+        return false;
+    }
+    faults->seed = seed;
+    return true;
+}
+
 } // namespace
 
 const struct option kStartLongOptions[kStartOptionCount + 1] = {
@@ -89,6 +106,8 @@ const struct option kStartLongOptions[kStartOptionCount + 1] = {
     {"trace", required_argument, nullptr, kStartTrace},
     {"vcd", required_argument, nullptr, kStartVcd},
     {"real-time", no_argument, nullptr, kStartRealTime},
+    {"fault", required_argument, nullptr, kStartFault},
+    {"fault-seed", required_argument, nullptr, kStartFaultSeed},
     {nullptr, 0, nullptr, 0},
 };
 
@@ -111,10 +130,18 @@ OptionResult ApplyStartOption(int id, const char* value, StartOptions* options,
     case kStartRealTime:
         options->realTime = true;
         return OptionResult::Taken;
+    case kStartFault:
+        options->faults.emplace_back();
+        target = &options->faults.back();
+        break;
+    case kStartFaultSeed:
+        target = &options->faultSeed;
+        break;
     default:
         return OptionResult::NotMine;
     }
     if (!value || !*value) {
+        if (id == kStartFault) options->faults.pop_back();
         for (int k = 0; k < kStartOptionCount; ++k)
             if (kStartLongOptions[k].val == id)
                 *error = std::string("--") + kStartLongOptions[k].name +
@@ -156,6 +183,14 @@ bool CheckStartOptions(const StartOptions& options, std::string* error) {
         *error = "--real-time needs --virtual TYPE";
         return false;
     }
+    // A fault is the emulated board's; a real port never gets one.
+    if ((!options.faults.empty() || !options.faultSeed.empty()) && options.virtualType.empty()) {
+        *error = std::string(options.faults.empty() ? "--fault-seed" : "--fault") +
+                 " needs --virtual TYPE: faults are the emulated board's";
+        return false;
+    }
+    board::Faults faults;
+    if (!ParseFaults(options, &faults, error)) return false;
     // The trace and the VCD file are created empty: one of them on the chip file, or on each
     // other, would destroy what is there.
     const std::pair<const char*, const std::string*> files[] = {{"--chip", &options.chipFile},
@@ -191,6 +226,7 @@ std::string ProgramNameAndVersion() {
 bool Start(const StartOptions& options, std::string* error) {
     if (!CheckStartOptions(options, error)) return false;
     const bool emulated = !options.virtualType.empty();
+    std::string faultNote;
 
     if (emulated && !options.realTime)
         clockctl::UseVirtualClock();
@@ -205,7 +241,11 @@ bool Start(const StartOptions& options, std::string* error) {
         // The emulated board alone, at LPT1 0x378; nothing real is touched.
         const uint16_t table[3] = {0x378, 0, 0};
         const GALTYPE type = static_cast<GALTYPE>(TypeOfName(options.virtualType));
-        if (!AttachEmulatedBoard(0x378, galinfo[type].name, options.chipFile, error)) return false;
+        board::Faults faults;
+        ParseFaults(options, &faults, error);
+        if (!AttachEmulatedBoard(0x378, galinfo[type].name, options.chipFile, faults, error))
+            return false;
+        faultNote = faults.Any() ? "emulated board faults: " + board::FaultsText(faults) : "";
         SetPrinterPortTable(table);
         portio::AllowDirectPorts(false);
     } else {
@@ -223,13 +263,13 @@ bool Start(const StartOptions& options, std::string* error) {
     clockctl::HoldPeek();
     bool opened = true;
     std::string reason;
-    if (!options.traceFile.empty() && !OpenPortTrace(options.traceFile, &reason)) {
+    if (!options.traceFile.empty() && !OpenPortTrace(options.traceFile, &reason, faultNote)) {
         *error = "Cannot create the trace file " + options.traceFile + ": " + reason;
         opened = false;
     }
     if (opened && !options.vcdFile.empty())
-        opened =
-            OpenWaveform(options.vcdFile, ProgramNameAndVersion(), clockctl::PeekMicros(), error);
+        opened = OpenWaveform(options.vcdFile, ProgramNameAndVersion(), clockctl::PeekMicros(),
+                              error, faultNote);
     clockctl::ReleasePeek();
     if (!opened) {
         ClosePortTrace();

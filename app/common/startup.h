@@ -19,6 +19,8 @@ struct StartOptions {
     std::string traceFile;   // --trace FILE: the port trace
     std::string vcdFile;     // --vcd FILE: the device lines as a Value Change Dump
     bool realTime = false;   // --real-time: the emulated board on the real clock
+    std::vector<std::string> faults; // --fault SPEC, repeatable: faults of the emulated board
+    std::string faultSeed;           // --fault-seed N: the weak cells' choice; "" is seed 1
     bool noPorts = false;    // attach no port device at all (a program that touches no chip)
     // The files the program's command reads or writes: the trace and the VCD file, created
     // empty at the start, and the chip file, written at the end, must not be one of them.
@@ -28,16 +30,18 @@ struct StartOptions {
 enum class OptionResult { NotMine, Taken, Error };
 
 // The start options as getopt_long entries (--virtual TYPE, --chip FILE, --trace FILE,
-// --vcd FILE, --real-time), for a program to copy into its own table; each entry's `val` is
+// --vcd FILE, --real-time, --fault SPEC, --fault-seed N), for a program to copy into its own table; each entry's `val` is
 // its id for ApplyStartOption. The last entry is getopt's zero terminator.
 enum StartOptionId : int {
     kStartVirtual = 0x1000,
     kStartChip,
     kStartTrace,
     kStartVcd,
-    kStartRealTime
+    kStartRealTime,
+    kStartFault,
+    kStartFaultSeed
 };
-constexpr int kStartOptionCount = 5;
+constexpr int kStartOptionCount = 7;
 extern const struct option kStartLongOptions[kStartOptionCount + 1];
 
 // Applies the start option with getopt id `id` and its value (null for --real-time).
@@ -45,8 +49,8 @@ extern const struct option kStartLongOptions[kStartOptionCount + 1];
 // `--virtual=$UNSET` must never fall back to the real ports.
 OptionResult ApplyStartOption(int id, const char* value, StartOptions* options, std::string* error);
 
-// Checks the combination (a chip file needs --virtual, a known type name, no two options or
-// command files naming one file).
+// Checks the combination (a chip file or a fault needs --virtual, a known type name, faults
+// that parse, no two options or command files naming one file).
 bool CheckStartOptions(const StartOptions& options, std::string* error);
 
 // The device type names the emulated board and the type list know, "GAL16V8 ... ATF22V10C".

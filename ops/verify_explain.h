@@ -1,0 +1,30 @@
+// What the pattern of a failed verify suggests. The board cannot measure anything, so the
+// explanation is read off the fuses that came back: which region differs, whether the
+// programmed cells stayed erased, whether rows read as other rows or one bit position is
+// wrong in every row, and whether the same cells failed in the attempt before.
+#pragma once
+
+#include "device/device.h"
+
+enum VerifyPattern : int16_t {
+    kPatternNone,              // the maps agree
+    kPatternNothingProgrammed, // the chip still reads erased where the map programs cells
+    kPatternAllZero,           // every fuse reads 0
+    kPatternRowsAlike,         // every array row reads the same
+    kPatternRowLine,           // rows read as the row that one row line stuck would select
+    kPatternBitPosition,       // one bit position wrong in every row
+    kPatternUesOnly,           // only the user signature differs
+    kPatternConfigOnly,        // only the configuration row differs
+    kPatternSameCells,         // the same cells as in the attempt before
+    kPatternScattered,         // a few programmed cells stayed erased, nothing else
+    kPatternUnclear,           // none of these
+};
+
+// Classifies a verify of `chip` against `file` (one byte 0 or 1 per JEDEC fuse of `type`);
+// `previous` is the chip as read after the attempt before, or null.
+VerifyPattern ClassifyVerifyFailure(GALTYPE type, const char* file, const char* chip,
+                                    const char* previous);
+
+// One line for the user: the likely cause and what to do. Scattered failures name the
+// programming voltage the signature asks for (the global vpp).
+void ExplainVerifyPattern(VerifyPattern pattern, char* text, int size);

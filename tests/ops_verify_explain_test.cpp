@@ -1,0 +1,111 @@
+// The classes of a failed verify, each from the read-back a board fault leaves: the chip's
+// rows and bits as the fault would have them, built from one map with every row different.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <functional>
+#include <vector>
+
+#include "device/device.h"
+#include "device/globals.h"
+#include "ops/verify_explain.h"
+
+namespace {
+
+using Map = std::vector<char>;
+
+// A GAL16V8 map whose array rows all differ and that programs about half its cells.
+Map Design() {
+    const GALINFO& g = galinfo[GAL16V8];
+    Map map(static_cast<size_t>(g.fuses), 1);
+    for (int f = 0; f < g.fuses; ++f)
+        map[static_cast<size_t>(f)] = static_cast<char>(((f * 7) / 3 + f / 11) % 2);
+    return map;
+}
+
+int FuseOf(int row, int bit) {
+    return row + bit * galinfo[GAL16V8].rows;
+}
+
+struct Case {
+    const char* name;
+    std::function<void(const Map& file, Map& chip)> fault;
+    VerifyPattern want;
+    bool withPrevious = false;
+};
+
+TEST(VerifyExplainTest, EachFaultPatternIsNamed) {
+    const GALINFO& g = galinfo[GAL16V8];
+    const int uesEnd = g.uesfuse + 8 * g.uesbytes;
+    const Case cases[] = {
+        {"the maps agree", [](const Map&, Map&) {}, kPatternNone},
+        {"VPP missing: all erased", [](const Map&, Map& c) { std::fill(c.begin(), c.end(), 1); },
+         kPatternNothingProgrammed},
+        {"SDOUT stuck low", [](const Map&, Map& c) { std::fill(c.begin(), c.end(), 0); },
+         kPatternAllZero},
+        {"every row reads row 0",
+         [&](const Map& f, Map& c) {
+             for (int r = 0; r < g.rows; ++r)
+                 for (int b = 0; b < g.bits; ++b)
+                     c[static_cast<size_t>(FuseOf(r, b))] = f[static_cast<size_t>(FuseOf(0, b))];
+         },
+         kPatternRowsAlike},
+        {"row line 2 stuck",
+         [&](const Map& f, Map& c) {
+             for (int r = 0; r < g.rows; ++r)
+                 for (int b = 0; b < g.bits; ++b)
+                     c[static_cast<size_t>(FuseOf(r, b))] =
+                         f[static_cast<size_t>(FuseOf(r | 4, b))];
+         },
+         kPatternRowLine},
+        {"bit 5 of every row inverted",
+         [&](const Map&, Map& c) {
+             for (int r = 0; r < g.rows; ++r)
+                 c[static_cast<size_t>(FuseOf(r, 5))] ^= 1;
+         },
+         kPatternBitPosition},
+        {"UES only", [&](const Map&, Map& c) { c[static_cast<size_t>(g.uesfuse + 3)] ^= 1; },
+         kPatternUesOnly},
+        {"configuration only", [&](const Map&, Map& c) { c[static_cast<size_t>(uesEnd + 1)] ^= 1; },
+         kPatternConfigOnly},
+        {"three programmed cells left erased",
+         [&](const Map& f, Map& c) {
+             int left = 3;
+             for (size_t i = 0; i < f.size() && left; i += 97)
+                 if (!f[i]) c[i] = 1, --left;
+         },
+         kPatternScattered},
+        {"the same cells as before",
+         [&](const Map& f, Map& c) {
+             for (size_t i = 0; i < f.size(); i += 331)
+                 if (!f[i]) c[i] = 1;
+         },
+         kPatternSameCells, true},
+        {"cells flipped both ways",
+         [&](const Map&, Map& c) {
+             for (size_t i = 0; i < c.size(); i += 5)
+                 c[i] ^= 1;
+         },
+         kPatternUnclear},
+    };
+    const Map file = Design();
+    for (const Case& test : cases) {
+        Map chip = file;
+        test.fault(file, chip);
+        EXPECT_EQ(ClassifyVerifyFailure(GAL16V8, file.data(), chip.data(),
+                                        test.withPrevious ? chip.data() : nullptr),
+                  test.want)
+            << test.name;
+    }
+}
+
+TEST(VerifyExplainTest, ScatteredCellsNameTheVoltageTheSignatureAsksFor) {
+    vpp = 66; // 16.50 V
+    char text[512];
+    ExplainVerifyPattern(kPatternScattered, text, sizeof text);
+    EXPECT_NE(std::strstr(text, "16.50 V"), nullptr) << text;
+    ExplainVerifyPattern(kPatternRowLine, text, sizeof text);
+    EXPECT_NE(std::strstr(text, "row line"), nullptr) << text;
+}
+
+} // namespace
