@@ -19,6 +19,6 @@ std::string Missing(const std::string& part);
 
 } // namespace shared_fixtures
 
-#define SKIP_WITHOUT_SHARED_FIXTURES(part)                                                    \
-    if (const std::string missing_ = shared_fixtures::Missing(part); !missing_.empty())       \
+#define SKIP_WITHOUT_SHARED_FIXTURES(part)                                                         \
+    if (const std::string missing_ = shared_fixtures::Missing(part); !missing_.empty())            \
     GTEST_SKIP() << missing_
