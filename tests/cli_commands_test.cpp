@@ -286,13 +286,13 @@ TEST_F(CliTest, AChecksumThatDoesNotMatchNeedsItsOwnOption) {
     ASSERT_EQ(Cli(board, {"read-pes"}).status, 0);
     const std::string before = ReadFileBytes(Chip());
     std::string text = ReadFileBytes(kOwn + "gal16v8-simple-gates.jed");
-    text.replace(text.find("*C2629"), 6, "*C262A");
+    text.replace(text.find("*C265d"), 6, "*C265E");
     const std::string jed = File("bad-checksum.jed");
     WriteFileBytes(jed, text);
 
     Result r = Cli(board, {"--yes", "write", jed});
     EXPECT_EQ(r.status, 1);
-    EXPECT_TRUE(Contains(r.err, "Morvenix: Checksum given 262A calculated 2629\n")) << r.err;
+    EXPECT_TRUE(Contains(r.err, "Morvenix: Checksum given 265E calculated 265D\n")) << r.err;
     EXPECT_TRUE(Contains(r.err, "give --accept-checksum to take the map as it is")) << r.err;
     EXPECT_EQ(ReadFileBytes(Chip()), before);
 
@@ -312,7 +312,7 @@ TEST_F(CliTest, AQuestionAtTheTerminalRepeatsUntilItGetsAnAnswerItNames) {
     const int slave = open(ptsname(master), O_RDWR | O_NOCTTY);
     ASSERT_GE(slave, 0);
     std::string text = ReadFileBytes(kOwn + "gal16v8-simple-gates.jed");
-    text.replace(text.find("*C2629"), 6, "*C262A");
+    text.replace(text.find("*C265d"), 6, "*C265E");
     const std::string jed = File("bad-checksum.jed");
     WriteFileBytes(jed, text);
     // The checksum question (Load JEDEC asks it; Write GAL checks the same text again and takes
@@ -323,9 +323,9 @@ TEST_F(CliTest, AQuestionAtTheTerminalRepeatsUntilItGetsAnAnswerItNames) {
     close(slave);
     close(master);
     EXPECT_EQ(r.status, 0) << r.err;
-    EXPECT_TRUE(InOrder(r.err, {"Checksum given 262A calculated 2629 [o]k/[c]ancel",
+    EXPECT_TRUE(InOrder(r.err, {"Checksum given 265E calculated 265D [o]k/[c]ancel",
                                 "answer with one of [o]k/[c]ancel", "Load JEDEC: ",
-                                "Checksum given 262A calculated 2629 [o]k/[c]ancel o  (answered "
+                                "Checksum given 265E calculated 265D [o]k/[c]ancel o  (answered "
                                 "above)",
                                 "Write GAL with Prog-Pulse 10 ms? [y]es/[n]o",
                                 "answer with one of [y]es/[n]o", "Write GAL: done"}))

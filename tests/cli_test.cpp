@@ -129,9 +129,9 @@ TEST_P(CliFamilyTest, EveryCommandRunsEndToEndWithTheChipCarriedAcrossRuns) {
 
 INSTANTIATE_TEST_SUITE_P(
     Families, CliFamilyTest,
-    ::testing::Values(FamilyCase{"GAL16V8", "gal16v8-simple-gates.jed", "C2629"},
+    ::testing::Values(FamilyCase{"GAL16V8", "gal16v8-simple-gates.jed", "C265D"},
                       FamilyCase{"GAL22V10", "gal22v10-decoder-vectors-crlf.jed", "C4831"},
-                      FamilyCase{"ATF22V10C", "atf22v10c-counter-registered.jed", "C2004"}),
+                      FamilyCase{"ATF22V10C", "atf22v10c-counter-registered.jed", "C21E2"}),
     [](const auto& info) { return std::string(info.param.type); });
 
 // ---------------------------------------------------------------------------------------
@@ -146,7 +146,7 @@ TEST_F(CliTest, VerifyFailsOnAChangedMap) {
     const std::size_t row = text.find("\r\nL0256 0");
     ASSERT_NE(row, std::string::npos);
     text[row + 8] = '1';
-    text.replace(text.find("\r\nC2629"), 7, "\r\nC0000");
+    text.replace(text.find("\r\nC265D"), 7, "\r\nC0000");
     const std::string changed = File("changed.jed");
     WriteFileBytes(changed, text);
 

@@ -1,9 +1,9 @@
-// Real-world fuse maps through the emulated chip: every .jed file of the real-world collection,
-// and every one of our own, is parsed as the editor would hand it over, written to a blank chip of
-// its type and of every type with the same geometry, and read back; the map read must equal the map
-// written over all of the type's fuses, and the board must have seen no rule broken and no protocol
-// surprise. This catches faults that random maps hide behind their symmetry, such as a
-// configuration bit that only real designs set.
+// Real-world fuse maps through the emulated chip: every .jed file of the real-world
+// collection, and every one of our own, is parsed as the editor would hand it over, written to
+// a blank chip of its type and of every type with the same geometry, and read back; the map
+// read must equal the map written over all of the type's fuses, and the board must have seen
+// no rule broken and no protocol surprise. This catches faults that random maps hide behind
+// their symmetry, such as a configuration bit that only real designs set.
 #include <gtest/gtest.h>
 
 #include <algorithm>
