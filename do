@@ -95,8 +95,10 @@ demo)
     exec "$top/examples/demo.sh" "$top/build"
     ;;
 fuzz)
-    # A clang build of its own; the corpus starts from the real JEDEC files, and what the
-    # fuzzer adds stays in build-fuzz/corpus, never in the repository.
+    # A clang build of its own; the corpus starts from our own JEDEC fixtures and, when they
+    # are beside the clone, the other projects' real-world files (MORVENIX_SHARED_FIXTURES
+    # names another folder of them); what the fuzzer adds stays in build-fuzz/corpus, never in
+    # the repository.
     seconds=${2:-60}
     setup clang
     # libFuzzer and clang's sanitizers are in the run-time package of clang's own version,
@@ -106,7 +108,13 @@ fuzz)
         -DMORVENIX_SANITIZE=ON -DCMAKE_CXX_FLAGS="-fsanitize=fuzzer-no-link -Wno-varargs" >/dev/null
     cmake --build build-fuzz -j "$jobs" --target fuzz_parsers
     mkdir -p build-fuzz/corpus
-    cp -n tests/fixtures/jedec/real/*.jed build-fuzz/corpus/
+    cp -n tests/fixtures/jedec/own/*.jed build-fuzz/corpus/
+    real=${MORVENIX_SHARED_FIXTURES:-$top/../shared/fixtures}/jedec/real
+    if [ -d "$real" ]; then
+        cp -n "$real"/*.jed build-fuzz/corpus/
+    else
+        echo "do: no real-world JEDEC files in $real; the corpus starts from our own"
+    fi
     exec build-fuzz/tests/fuzz_parsers -max_total_time="$seconds" -max_len=20000 \
         -dict=tests/fuzz/parsers.dict build-fuzz/corpus
     ;;

@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # An end-to-end job on the emulated board, as a person would run it from a terminal: write a
-# real-world JEDEC file into a GAL22V10, verify it, read the chip back into a file, and show
+# JEDEC file (a decoder of our own among the test fixtures) into a GAL22V10, verify it, read the chip back into a file, and show
 # that the map read back is the one written. Every command is printed before it runs, with
 # paths relative to the repository, so it can be repeated by hand from there; the chip lives
 # in a chip file in the build directory between the runs.
@@ -15,11 +15,7 @@ cli="$build/app/morvenix-cli"
 [ -x "$cli" ] || { echo "demo: $cli is not built"; exit 1; }
 
 type=GAL22V10
-jed=tests/fixtures/jedec/real/gal22v10-6502-decoder-galasm-crlf.jed
-if [ ! -f "$jed" ]; then  # the repository alone: our own example
-    type=GAL16V8
-    jed=examples/gal16v8-pattern.jed
-fi
+jed=tests/fixtures/jedec/own/gal22v10-decoder-vectors-crlf.jed
 
 work="$build/demo"
 mkdir -p "$work"

@@ -57,7 +57,7 @@ TEST_P(CliWriteTest, WriteVerifiesThenSetsTheSecurityFuseAndTheSecuredChipIsRefu
     const FamilyCase& c = GetParam();
     const auto board = Board(c.type);
     const std::string jed = File("secured.jed");
-    WriteFileBytes(jed, WithSecurityFuse(ReadFileBytes(kReal + c.fixture)));
+    WriteFileBytes(jed, WithSecurityFuse(ReadFileBytes(kOwn + c.fixture)));
 
     Result r = Cli(board, {"--yes", "write", jed});
     EXPECT_EQ(r.status, 0) << r.err;
@@ -90,7 +90,7 @@ TEST_P(CliWriteTest, WriteVerifiesThenSetsTheSecurityFuseAndTheSecuredChipIsRefu
 TEST_F(CliTest, ZerosAfterAnUnknownSignatureAreNotCalledASecuredChip) {
     const std::vector<std::string> board = {"--virtual", "ATF22V10C", "--chip",
                                             Chip(),      "--type",    "GAL22V10"};
-    const Result r = Cli(board, {"--yes", "write", kReal + "gal22v10-c128-u3-cupl-vectors.jed"});
+    const Result r = Cli(board, {"--yes", "write", kOwn + "gal22v10-decoder-vectors-crlf.jed"});
     EXPECT_EQ(r.status, 1);
     EXPECT_FALSE(Contains(r.err, "the chip is secured")) << r.err;
     EXPECT_TRUE(Contains(r.err, "the chip may be of another type (try detect) or secured"))
@@ -99,18 +99,18 @@ TEST_F(CliTest, ZerosAfterAnUnknownSignatureAreNotCalledASecuredChip) {
 
 INSTANTIATE_TEST_SUITE_P(
     Families, CliWriteTest,
-    ::testing::Values(FamilyCase{"GAL16V8", "gal16v8-gatter-galasm20.jed"},
-                      FamilyCase{"GAL20V8", "gal20v8-apple1serial-decoder-eqn2jed.jed"},
-                      FamilyCase{"GAL22V10", "gal22v10-6502-decoder-galasm-crlf.jed"},
-                      FamilyCase{"ATF16V8B", "gal16v8-gatter-galasm20.jed"},
-                      FamilyCase{"ATF22V10B", "gal22v10-6502-decoder-galasm-crlf.jed"},
-                      FamilyCase{"ATF22V10C", "atf22v10c-type103a-counter-galette.jed"}),
+    ::testing::Values(FamilyCase{"GAL16V8", "gal16v8-simple-gates.jed"},
+                      FamilyCase{"GAL20V8", "gal20v8-complex-eqn2jed.jed"},
+                      FamilyCase{"GAL22V10", "gal22v10-decoder-vectors-crlf.jed"},
+                      FamilyCase{"ATF16V8B", "gal16v8-simple-gates.jed"},
+                      FamilyCase{"ATF22V10B", "gal22v10-decoder-vectors-crlf.jed"},
+                      FamilyCase{"ATF22V10C", "atf22v10c-counter-registered.jed"}),
     [](const auto& info) { return std::string(info.param.type); });
 
 // --no-verify is the window's button: the security question comes inside Write GAL.
 TEST_F(CliTest, WriteWithoutVerifyAsksAboutTheSecurityFuseRightAfterWriting) {
     const std::string jed = File("secured.jed");
-    WriteFileBytes(jed, WithSecurityFuse(ReadFileBytes(kReal + "gal16v8-gatter-galasm20.jed")));
+    WriteFileBytes(jed, WithSecurityFuse(ReadFileBytes(kOwn + "gal16v8-simple-gates.jed")));
     const Result r = Cli(Board("GAL16V8"), {"--yes", "--no-verify", "write", jed});
     EXPECT_EQ(r.status, 0) << r.err;
     EXPECT_TRUE(InOrder(r.err, {"Programming the security fuse", "Write GAL: done"})) << r.err;
@@ -225,7 +225,7 @@ TEST_F(CliTest, DetectNamesTheTypeInTheSocketWithoutProgrammingPower) {
 // commands that take a map; a name is kept exactly as given, with or without an extension.
 TEST_F(CliTest, DashIsTheStandardStreamAndNamesAreKeptAsGiven) {
     const auto board = Board("GAL16V8");
-    ASSERT_EQ(Cli(board, {"--yes", "write", kReal + "gal16v8-gatter-galasm20.jed"}).status, 0);
+    ASSERT_EQ(Cli(board, {"--yes", "write", kOwn + "gal16v8-simple-gates.jed"}).status, 0);
 
     const std::string named = File("backup"); // no extension: none is added
     Result r = Cli(board, {"read", named});
@@ -262,7 +262,7 @@ TEST_F(CliTest, DashIsTheStandardStreamAndNamesAreKeptAsGiven) {
 
 TEST_F(CliTest, QuietPrintsNothingOnSuccess) {
     const auto board = Board("GAL22V10");
-    const std::string jed = kReal + "gal22v10-6502-decoder-galasm-crlf.jed";
+    const std::string jed = kOwn + "gal22v10-decoder-vectors-crlf.jed";
     for (const std::vector<std::string>& command : {std::vector<std::string>{"--yes", "write", jed},
                                                     {"verify", jed},
                                                     {"read", File("out.jed")},
@@ -285,14 +285,14 @@ TEST_F(CliTest, AChecksumThatDoesNotMatchNeedsItsOwnOption) {
     const auto board = Board("GAL16V8");
     ASSERT_EQ(Cli(board, {"read-pes"}).status, 0);
     const std::string before = ReadFileBytes(Chip());
-    std::string text = ReadFileBytes(kReal + "gal16v8-gatter-galasm20.jed");
-    text.replace(text.find("*C215e"), 6, "*C215F");
+    std::string text = ReadFileBytes(kOwn + "gal16v8-simple-gates.jed");
+    text.replace(text.find("*C265d"), 6, "*C265E");
     const std::string jed = File("bad-checksum.jed");
     WriteFileBytes(jed, text);
 
     Result r = Cli(board, {"--yes", "write", jed});
     EXPECT_EQ(r.status, 1);
-    EXPECT_TRUE(Contains(r.err, "Morvenix: Checksum given 215F calculated 215E\n")) << r.err;
+    EXPECT_TRUE(Contains(r.err, "Morvenix: Checksum given 265E calculated 265D\n")) << r.err;
     EXPECT_TRUE(Contains(r.err, "give --accept-checksum to take the map as it is")) << r.err;
     EXPECT_EQ(ReadFileBytes(Chip()), before);
 
@@ -311,8 +311,8 @@ TEST_F(CliTest, AQuestionAtTheTerminalRepeatsUntilItGetsAnAnswerItNames) {
     // With the terminal's own end open, what is typed now waits there to be read.
     const int slave = open(ptsname(master), O_RDWR | O_NOCTTY);
     ASSERT_GE(slave, 0);
-    std::string text = ReadFileBytes(kReal + "gal16v8-gatter-galasm20.jed");
-    text.replace(text.find("*C215e"), 6, "*C215F");
+    std::string text = ReadFileBytes(kOwn + "gal16v8-simple-gates.jed");
+    text.replace(text.find("*C265d"), 6, "*C265E");
     const std::string jed = File("bad-checksum.jed");
     WriteFileBytes(jed, text);
     // The checksum question (Load JEDEC asks it; Write GAL checks the same text again and takes
@@ -323,9 +323,9 @@ TEST_F(CliTest, AQuestionAtTheTerminalRepeatsUntilItGetsAnAnswerItNames) {
     close(slave);
     close(master);
     EXPECT_EQ(r.status, 0) << r.err;
-    EXPECT_TRUE(InOrder(r.err, {"Checksum given 215F calculated 215E [o]k/[c]ancel",
+    EXPECT_TRUE(InOrder(r.err, {"Checksum given 265E calculated 265D [o]k/[c]ancel",
                                 "answer with one of [o]k/[c]ancel", "Load JEDEC: ",
-                                "Checksum given 215F calculated 215E [o]k/[c]ancel o  (answered "
+                                "Checksum given 265E calculated 265D [o]k/[c]ancel o  (answered "
                                 "above)",
                                 "Write GAL with Prog-Pulse 10 ms? [y]es/[n]o",
                                 "answer with one of [y]es/[n]o", "Write GAL: done"}))
@@ -359,9 +359,8 @@ TEST_F(CliTest, CheckWarnsAboutIgnoredFieldsThatLookLikeFuseData) {
         std::string warning; // after FILE; "" for none
     };
     const Case cases[] = {
-        {"a real file that lost an L",
-         ReadFileBytes(kReal + "gal16v8-decade-counter-malformed-field.jed"),
-         ":12:1: warning: a field that starts with a digit is ignored: is its L missing?\n"},
+        {"a file that lost an L", ReadFileBytes(kOwn + "gal16v8-missing-l.jed"),
+         ":5:1: warning: a field that starts with a digit is ignored: is its L missing?\n"},
         {"digits first", "QF2194*F0*0000 0101*\r\n",
          ":1:11: warning: a field that starts with a digit is ignored: is its L missing?\n"},
         {"an L alone", "QF2194*F0*\r\nL*\r\n",
@@ -369,7 +368,7 @@ TEST_F(CliTest, CheckWarnsAboutIgnoredFieldsThatLookLikeFuseData) {
         {"a lower-case l", "QF2194*F0*\r\n l0000 1*",
          ":2:2: warning: a field \"l\" is ignored (field letters are case-sensitive): is it an "
          "L?\n"},
-        {"clean", ReadFileBytes(kReal + "gal16v8-gatter-galasm20.jed"), ""},
+        {"clean", ReadFileBytes(kOwn + "gal16v8-simple-gates.jed"), ""},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -449,10 +448,10 @@ TEST_F(CliTest, APortThatCannotBeUsedIsToldWithItsRemedy) {
 // show and test as a user runs them: no port, the type from the map's fuse count when --type
 // is not given, and a file's vectors run against the map read back from a chip.
 TEST_F(CliTest, TestRunsAFilesVectorsAgainstTheMapReadBackFromAChip) {
-    const std::string design = kReal + "gal22v10-c128-u3-cupl-vectors.jed";
+    const std::string design = kOwn + "gal22v10-decoder-vectors-crlf.jed";
     Result r = Cli({"test", design});
     EXPECT_EQ(r.status, 0) << r.err;
-    EXPECT_TRUE(Contains(r.out, "21/21 vectors pass")) << r.out;
+    EXPECT_TRUE(Contains(r.out, "5/5 vectors pass")) << r.out;
     r = Cli({"show", design});
     EXPECT_EQ(r.status, 0) << r.err;
     EXPECT_TRUE(Contains(r.out, "GAL22V10")) << r.out;
@@ -463,7 +462,7 @@ TEST_F(CliTest, TestRunsAFilesVectorsAgainstTheMapReadBackFromAChip) {
     ASSERT_EQ(Cli(board, {"-q", "read", back}).status, 0);
     r = Cli({"--type", "GAL22V10", "test", design, "--map", back});
     EXPECT_EQ(r.status, 0) << r.out << r.err;
-    EXPECT_TRUE(Contains(r.out, "21/21 vectors pass")) << r.out;
+    EXPECT_TRUE(Contains(r.out, "5/5 vectors pass")) << r.out;
 
     // An erased chip no longer does what the vectors say.
     ASSERT_EQ(Cli(board, {"--yes", "-q", "erase"}).status, 0);
@@ -477,7 +476,7 @@ TEST_F(CliTest, TestRunsAFilesVectorsAgainstTheMapReadBackFromAChip) {
 
     // QF5893: the ATF22V10C's power-down fuse past the standard map, which makes pin 4 the
     // power-down input; the map is that type's, with --type or without.
-    std::string text = ReadFileBytes(kReal + "atf22v10c-type103a-counter-galette.jed");
+    std::string text = ReadFileBytes(kOwn + "atf22v10c-counter-registered.jed");
     text.replace(text.find("*QF5892"), 7, "*QF5893");
     text.insert(text.find("*C"), "*L5892 1\n");
     const std::string powerDown = File("power-down.jed");

@@ -19,14 +19,14 @@
 #include <vector>
 
 #include "tests/support/cli_runner.h"
+#include "tests/support/real_jedec_files.h"
 
 namespace {
 
 namespace fs = std::filesystem;
 
-const std::string kReal = MORVENIX_SOURCE_DIR "/tests/fixtures/jedec/real/";
-const std::string kGatter = kReal + "gal16v8-gatter-galasm20.jed";
-const std::string kCounter = kReal + "gal16v8-decade-counter-handmade.jed";
+const std::string kGatter = real_jedec::Own("gal16v8-simple-gates.jed");
+const std::string kCounter = real_jedec::Own("gal16v8-registered-counter-handmade.jed");
 
 bool Contains(const std::string& text, const std::string& part) {
     return text.find(part) != std::string::npos;
@@ -48,7 +48,7 @@ class CliFaultsTest : public ::testing::Test {
         args.insert(args.end(), rest.begin(), rest.end());
         return args;
     }
-    // A chip file that holds the gatter map, as a user's chip would after an earlier write.
+    // A chip file that holds the gates map, as a user's chip would after an earlier write.
     void ProgramChip() {
         ASSERT_EQ(box.Run(Board({"--yes", "write", kGatter})).status, 0);
         chipBefore = ReadFileBytes(Chip());

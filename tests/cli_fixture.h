@@ -24,11 +24,13 @@
 #include "port/clock.h"
 #include "support/cli_runner.h"
 #include "support/engine_support.h"
+#include "support/real_jedec_files.h"
 
 namespace clitest {
 
 inline const std::string kProgram = MORVENIX_BINARY_DIR "/app/morvenix-cli";
-inline const std::string kReal = MORVENIX_SOURCE_DIR "/tests/fixtures/jedec/real/";
+// The JEDEC fixtures of our own (tests/fixtures/jedec/own), as a prefix for their names.
+inline const std::string kOwn = real_jedec::OwnFolder().string() + "/";
 
 struct Result {
     int status = -1;

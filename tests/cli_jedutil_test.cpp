@@ -1,8 +1,9 @@
 // The files morvenix-cli saves, checked by an independent JEDEC tool: MAME's jedutil (Debian
 // package mame-tools), a JEDEC/binary converter. It insists on STX, ETX and a correct
-// transmission checksum, and its binary form is its own view of the fuses. A real-world file
-// is written to the emulated chip, read back and saved; jedutil must take the saved file and
-// see the same fuses in it as in the original. Skipped when jedutil is not installed.
+// transmission checksum, and its binary form is its own view of the fuses. A file of our own
+// or a real-world one is written to the emulated chip, read back and saved; jedutil must take
+// the saved file and see the same fuses in it as in the original. Skipped when jedutil is not
+// installed.
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -14,11 +15,12 @@
 #include <vector>
 
 #include "support/engine_support.h"
+#include "support/real_jedec_files.h"
+#include "support/shared_fixtures.h"
 
 namespace {
 
 const std::string kProgram = MORVENIX_BINARY_DIR "/app/morvenix-cli";
-const std::string kReal = MORVENIX_SOURCE_DIR "/tests/fixtures/jedec/real/";
 
 std::string FindJedutil() {
     const char* path = std::getenv("PATH");
@@ -67,21 +69,12 @@ struct Case {
     std::size_t fuses; // the QF of our saved file
 };
 
-TEST(CliJedutilTest, JedutilTakesTheSavedFilesAndSeesTheSameFuses) {
-    const std::string jedutil = FindJedutil();
-    if (jedutil.empty()) GTEST_SKIP() << "jedutil (Debian package mame-tools) is not installed";
-    const Case cases[] = {
-        {"GAL16V8", "gal16v8-gatter-galasm20.jed", 2194},
-        {"ATF16V8B", "gal16v8-atari-sxegs-cart-cupl.jed", 2194},
-        {"GAL20V8", "gal20v8-mame-registered-mode-cupl.jed", 2706},
-        {"GAL22V10", "gal22v10-6502-decoder-galasm-crlf.jed", 5892},
-        {"ATF22V10B", "gal22v10-74f269-counter-cupl.jed", 5892},
-        {"ATF22V10C", "atf22v10c-jj65c02-decoder-cupl-p22v10.jed", 5892}, // QF5828: no UES
-    };
+void ExpectJedutilSeesTheSameFuses(const std::string& jedutil, const std::string& folder,
+                                   const std::vector<Case>& cases) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.fixture);
         TempDir dir;
-        const std::string original = kReal + c.fixture, saved = dir.File("saved.jed");
+        const std::string original = folder + "/" + c.fixture, saved = dir.File("saved.jed");
         const std::vector<std::string> board{
             kProgram, "--virtual", c.type, "--chip", dir.File("chip.txt"), "--type", c.type};
         auto with = [&](std::vector<std::string> rest) {
@@ -117,6 +110,37 @@ TEST(CliJedutilTest, JedutilTakesTheSavedFilesAndSeesTheSameFuses) {
         WriteFileBytes(dir.File("damaged.jed"), damaged);
         EXPECT_NE(Shell(dir, {jedutil, "-convert", dir.File("damaged.jed"), dir.File("d.bin")}), 0);
     }
+}
+
+TEST(CliJedutilTest, JedutilTakesTheSavedFilesAndSeesTheSameFuses) {
+    const std::string jedutil = FindJedutil();
+    if (jedutil.empty()) GTEST_SKIP() << "jedutil (Debian package mame-tools) is not installed";
+    ExpectJedutilSeesTheSameFuses(
+        jedutil, real_jedec::OwnFolder().string(),
+        {
+            {"GAL16V8", "gal16v8-simple-gates.jed", 2194},
+            {"ATF16V8B", "gal16v8-complex-tristate-crlf.jed", 2194},
+            {"GAL20V8", "gal20v8-complex-eqn2jed.jed", 2706},
+            {"GAL22V10", "gal22v10-decoder-vectors-crlf.jed", 5892},
+            {"ATF22V10B", "gal22v10-two-frames.jed", 5892},
+            {"ATF22V10C", "gal22v10-no-ues-p22v10.jed", 5892}, // QF5828: no UES
+        });
+}
+
+TEST(CliJedutilTest, JedutilTakesTheFilesSavedFromRealOnesAndSeesTheSameFuses) {
+    SKIP_WITHOUT_SHARED_FIXTURES("jedec/real");
+    const std::string jedutil = FindJedutil();
+    if (jedutil.empty()) GTEST_SKIP() << "jedutil (Debian package mame-tools) is not installed";
+    ExpectJedutilSeesTheSameFuses(
+        jedutil, real_jedec::Folder().string(),
+        {
+            {"GAL16V8", "gal16v8-gatter-galasm20.jed", 2194},
+            {"ATF16V8B", "gal16v8-atari-sxegs-cart-cupl.jed", 2194},
+            {"GAL20V8", "gal20v8-mame-registered-mode-cupl.jed", 2706},
+            {"GAL22V10", "gal22v10-6502-decoder-galasm-crlf.jed", 5892},
+            {"ATF22V10B", "gal22v10-74f269-counter-cupl.jed", 5892},
+            {"ATF22V10C", "atf22v10c-jj65c02-decoder-cupl-p22v10.jed", 5892}, // QF5828: no UES
+        });
 }
 
 } // namespace

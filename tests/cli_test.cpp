@@ -40,7 +40,7 @@ class CliFamilyTest : public CliTest, public ::testing::WithParamInterface<Famil
 TEST_P(CliFamilyTest, EveryCommandRunsEndToEndWithTheChipCarriedAcrossRuns) {
     const FamilyCase& c = GetParam();
     const auto board = Board(c.type);
-    const std::string jed = kReal + c.fixture;
+    const std::string jed = kOwn + c.fixture;
     const std::string blank = Hex(board::BlankSignature(*board::ParseChipType(c.type)));
 
     // -v shows the parameter dialog's lines; write goes on to verify.
@@ -129,9 +129,9 @@ TEST_P(CliFamilyTest, EveryCommandRunsEndToEndWithTheChipCarriedAcrossRuns) {
 
 INSTANTIATE_TEST_SUITE_P(
     Families, CliFamilyTest,
-    ::testing::Values(FamilyCase{"GAL16V8", "gal16v8-gatter-galasm20.jed", "C215E"},
-                      FamilyCase{"GAL22V10", "gal22v10-6502-decoder-galasm-crlf.jed", "C66A2"},
-                      FamilyCase{"ATF22V10C", "atf22v10c-type103a-counter-galette.jed", "C7597"}),
+    ::testing::Values(FamilyCase{"GAL16V8", "gal16v8-simple-gates.jed", "C265D"},
+                      FamilyCase{"GAL22V10", "gal22v10-decoder-vectors-crlf.jed", "C4831"},
+                      FamilyCase{"ATF22V10C", "atf22v10c-counter-registered.jed", "C21E2"}),
     [](const auto& info) { return std::string(info.param.type); });
 
 // ---------------------------------------------------------------------------------------
@@ -139,14 +139,14 @@ INSTANTIATE_TEST_SUITE_P(
 TEST_F(CliTest, VerifyFailsOnAChangedMap) {
     const auto board = Board("GAL16V8");
     const std::string read = File("read.jed");
-    ASSERT_EQ(Cli(board, {"--yes", "write", kReal + "gal16v8-gatter-galasm20.jed"}).status, 0);
+    ASSERT_EQ(Cli(board, {"--yes", "write", kOwn + "gal16v8-simple-gates.jed"}).status, 0);
     ASSERT_EQ(Cli(board, {"read", read}).status, 0);
     // One fuse flipped; C0000 asks for no checksum, so only the device can tell.
     std::string text = ReadFileBytes(read);
     const std::size_t row = text.find("\r\nL0256 0");
     ASSERT_NE(row, std::string::npos);
     text[row + 8] = '1';
-    text.replace(text.find("\r\nC215E"), 7, "\r\nC0000");
+    text.replace(text.find("\r\nC265D"), 7, "\r\nC0000");
     const std::string changed = File("changed.jed");
     WriteFileBytes(changed, text);
 
@@ -211,7 +211,7 @@ TEST_F(CliTest, CheckReportsTheLineColumnAndCaretOfTheError) {
         EXPECT_EQ(r.out, file + c.report);
     }
     const Result real =
-        Cli({"--type", "GAL22V10", "check", kReal + "gal22v10-pc65816-decode-digital.jed"});
+        Cli({"--type", "GAL22V10", "check", kOwn + "atf22v10b-out-of-order-no-etx.jed"});
     EXPECT_EQ(real.status, 0) << real.err;
     const Result missing = Cli({"--type", "GAL16V8", "check", File("none.jed")});
     EXPECT_EQ(missing.status, 1);
@@ -271,13 +271,13 @@ TEST_F(CliTest, UsageErrorsExitWithStatus2) {
     // The trace and the VCD file are created empty before the command reads its files; the
     // chip file is written over the file read saved.
     const std::string mine = File("mine.jed");
-    const std::string text = ReadFileBytes(kReal + "gal16v8-bbc-multirom-cupl-vectors.jed");
+    const std::string text = ReadFileBytes(kOwn + "gal16v8-simple-gates.jed");
     WriteFileBytes(mine, text);
     for (const std::vector<std::string>& args :
          {std::vector<std::string>{"--virtual", "GAL16V8", "--type", "GAL16V8", "--trace", mine,
                                    "--yes", "write", mine},
           {"--type", "GAL16V8", "--vcd", mine, "check", mine},
-          {"--vcd", mine, "test", kReal + "gal16v8-bbc-multirom-cupl-vectors.jed", "--map", mine},
+          {"--vcd", mine, "test", kOwn + "gal16v8-simple-gates.jed", "--map", mine},
           {"--virtual", "GAL16V8", "--type", "GAL16V8", "--trace", mine, "read", mine}}) {
         const Result r = Cli(args);
         EXPECT_EQ(r.status, 2) << args[args.size() - 1];
@@ -301,7 +301,7 @@ TEST_F(CliTest, UsageErrorsExitWithStatus2) {
 // "--name=value" is "--name value", and "--" ends the options, so a file may start with "-".
 TEST_F(CliTest, OptionsTakeTheirValueAfterAnEqualsSignAndDoubleDashEndsThem) {
     const std::string jed = File("-x.jed");
-    WriteFileBytes(jed, ReadFileBytes(kReal + "gal16v8-gatter-galasm20.jed"));
+    WriteFileBytes(jed, ReadFileBytes(kOwn + "gal16v8-simple-gates.jed"));
     const Result r = Cli({"--type=GAL16V8", "check", "--", jed});
     EXPECT_EQ(r.status, 0) << r.err;
     EXPECT_EQ(r.out, jed + ": accepted for GAL16V8\n");
@@ -315,7 +315,7 @@ TEST_F(CliTest, OptionsTakeTheirValueAfterAnEqualsSignAndDoubleDashEndsThem) {
 // Files that Load JEDEC would take but that hold no usable map for the type are refused
 // before the window opens: no port is touched and the chip stays as it was.
 TEST_F(CliTest, AnInputFileWithoutAUsableMapForTheTypeIsRefusedBeforeTheBoardIsTouched) {
-    const std::string gatter = ReadFileBytes(kReal + "gal16v8-gatter-galasm20.jed");
+    const std::string gatter = ReadFileBytes(kOwn + "gal16v8-simple-gates.jed");
     std::string binary;
     for (int i = 0; i < 3000; ++i)
         binary += static_cast<char>((i * 37 + 11) % 256 == '*' ? 0 : (i * 37 + 11) % 256);
@@ -336,13 +336,13 @@ TEST_F(CliTest, AnInputFileWithoutAUsableMapForTheTypeIsRefusedBeforeTheBoardIsT
         {"cut at the editor's end", "GAL16V8",
          "\x02N " + std::string(17000, 'x') + "*" + gatter.substr(1),
          ": its JEDEC text runs past the 16384 bytes Load JEDEC reads"},
-        {"another type", "GAL16V8", ReadFileBytes(kReal + "gal22v10-74f269-counter-cupl.jed"),
+        {"another type", "GAL16V8", ReadFileBytes(kOwn + "gal22v10-decoder-vectors-crlf.jed"),
          " is a map of 5892 fuses (QF5892), but a GAL16V8 has 2194: check --type"},
         {"a 16V8 map for a 22V10", "ATF22V10C", gatter,
          " is a map of 2194 fuses (QF2194), but a ATF22V10C has 5892 (or 5828 without the "
          "UES): check --type"},
-        {"22V10 map without UES", "GAL22V10",
-         ReadFileBytes(kReal + "gal22v10-sun3-60-1581-eqn2jed-crlf.jed"), ""},
+        {"22V10 map without UES", "GAL22V10", ReadFileBytes(kOwn + "gal22v10-no-ues-p22v10.jed"),
+         ""},
         {"long frame, short text", "GAL16V8", gatter + std::string(17000, 'x'), ""},
     };
     for (const Case& c : cases) {
@@ -449,7 +449,7 @@ TEST_F(CliTest, AReadToAFullStandardOutputFails) {
 // Usage errors that only a dialog can tell: the pulse list and the signature fields.
 TEST_F(CliTest, APulseOrSignatureTheDialogDoesNotOfferIsAUsageErrorAndTouchesNothing) {
     const auto board = Board("GAL16V8");
-    const std::string jed = kReal + "gal16v8-gatter-galasm20.jed";
+    const std::string jed = kOwn + "gal16v8-simple-gates.jed";
     const std::string trace = File("trace.txt");
     ASSERT_EQ(Cli(board, {"read-pes"}).status, 0); // creates the blank chip file
     const std::string before = ReadFileBytes(Chip());
@@ -486,7 +486,7 @@ TEST_F(CliTest, APulseOrSignatureTheDialogDoesNotOfferIsAUsageErrorAndTouchesNot
 TEST_F(CliTest, PulseOptionSetsTheWidthOfEveryProgrammingPulse) {
     const std::string trace = File("trace.txt");
     const Result r = Cli(Board("GAL16V8"), {"--yes", "--pulse", "20", "--trace", trace, "write",
-                                            kReal + "gal16v8-gatter-galasm20.jed"});
+                                            kOwn + "gal16v8-simple-gates.jed"});
     ASSERT_EQ(r.status, 0) << r.err;
     EXPECT_TRUE(Contains(r.err, "Write GAL: done (Prog-Pulse 20 ms)\n")) << r.err;
     // STB pulses while powered for programming with P/V high: the row writes.
@@ -524,7 +524,7 @@ TEST_F(CliTest, AParameterDialogWithoutAPreselectedPulseNeedsThePulseOption) {
 
     r = Cli(board, with({"--yes", "--pulse", "10"}));
     EXPECT_EQ(r.status, 0) << r.err;
-    const std::string jed = kReal + "gal16v8-gatter-galasm20.jed";
+    const std::string jed = kOwn + "gal16v8-simple-gates.jed";
     EXPECT_EQ(Cli(board, {"--yes", "write", jed}).status, 1);
     EXPECT_EQ(Cli(board, {"verify", jed}).status, 1);
     r = Cli(board, {"--yes", "--pulse", "10", "--no-verify", "write", jed});
@@ -535,7 +535,7 @@ TEST_F(CliTest, AParameterDialogWithoutAPreselectedPulseNeedsThePulseOption) {
 
 TEST_F(CliTest, NoOrNoTerminalStopsWriteGALAtTheParameterDialogWithTheChipUntouched) {
     const auto board = Board("GAL16V8");
-    const std::string jed = kReal + "gal16v8-gatter-galasm20.jed";
+    const std::string jed = kOwn + "gal16v8-simple-gates.jed";
     const std::string trace = File("trace.txt");
     ASSERT_EQ(Cli(board, {"read-pes"}).status, 0);
     const std::string before = ReadFileBytes(Chip());
@@ -585,8 +585,7 @@ TEST_F(CliTest, ASignatureOfAnotherTypeIsOfferedAndTakenWithYes) {
     // verify stop there, and the chip keeps what it held.
     const std::string before = ReadFileBytes(Chip());
     for (const char* command : {"write", "verify"}) {
-        const Result stopped =
-            Cli(board, {"--yes", command, kReal + "gal16v8-gatter-galasm20.jed"});
+        const Result stopped = Cli(board, {"--yes", command, kOwn + "gal16v8-simple-gates.jed"});
         EXPECT_EQ(stopped.status, 1) << command;
         EXPECT_TRUE(Contains(stopped.err, "the chip answers as a GAL20V8, whose fuse map is laid "
                                           "out unlike the GAL16V8 map that was loaded"))
@@ -599,7 +598,7 @@ TEST_F(CliTest, ASignatureOfAnotherTypeIsOfferedAndTakenWithYes) {
     const std::vector<std::string> atfBoard = {"--virtual", "ATF22V10B", "--chip",
                                                atf,         "--type",    "GAL22V10"};
     const Result same =
-        Cli(atfBoard, {"--yes", "write", kReal + "gal22v10-c128-u3-cupl-vectors.jed"});
+        Cli(atfBoard, {"--yes", "write", kOwn + "gal22v10-decoder-vectors-crlf.jed"});
     EXPECT_EQ(same.status, 0) << same.err;
     EXPECT_TRUE(Contains(same.err, "Morvenix: Verify ok.")) << same.err;
 }
@@ -624,7 +623,7 @@ TEST_F(CliTest, ASignalDuringWriteGALPowersTheBoardDownFirst) {
         // caught in the middle.
         const pid_t pid = Spawn({"--virtual", "GAL16V8", "--chip", Chip(), "--type", "GAL16V8",
                                  "--real-time", "--yes", "--pulse", "100", "--trace", trace,
-                                 "write", kReal + "gal16v8-gatter-galasm20.jed"});
+                                 "write", kOwn + "gal16v8-simple-gates.jed"});
         ASSERT_GT(pid, 0);
         bool programming = false;
         for (int i = 0; i < 20000 && !programming; ++i) {

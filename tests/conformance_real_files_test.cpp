@@ -1,9 +1,9 @@
-// Real-world fuse maps through the emulated chip: every .jed file of the real-world collection is
-// parsed as the editor would hand it over, written to a blank chip of its type and of every
-// type with the same geometry, and read back; the map read must equal the map written over
-// all of the type's fuses, and the board must have seen no rule broken and no protocol
-// surprise. This catches faults that random maps hide behind their symmetry, such as a
-// configuration bit that only real designs set.
+// Real-world fuse maps through the emulated chip: every .jed file of the real-world
+// collection, and every one of our own, is parsed as the editor would hand it over, written to
+// a blank chip of its type and of every type with the same geometry, and read back; the map
+// read must equal the map written over all of the type's fuses, and the board must have seen
+// no rule broken and no protocol surprise. This catches faults that random maps hide behind
+// their symmetry, such as a configuration bit that only real designs set.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -21,6 +21,7 @@
 #include "tests/support/board_support.h"
 #include "tests/support/parameter_dialog.h"
 #include "tests/support/real_jedec_files.h"
+#include "tests/support/shared_fixtures.h"
 #include "ui/resources.h"
 
 namespace {
@@ -57,12 +58,11 @@ class RealFilesThroughChipTest : public board_test::BoardEngineTest {
         RegisterResources();
         AnswerParameterDialog({.pulse = 10});
     }
+    void WriteAndReadBackOnEveryTypeOfTheirGeometry(const std::vector<fs::path>& files);
 };
 
-TEST_F(RealFilesThroughChipTest, EveryFileWrittenAndReadBackOnEveryTypeOfItsGeometry) {
-    const std::vector<fs::path> files = real_jedec::Files();
-    ASSERT_EQ(files.size(), 32u) << real_jedec::Folder();
-
+void RealFilesThroughChipTest::WriteAndReadBackOnEveryTypeOfTheirGeometry(
+    const std::vector<fs::path>& files) {
     for (const fs::path& file : files) {
         const std::string name = file.filename().string();
         const std::vector<GALTYPE> types = TypesFor(name);
@@ -106,6 +106,19 @@ TEST_F(RealFilesThroughChipTest, EveryFileWrittenAndReadBackOnEveryTypeOfItsGeom
             EXPECT_EQ(Rig().Problems(), "");
         }
     }
+}
+
+TEST_F(RealFilesThroughChipTest, EveryFileWrittenAndReadBackOnEveryTypeOfItsGeometry) {
+    SKIP_WITHOUT_SHARED_FIXTURES("jedec/real");
+    const std::vector<fs::path> files = real_jedec::Files();
+    ASSERT_EQ(files.size(), 32u) << real_jedec::Folder();
+    WriteAndReadBackOnEveryTypeOfTheirGeometry(files);
+}
+
+TEST_F(RealFilesThroughChipTest, EveryOwnFileWrittenAndReadBackOnEveryTypeOfItsGeometry) {
+    const std::vector<fs::path> files = real_jedec::Files(real_jedec::OwnFolder());
+    ASSERT_FALSE(files.empty()) << real_jedec::OwnFolder();
+    WriteAndReadBackOnEveryTypeOfTheirGeometry(files);
 }
 
 } // namespace

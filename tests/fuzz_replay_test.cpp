@@ -1,6 +1,7 @@
-// The parsers' fuzz entry over the real JEDEC files and chip files of every type, each with a
-// few hundred mutations (cuts, byte changes to the characters the readers act on, deletions,
-// repeats), so every test build meets the corpus that ./do fuzz starts from.
+// The parsers' fuzz entry over our own JEDEC files, the real-world ones when they are beside
+// the clone, and chip files of every type, each with a few hundred mutations (cuts, byte
+// changes to the characters the readers act on, deletions, repeats), so every test build
+// meets the corpus that ./do fuzz starts from.
 #include <gtest/gtest.h>
 
 #include <cstdint>
@@ -12,10 +13,10 @@
 #include "board/chip_types.h"
 #include "tests/fuzz/parsers_entry.h"
 #include "tests/support/engine_support.h"
+#include "tests/support/real_jedec_files.h"
+#include "tests/support/shared_fixtures.h"
 
 namespace {
-
-const std::string kReal = MORVENIX_SOURCE_DIR "/tests/fixtures/jedec/real/";
 
 // A fixed sequence, so that a failing mutation is the same in every run.
 struct Lcg {
@@ -59,23 +60,30 @@ std::string Fuzz(const std::string& input) {
 
 class FuzzReplayTest : public EngineTest {};
 
-TEST_F(FuzzReplayTest, RealJEDECFilesAndTheirMutationsPassEveryCheck) {
-    int files = 0;
-    for (const auto& entry : std::filesystem::directory_iterator(kReal)) {
-        if (entry.path().extension() != ".jed") continue;
-        ++files;
-        const std::string seed = ReadFileBytes(entry.path().string());
+void ReplayJEDECFiles(const std::filesystem::path& folder) {
+    const std::vector<std::filesystem::path> files = real_jedec::Files(folder);
+    ASSERT_FALSE(files.empty()) << "no corpus in " << folder;
+    for (const std::filesystem::path& file : files) {
+        const std::string seed = ReadFileBytes(file.string());
         uint32_t salt = 0;
-        for (char c : entry.path().filename().string())
+        for (char c : file.filename().string())
             salt = salt * 31 + static_cast<unsigned char>(c);
         for (const std::string& input : Mutations(seed, salt)) {
             const std::string failure = Fuzz(input);
             ASSERT_EQ(failure, "")
-                << entry.path().filename() << ", input of " << input.size() << " bytes:\n"
+                << file.filename() << ", input of " << input.size() << " bytes:\n"
                 << input.substr(0, 400);
         }
     }
-    EXPECT_GT(files, 0) << "no corpus in " << kReal;
+}
+
+TEST_F(FuzzReplayTest, OwnJEDECFilesAndTheirMutationsPassEveryCheck) {
+    ReplayJEDECFiles(real_jedec::OwnFolder());
+}
+
+TEST_F(FuzzReplayTest, RealJEDECFilesAndTheirMutationsPassEveryCheck) {
+    SKIP_WITHOUT_SHARED_FIXTURES("jedec/real");
+    ReplayJEDECFiles(real_jedec::Folder());
 }
 
 TEST_F(FuzzReplayTest, ChipFilesOfEveryTypeAndTheirMutationsPassEveryCheck) {

@@ -1,6 +1,7 @@
-// Real-world .jed files from many fuse-map generators, each loaded as a person would load
-// it: the framing removed, the text accepted without a checksum question, the fuses equal to
-// what a plain reading of the L fields gives, and the map written and read back unchanged.
+// Real-world .jed files from many fuse-map generators, and our own in the same layouts, each
+// loaded as a person would load it: the framing removed, the text accepted without a checksum
+// question, the fuses and the security fuse equal to what a plain reading of the L and G
+// fields gives, and the map written and read back unchanged.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -19,6 +20,7 @@
 #include "platform/engine.h"
 #include "tests/support/engine_support.h"
 #include "tests/support/real_jedec_files.h"
+#include "tests/support/shared_fixtures.h"
 #include "tests/support/stand_in_window.h"
 
 namespace {
@@ -31,11 +33,12 @@ std::string ReadFile(const fs::path& path) {
 
 // A plain reading, independent of the reader's state machine: the text between the first
 // STX and the ETX after it (or all of it), split at '*'; F fields set the default, L fields
-// give a number and then 0/1 digits among white space. A C field's value is returned too.
+// give a number and then 0/1 digits among white space. The C and G fields' values too.
 struct Reading {
     std::vector<char> fuses = std::vector<char>(kFuseMapSize, 0);
     int fuseCount = 0; // QF
     long checksum = -1;
+    int security = 0;
     bool ok = true;
 };
 
@@ -69,6 +72,8 @@ Reading ReadPlainly(const std::string& text) {
             r.fuseCount = std::stoi(f.substr(2));
         } else if (f[0] == 'C') {
             r.checksum = std::stol(f.substr(1), nullptr, 16);
+        } else if (f[0] == 'G') {
+            r.security = f[f.find_first_of("01")] - '0';
         }
     }
     return r;
@@ -83,10 +88,7 @@ unsigned PlainChecksum(const Reading& r) {
 
 class RealFilesTest : public EngineTest {};
 
-TEST_F(RealFilesTest, EveryFileLoadsReadsAndWritesBack) {
-    const std::vector<fs::path> files = real_jedec::Files();
-    ASSERT_EQ(files.size(), 32u) << real_jedec::Folder();
-
+void LoadReadAndWriteBack(const std::vector<fs::path>& files) {
     for (const fs::path& file : files) {
         const std::string name = file.filename().string();
         SCOPED_TRACE(name);
@@ -114,13 +116,14 @@ TEST_F(RealFilesTest, EveryFileLoadsReadsAndWritesBack) {
         for (const auto& call : engine::MessageBoxLog())
             ADD_FAILURE() << call.text;
         EXPECT_EQ(gal, type);
-        EXPECT_EQ(security, 0);
 
         const Reading plain = ReadPlainly(text);
+        EXPECT_EQ(security, plain.security);
         EXPECT_TRUE(plain.ok);
         EXPECT_TRUE(std::equal(plain.fuses.begin(), plain.fuses.end(), fusemap));
         EXPECT_TRUE(plain.fuseCount == galinfo[type].fuses ||
-                    (Is22V10Family(type) && plain.fuseCount == 5828)); // p22v10: no UES
+                    (Is22V10Family(type) && plain.fuseCount == 5828) || // p22v10: no UES
+                    (type == ATF22V10C && plain.fuseCount == 5893));    // power-down fuse
         if (plain.checksum > 0) {
             EXPECT_EQ(PlainChecksum(plain), plain.checksum);
         }
@@ -135,40 +138,29 @@ TEST_F(RealFilesTest, EveryFileLoadsReadsAndWritesBack) {
     }
 }
 
-TEST_F(RealFilesTest, FusesReadByHand) {
-    struct Case {
-        const char* file;
-        int fuse;
-        int value;
-    };
-    const Case cases[] = {
-        // "L0000 11111111111110111...", "L2048 00010000", "L2192 1", "L2193 0"
-        {"gal16v8-z80comp2-glue-galasm-handedited.jed", 12, 1},
-        {"gal16v8-z80comp2-glue-galasm-handedited.jed", 13, 0},
-        {"gal16v8-z80comp2-glue-galasm-handedited.jed", 2051, 1},
-        {"gal16v8-z80comp2-glue-galasm-handedited.jed", 2192, 1},
-        {"gal16v8-z80comp2-glue-galasm-handedited.jed", 2193, 0},
-        // F1, "L0    1011 1111 ...", "L32   ... 1101", "L2192 01"
-        {"gal16v8-decade-counter-handmade.jed", 0, 1},
-        {"gal16v8-decade-counter-handmade.jed", 1, 0},
-        {"gal16v8-decade-counter-handmade.jed", 62, 0},
-        {"gal16v8-decade-counter-handmade.jed", 100, 1},
-        {"gal16v8-decade-counter-handmade.jed", 2192, 0},
-        {"gal16v8-decade-counter-handmade.jed", 2193, 1},
-        // F0, "L00320 11010111..."
-        {"gal20v8-mame-simple-mode-cupl.jed", 0, 0},
-        {"gal20v8-mame-simple-mode-cupl.jed", 320, 1},
-        {"gal20v8-mame-simple-mode-cupl.jed", 322, 0},
-        {"gal20v8-mame-simple-mode-cupl.jed", 323, 1},
-        // Fields out of address order: "L05826 10", "L05368 1111111111111111011..."
-        {"gal22v10-dff2-icarus-verilog.jed", 5826, 1},
-        {"gal22v10-dff2-icarus-verilog.jed", 5827, 0},
-        {"gal22v10-dff2-icarus-verilog.jed", 5383, 1},
-        {"gal22v10-dff2-icarus-verilog.jed", 5384, 0},
-    };
-    for (const Case& c : cases) {
+TEST_F(RealFilesTest, EveryFileLoadsReadsAndWritesBack) {
+    SKIP_WITHOUT_SHARED_FIXTURES("jedec/real");
+    const std::vector<fs::path> files = real_jedec::Files();
+    ASSERT_EQ(files.size(), 32u) << real_jedec::Folder();
+    LoadReadAndWriteBack(files);
+}
+
+TEST_F(RealFilesTest, EveryOwnFileLoadsReadsAndWritesBack) {
+    const std::vector<fs::path> files = real_jedec::Files(real_jedec::OwnFolder());
+    ASSERT_FALSE(files.empty()) << real_jedec::OwnFolder();
+    LoadReadAndWriteBack(files);
+}
+
+struct HandRead {
+    const char* file;
+    int fuse;
+    int value;
+};
+
+void ExpectFuses(const fs::path& folder, const std::vector<HandRead>& cases) {
+    for (const HandRead& c : cases) {
         SCOPED_TRACE(std::string(c.file) + " fuse " + std::to_string(c.fuse));
-        std::string text = ReadFile(real_jedec::Folder() / c.file);
+        std::string text = ReadFile(folder / c.file);
         text.erase(0, text.find('\x02') + 1);
         text = text.substr(0, text.find('\x03'));
         memset(fusemap, 7, sizeof fusemap);
@@ -176,6 +168,77 @@ TEST_F(RealFilesTest, FusesReadByHand) {
         EXPECT_EQ(ParseFuseMap(0, text.c_str()), static_cast<int>(text.size()));
         EXPECT_EQ(fusemap[c.fuse], c.value);
     }
+}
+
+TEST_F(RealFilesTest, FusesReadByHand) {
+    SKIP_WITHOUT_SHARED_FIXTURES("jedec/real");
+    ExpectFuses(real_jedec::Folder(),
+                {
+                    // "L0000 11111111111110111...", "L2048 00010000", "L2192 1", "L2193 0"
+                    {"gal16v8-z80comp2-glue-galasm-handedited.jed", 12, 1},
+                    {"gal16v8-z80comp2-glue-galasm-handedited.jed", 13, 0},
+                    {"gal16v8-z80comp2-glue-galasm-handedited.jed", 2051, 1},
+                    {"gal16v8-z80comp2-glue-galasm-handedited.jed", 2192, 1},
+                    {"gal16v8-z80comp2-glue-galasm-handedited.jed", 2193, 0},
+                    // F1, "L0    1011 1111 ...", "L32   ... 1101", "L2192 01"
+                    {"gal16v8-decade-counter-handmade.jed", 0, 1},
+                    {"gal16v8-decade-counter-handmade.jed", 1, 0},
+                    {"gal16v8-decade-counter-handmade.jed", 62, 0},
+                    {"gal16v8-decade-counter-handmade.jed", 100, 1},
+                    {"gal16v8-decade-counter-handmade.jed", 2192, 0},
+                    {"gal16v8-decade-counter-handmade.jed", 2193, 1},
+                    // F0, "L00320 11010111..."
+                    {"gal20v8-mame-simple-mode-cupl.jed", 0, 0},
+                    {"gal20v8-mame-simple-mode-cupl.jed", 320, 1},
+                    {"gal20v8-mame-simple-mode-cupl.jed", 322, 0},
+                    {"gal20v8-mame-simple-mode-cupl.jed", 323, 1},
+                    // Fields out of address order: "L05826 10", "L05368 1111111111111111011..."
+                    {"gal22v10-dff2-icarus-verilog.jed", 5826, 1},
+                    {"gal22v10-dff2-icarus-verilog.jed", 5827, 0},
+                    {"gal22v10-dff2-icarus-verilog.jed", 5383, 1},
+                    {"gal22v10-dff2-icarus-verilog.jed", 5384, 0},
+                });
+}
+
+TEST_F(RealFilesTest, OwnFusesReadByHand) {
+    ExpectFuses(
+        real_jedec::OwnFolder(),
+        {
+            // F1, "L0    1010 0111 ...", rows left out stay 1, "L2120  0011  1111", "L2192  01"
+            {"gal16v8-registered-counter-handmade.jed", 0, 1},
+            {"gal16v8-registered-counter-handmade.jed", 1, 0},
+            {"gal16v8-registered-counter-handmade.jed", 4, 0},
+            {"gal16v8-registered-counter-handmade.jed", 64, 1},
+            {"gal16v8-registered-counter-handmade.jed", 2121, 0},
+            {"gal16v8-registered-counter-handmade.jed", 2122, 1},
+            {"gal16v8-registered-counter-handmade.jed", 2130, 0},
+            {"gal16v8-registered-counter-handmade.jed", 2192, 0},
+            {"gal16v8-registered-counter-handmade.jed", 2193, 1},
+            // "L0000" on its own line, then rows on the lines after it
+            {"gal20v8-complex-eqn2jed.jed", 39, 1},
+            {"gal20v8-complex-eqn2jed.jed", 40, 1},
+            {"gal20v8-complex-eqn2jed.jed", 41, 0},
+            {"gal20v8-complex-eqn2jed.jed", 2314, 0},
+            {"gal20v8-complex-eqn2jed.jed", 2567, 1},
+            // Fields out of address order: "L05826 11", "L05412 1111...0111" (fuse 36 of its row)
+            {"atf22v10b-out-of-order-no-etx.jed", 5827, 1},
+            {"atf22v10b-out-of-order-no-etx.jed", 5447, 1},
+            {"atf22v10b-out-of-order-no-etx.jed", 5448, 0},
+            {"atf22v10b-out-of-order-no-etx.jed", 5460, 1},
+            // The first frame's F0, not the second's F1
+            {"gal22v10-two-frames.jed", 0, 0},
+            {"gal22v10-two-frames.jed", 4360, 0},
+            {"gal22v10-two-frames.jed", 4361, 1},
+            // "2048 1000 0000" lost its L: the XOR bit stays 0
+            {"gal16v8-missing-l.jed", 2048, 0},
+            {"gal16v8-missing-l.jed", 1, 0},
+            {"gal16v8-missing-l.jed", 2192, 1},
+            // CR-only line ends
+            {"atf16v8b-decoder-notes-cr.jed", 1, 0},
+            {"atf16v8b-decoder-notes-cr.jed", 2, 1},
+            {"atf16v8b-decoder-notes-cr.jed", 773, 1},
+            {"atf16v8b-decoder-notes-cr.jed", 772, 0},
+        });
 }
 
 } // namespace

@@ -1,9 +1,10 @@
 // `show` and `test` as morvenix-cli runs them, through the command's entry with the texts it
-// would have read: the real files with compiler vectors, maps changed in one term, a map read
-// back from the emulated chip, and the messages for files that cannot be run.
+// would have read: our own files and the real ones with compiler vectors, maps changed in one
+// term, a map read back from the emulated chip, and the messages for files that cannot be run.
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 #include "app/cli/logic_command.h"
 #include "device/device.h"
@@ -13,6 +14,7 @@
 #include "tests/support/engine_support.h"
 #include "tests/support/ops_support.h"
 #include "tests/support/real_jedec_files.h"
+#include "tests/support/shared_fixtures.h"
 
 // The command's source is compiled into this suite: morvenix-cli builds it with its own files.
 #include "app/cli/logic_command.cpp"
@@ -47,28 +49,45 @@ std::string RealFile(const std::string& name) {
 // Our own counter: two registered active-high outputs, AR, clocks, a preload and a pin list.
 const char kCounter[] = "gal22v10-counter-vectors.jed";
 
-// A file of the real ones or, for the counter, of our own.
-std::string Fixture(const std::string& name) {
-    if (name != kCounter) return RealFile(name);
+// A file of our own: the counter, or one of the JEDEC fixtures.
+std::string OwnFile(const std::string& name) {
+    if (name != kCounter) return ReadFileBytes(real_jedec::Own(name));
     return ReadFileBytes(std::string(MORVENIX_SOURCE_DIR) + "/tests/fixtures/logic/" + name);
 }
 
-TEST(LogicCommand, RealFilesPassAllTheirCompilerVectors) {
-    struct Case {
-        const char* file;
-        const char* summary;
-    } cases[] = {
-        {"gal16v8-bbc-multirom-cupl-vectors.jed", "41/41 vectors pass\n"},
-        {"gal16v8-arcadia-2mb-cart-cupl-vectors.jed", "4/4 vectors pass\n"},
-        {"gal22v10-c128-u3-cupl-vectors.jed", "21/21 vectors pass\n"},
-        {"gal22v10-c128-mmu256k-cupl-vectors.jed", "103/103 vectors pass\n"},
-        {kCounter, "11/11 vectors pass\n"},
-    };
-    for (const Case& c : cases) {
-        const Result r = RunCommand("test", Fixture(c.file));
+struct Summary {
+    const char* file;
+    const char* summary;
+};
+
+void ExpectAllVectorsPass(std::string (*read)(const std::string&),
+                          const std::vector<Summary>& cases) {
+    for (const Summary& c : cases) {
+        const Result r = RunCommand("test", read(c.file));
         EXPECT_EQ(r.out, c.summary) << c.file;
         EXPECT_EQ(r.status, 0) << c.file << r.err;
     }
+}
+
+TEST(LogicCommand, RealFilesPassAllTheirCompilerVectors) {
+    SKIP_WITHOUT_SHARED_FIXTURES("jedec/real");
+    ExpectAllVectorsPass(RealFile,
+                         {
+                             {"gal16v8-bbc-multirom-cupl-vectors.jed", "41/41 vectors pass\n"},
+                             {"gal16v8-arcadia-2mb-cart-cupl-vectors.jed", "4/4 vectors pass\n"},
+                             {"gal22v10-c128-u3-cupl-vectors.jed", "21/21 vectors pass\n"},
+                             {"gal22v10-c128-mmu256k-cupl-vectors.jed", "103/103 vectors pass\n"},
+                         });
+}
+
+TEST(LogicCommand, OwnFilesPassAllTheirVectors) {
+    ExpectAllVectorsPass(OwnFile,
+                         {
+                             {"gal16v8-simple-gates.jed", "4/4 vectors pass\n"},
+                             {"gal16v8-registered-counter-handmade.jed", "10/10 vectors pass\n"},
+                             {"gal22v10-decoder-vectors-crlf.jed", "5/5 vectors pass\n"},
+                             {kCounter, "11/11 vectors pass\n"},
+                         });
 }
 
 // The text with one fuse set to `value` by an L field added at its end, after every other
@@ -85,11 +104,11 @@ struct Changed {
     int fuse, value;
     const char* out;       // what test prints
     const char* unchanged; // what it prints for the file as it is
+    bool checksum = true;  // the file carries a fuse checksum, which the change no longer matches
 };
 // bbc-multirom: row 0 of pin 19 (/pin 6 * /pin 7) also takes pin 6, so it is never true.
 // c128-u3: row 50 of pin 19 loses its only literal, pin 1, so pin 19 is always high.
-// counter: Q1's term /Q1 * Q0 loses /Q1, so Q1 stays set from the count of 3 on.
-const Changed kChanged[] = {
+const std::vector<Changed> kChangedReal = {
     {"gal16v8-bbc-multirom-cupl-vectors.jed", 16, 0,
      "vector 9, pin 19: expected L, got H\n"
      "vector 11, pin 19: expected L, got H\n"
@@ -105,53 +124,109 @@ const Changed kChanged[] = {
      "vector 12, pin 19: expected L, got H\n"
      "20/21 vectors pass\n",
      "21/21 vectors pass\n"},
+};
+// gates: pin 19's term 2 * 3 loses pin 3, so 2 alone makes it high.
+// decoder: pin 19's term for pin 5 loses it, so pin 19 is always high.
+// handmade counter: Q1's term EN * Q0 * /Q1 loses /Q1, so Q1 stays set from the count of 3 on.
+// counter: Q1's term /Q1 * Q0 loses /Q1, so Q1 stays set from the count of 3 on.
+const std::vector<Changed> kChangedOwn = {
+    {"gal16v8-simple-gates.jed", 4, 1,
+     "vector 4, pin 19: expected L, got H\n"
+     "3/4 vectors pass\n",
+     "4/4 vectors pass\n"},
+    {"gal22v10-decoder-vectors-crlf.jed", 2216, 1,
+     "vector 1, pin 19: expected L, got H\n"
+     "vector 4, pin 19: expected L, got H\n"
+     "3/5 vectors pass\n",
+     "5/5 vectors pass\n"},
+    {"gal16v8-registered-counter-handmade.jed", 327, 1,
+     "vector 7, pin 18: expected L, got H\n"
+     "9/10 vectors pass\n",
+     "10/10 vectors pass\n", false},
     {kCounter, 534, 1,
      "vector 5, pin 22: expected L, got H\n"
      "vector 6, pin 22: expected L, got H\n"
      "vector 11, pin 22: expected L, got H\n"
      "8/11 vectors pass\n",
-     "11/11 vectors pass\n"},
+     "11/11 vectors pass\n", false},
 };
 
-TEST(LogicCommand, ChangedProductTermFailsAtTheVectorsAndPinItBreaks) {
-    for (const Changed& c : kChanged) {
-        const Result r = RunCommand("test", WithFuse(Fixture(c.file), c.fuse, c.value));
+void ExpectChangedTermsFail(std::string (*read)(const std::string&),
+                            const std::vector<Changed>& cases) {
+    for (const Changed& c : cases) {
+        const Result r = RunCommand("test", WithFuse(read(c.file), c.fuse, c.value));
         EXPECT_EQ(r.out, c.out) << c.file;
         EXPECT_EQ(r.status, 1) << c.file;
-        // The compilers' files carry a fuse checksum, which the change no longer matches.
-        if (c.file != std::string(kCounter)) {
+        if (c.checksum) {
             EXPECT_NE(r.err.find("FILE: warning: the fuse checksum given is"), std::string::npos)
                 << r.err;
         }
     }
 }
 
-TEST(LogicCommand, ShowReadsTheTypeFromTheFuseCountAndNamesFeedbackByPin) {
-    struct Case {
-        const char* file;
-        const char* head;    // the first line
-        const char* excerpt; // a line of its equations
-    } cases[] = {
-        // QF5828: a 22V10 map without the UES
-        {"atf22v10c-jj65c02-decoder-cupl-p22v10.jed", "GAL22V10\n", "  AR = 0\n"},
-        // active-high registered 22V10 outputs feed back /Q: Q0.R = /EN * /Q0 in its source
-        {"atf22v10c-type103a-counter-galette.jed", "GAL22V10\n", "  O22.R = /O23 * /O22\n"},
-        {"gal20v8-mame-complex-mode-cupl.jed", "GAL20V8 in complex mode\n", "  O15.OE = /I23\n"},
-        {"gal16v8-mc14500-icu-galasm-crlf.jed",
-         "GAL16V8 in registered mode: pin 1 clocks the registers, pin 11 low enables their "
-         "outputs\n",
-         "  O16.R = I4 * I5 * /I6 * /I7 * /O12\n"},
-    };
-    for (const Case& c : cases) {
-        const Result r = RunCommand("show", RealFile(c.file));
+TEST(LogicCommand, ChangedProductTermFailsAtTheVectorsAndPinItBreaks) {
+    ExpectChangedTermsFail(OwnFile, kChangedOwn);
+}
+
+TEST(LogicCommand, ChangedProductTermOfARealFileFailsAtTheVectorsAndPinItBreaks) {
+    SKIP_WITHOUT_SHARED_FIXTURES("jedec/real");
+    ExpectChangedTermsFail(RealFile, kChangedReal);
+}
+
+struct Shown {
+    const char* file;
+    const char* head;    // the first line
+    const char* excerpt; // a line of its equations
+};
+
+void ExpectShown(std::string (*read)(const std::string&), const std::vector<Shown>& cases) {
+    for (const Shown& c : cases) {
+        const Result r = RunCommand("show", read(c.file));
         EXPECT_EQ(r.status, 0) << c.file << r.err;
         EXPECT_EQ(r.out.rfind(c.head, 0), 0u) << r.out;
         EXPECT_NE(r.out.find(c.excerpt), std::string::npos) << r.out;
     }
 }
 
+TEST(LogicCommand, ShowReadsTheTypeFromTheFuseCountAndNamesFeedbackByPin) {
+    ExpectShown(
+        OwnFile,
+        {
+            // QF5828: a 22V10 map without the UES
+            {"gal22v10-no-ues-p22v10.jed", "GAL22V10\n", "  AR = 0\n"},
+            // active-high registered 22V10 outputs feed back /Q: its column for pin 22 is /Q1
+            {"atf22v10c-counter-registered.jed", "GAL22V10\n", "  O23.R = /O22\n"},
+            {"gal20v8-complex-eqn2jed.jed", "GAL20V8 in complex mode\n", "  O15.OE = /I13\n"},
+            {"gal16v8-registered-counter-handmade.jed",
+             "GAL16V8 in registered mode: pin 1 clocks the registers, pin 11 low enables their "
+             "outputs\n",
+             "  O19.R = /I2 * /O19 * I3 + /I2 * O19 * /I3\n"},
+            {"gal16v8-complex-tristate-crlf.jed", "GAL16V8 in complex mode\n", "  O18.OE = I1\n"},
+            {"atf22v10c-power-down.jed", "ATF22V10C\nnote: the power-down fuse (5892) is set",
+             "  O23 = I2 * I3\n"},
+        });
+}
+
+TEST(LogicCommand, ShowReadsTheTypeOfARealFileFromTheFuseCountAndNamesFeedbackByPin) {
+    SKIP_WITHOUT_SHARED_FIXTURES("jedec/real");
+    ExpectShown(
+        RealFile,
+        {
+            // QF5828: a 22V10 map without the UES
+            {"atf22v10c-jj65c02-decoder-cupl-p22v10.jed", "GAL22V10\n", "  AR = 0\n"},
+            // active-high registered 22V10 outputs feed back /Q: Q0.R = /EN * /Q0 in its source
+            {"atf22v10c-type103a-counter-galette.jed", "GAL22V10\n", "  O22.R = /O23 * /O22\n"},
+            {"gal20v8-mame-complex-mode-cupl.jed", "GAL20V8 in complex mode\n",
+             "  O15.OE = /I23\n"},
+            {"gal16v8-mc14500-icu-galasm-crlf.jed",
+             "GAL16V8 in registered mode: pin 1 clocks the registers, pin 11 low enables their "
+             "outputs\n",
+             "  O16.R = I4 * I5 * /I6 * /I7 * /O12\n"},
+        });
+}
+
 TEST(LogicCommand, FilesThatCannotRunSayWhatToCheck) {
-    const std::string sxegs = RealFile("gal16v8-atari-sxegs-cart-cupl.jed");
+    const std::string sxegs = OwnFile("gal16v8-complex-tristate-crlf.jed"); // no vectors
     const std::string v = "*QF2194*F0*V1 ";
     struct Case {
         std::string command, text;
@@ -238,12 +313,15 @@ class LogicReadBack : public ops_test::OpsTest {
         FormatJEDEC(type, backup, galbuffer);
         return galbuffer;
     }
+    void ExpectReadBackRunsTheVectors(std::string (*read)(const std::string&),
+                                      const std::vector<Changed>& cases);
 };
 
-TEST_F(LogicReadBack, MapReadFromTheChipRunsTheFilesVectors) {
-    for (const Changed& c : kChanged) {
+void LogicReadBack::ExpectReadBackRunsTheVectors(std::string (*read)(const std::string&),
+                                                 const std::vector<Changed>& cases) {
+    for (const Changed& c : cases) {
         const GALTYPE type = real_jedec::TypeOfName(c.file);
-        const std::string file = Fixture(c.file);
+        const std::string file = read(c.file);
         const std::string good = WriteAndReadBack(type, file);
         Result r = RunCommand("test", file, type, &good);
         EXPECT_EQ(r.status, 0) << c.file << r.err;
@@ -254,6 +332,15 @@ TEST_F(LogicReadBack, MapReadFromTheChipRunsTheFilesVectors) {
         EXPECT_EQ(r.out, c.out) << c.file;
         EXPECT_EQ(r.status, 1) << c.file;
     }
+}
+
+TEST_F(LogicReadBack, MapReadFromTheChipRunsTheFilesVectors) {
+    ExpectReadBackRunsTheVectors(OwnFile, kChangedOwn);
+}
+
+TEST_F(LogicReadBack, MapOfARealFileReadFromTheChipRunsTheFilesVectors) {
+    SKIP_WITHOUT_SHARED_FIXTURES("jedec/real");
+    ExpectReadBackRunsTheVectors(RealFile, kChangedReal);
 }
 
 } // namespace

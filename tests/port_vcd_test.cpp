@@ -19,11 +19,12 @@
 #include "port/vcd.h"
 #include "tests/support/engine_support.h"
 #include "tests/support/port_recorder.h"
+#include "tests/support/real_jedec_files.h"
 
 namespace {
 
 const std::string kProgram = MORVENIX_BINARY_DIR "/app/morvenix-cli";
-const std::string kReal = MORVENIX_SOURCE_DIR "/tests/fixtures/jedec/real/";
+const std::string kOwn = real_jedec::OwnFolder().string() + "/";
 
 // A dump as read back: the declared lines and every change, in file order.
 struct Dump {
@@ -249,7 +250,7 @@ TEST_F(WaveformOfARun, AWriteReadsBackAsItsTraceByUsAndByIndependentReaders) {
     const std::string vcd = dir_.File("write.vcd"), trace = dir_.File("write.trace");
     const Outcome run =
         Shell(Cli("--virtual GAL22V10 --type GAL22V10 --yes --trace " + trace + " --vcd " + vcd +
-                  " write " + kReal + "gal22v10-6502-decoder-galasm-crlf.jed"));
+                  " write " + kOwn + "gal22v10-decoder-vectors-crlf.jed"));
     ASSERT_EQ(run.status, 0) << run.err;
     const std::string traceText = ReadFileBytes(trace);
     const auto stb = TraceEdges(traceText, 'W', 0x37A, Stb);
@@ -313,10 +314,9 @@ TEST_F(WaveformOfARun, OnTheRealClockEveryChangeHasItsTraceTime) {
 // with the board powered down, and the run says so and fails.
 TEST_F(WaveformOfARun, AVcdFileThatCannotBeWrittenIsToldOnceAndFailsTheRun) {
     const std::string vcd = dir_.File("cut.vcd"), chip = dir_.File("s.chip");
-    const Outcome run =
-        Shell("trap '' XFSZ; ulimit -f 12; " +
-              Cli("--virtual GAL16V8 --type GAL16V8 --yes --chip " + chip + " --vcd " + vcd +
-                  " write " + kReal + "gal16v8-gatter-galasm20.jed"));
+    const Outcome run = Shell("trap '' XFSZ; ulimit -f 12; " +
+                              Cli("--virtual GAL16V8 --type GAL16V8 --yes --chip " + chip +
+                                  " --vcd " + vcd + " write " + kOwn + "gal16v8-simple-gates.jed"));
     EXPECT_EQ(run.status, 1) << run.err;
     const std::string said = "the VCD file " + vcd + " could not be written: File too large";
     const size_t at = run.err.find(said);
@@ -324,7 +324,7 @@ TEST_F(WaveformOfARun, AVcdFileThatCannotBeWrittenIsToldOnceAndFailsTheRun) {
     EXPECT_EQ(run.err.find(said, at + 1), std::string::npos) << "told more than once";
     // The write went through to the end: the chip holds the map.
     const Outcome verify = Shell(Cli("--virtual GAL16V8 --type GAL16V8 --chip " + chip +
-                                     " verify " + kReal + "gal16v8-gatter-galasm20.jed"));
+                                     " verify " + kOwn + "gal16v8-simple-gates.jed"));
     EXPECT_EQ(verify.status, 0) << verify.err;
 
     const Outcome full = Shell(Cli("--virtual GAL16V8 --type GAL16V8 --vcd /dev/full read-pes"));

@@ -1,21 +1,31 @@
-// The real JEDEC files (see the header).
+// The JEDEC files of the suites (see the header).
 #include "tests/support/real_jedec_files.h"
 
 #include <algorithm>
+
+#include "tests/support/shared_fixtures.h"
 
 namespace real_jedec {
 
 namespace fs = std::filesystem;
 
-const fs::path& Folder() {
+fs::path Folder() {
+    return shared_fixtures::Folder() / "jedec" / "real";
+}
+
+const fs::path& OwnFolder() {
     static const fs::path folder =
-        fs::path(MORVENIX_SOURCE_DIR) / "tests" / "fixtures" / "jedec" / "real";
+        fs::path(MORVENIX_SOURCE_DIR) / "tests" / "fixtures" / "jedec" / "own";
     return folder;
 }
 
-std::vector<fs::path> Files() {
+std::string Own(const std::string& name) {
+    return (OwnFolder() / name).string();
+}
+
+std::vector<fs::path> Files(const fs::path& folder) {
     std::vector<fs::path> files;
-    for (const auto& entry : fs::directory_iterator(Folder()))
+    for (const auto& entry : fs::directory_iterator(folder))
         if (entry.path().extension() == ".jed") files.push_back(entry.path());
     std::sort(files.begin(), files.end());
     return files;

@@ -1,7 +1,8 @@
-// The real JEDEC files among the fixtures, for the suites that load, write back and program
-// them: the folder, its .jed files in name order, and the device type the first word of each
-// name gives. The suites check the number of files themselves, so that a missing file fails
-// the suite that needs it.
+// The JEDEC files the suites load, write back and program: the repository's own fixtures,
+// and the real-world files from other projects, which are read from beside the clone (see
+// shared_fixtures.h). The folders, their .jed files in name order, and the device type the
+// first word of each name gives. The suites check the number of real files themselves, so
+// that a missing file fails the suite that needs it.
 #pragma once
 
 #include <filesystem>
@@ -12,8 +13,10 @@
 
 namespace real_jedec {
 
-const std::filesystem::path& Folder();
-std::vector<std::filesystem::path> Files();
+std::filesystem::path Folder();           // the real-world files
+const std::filesystem::path& OwnFolder(); // tests/fixtures/jedec/own
+std::vector<std::filesystem::path> Files(const std::filesystem::path& folder = Folder());
+std::string Own(const std::string& name); // the path of one own fixture
 GALTYPE TypeOfName(const std::string& name); // UNKNOWN when no type begins the name
 
 } // namespace real_jedec
