@@ -48,6 +48,17 @@ std::string_view JEDECTextOfFile(std::string_view bytes) {
     return text.substr(0, text.find(ETX));
 }
 
+int FrameJEDEC(char* buffer, int length) {
+    buffer[0] = STX;
+    // The transmission checksum adds each byte as a signed 8-bit value.
+    uint16_t sum = STX + ETX;
+    for (int i = 1; i <= length; ++i)
+        sum = static_cast<uint16_t>(sum + static_cast<signed char>(buffer[i]));
+    buffer[1 + length] = ETX;
+    wsprintf(buffer + 2 + length, "%04X", sum);
+    return length + 6;
+}
+
 void LoadJEDEC(HWND wnd) {
     OPENFILENAME ofn;
     FileDialogSettings(ofn, wnd, "Load JEDEC",
@@ -97,16 +108,8 @@ int SaveJEDEC(HWND wnd) {
     }
 
     // A longer text is cut to what fits, without a message.
-    galbuffer[0] = STX;
     const int length = GetDlgItemText(wnd, kEditor, galbuffer + 1, kTextCapacity);
-    // The transmission checksum adds each byte as a signed 8-bit value.
-    uint16_t sum = STX + ETX;
-    for (int i = 1; i <= length; ++i)
-        sum = static_cast<uint16_t>(sum + static_cast<signed char>(galbuffer[i]));
-    galbuffer[1 + length] = ETX;
-    wsprintf(galbuffer + 2 + length, "%04X", sum); // its NUL lands at 16384 at most
-
-    const UINT size = static_cast<UINT>(length + 6);
+    const UINT size = static_cast<UINT>(FrameJEDEC(galbuffer, length)); // its NUL: 16384 at most
     const UINT written = _lwrite(file, galbuffer, size);
     if (_lclose(file) == HFILE_ERROR || written != size) {
         Message(wnd, "Cannot write file", nullptr, MB_ICONEXCLAMATION);

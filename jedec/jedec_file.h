@@ -11,6 +11,11 @@
 // without STX all of them are the text, ETX and all. A view into `bytes`.
 std::string_view JEDECTextOfFile(std::string_view bytes);
 
+// The .jed file of the `length` characters of text at buffer + 1, made in place: STX before
+// them, ETX and four hex digits of transmission checksum after, then a NUL. Returns the
+// file's size in bytes (length + 6); the buffer needs length + 7.
+int FrameJEDEC(char* buffer, int length);
+
 void LoadJEDEC(HWND wnd);        // command 3; the text is checked after it is placed
 int SaveJEDEC(HWND wnd);         // command 4; 1 when the file was written
 int AskSaveBeforeExit(HWND wnd); // 1: the window may close
