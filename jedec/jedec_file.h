@@ -2,6 +2,7 @@
 // (control 102) and type list (control 101) of the given window.
 #pragma once
 
+#include <string>
 #include <string_view>
 
 #include "platform/windef.h"
@@ -15,6 +16,14 @@ std::string_view JEDECTextOfFile(std::string_view bytes);
 // them, ETX and four hex digits of transmission checksum after, then a NUL. Returns the
 // file's size in bytes (length + 6); the buffer needs length + 7.
 int FrameJEDEC(char* buffer, int length);
+
+// Load JEDEC also opens a design source (a name ending in .pld) once the program installs a
+// translator for it: the assembler, installed from app/, so that the system does not depend
+// on it. It gives the source's JEDEC text for `type`, or false with a message and the byte
+// position of the fault in `source`.
+using SourceTranslator = bool (*)(std::string_view source, int type, std::string* text,
+                                  std::string* message, int* position);
+void InstallSourceTranslator(SourceTranslator translator);
 
 void LoadJEDEC(HWND wnd);        // command 3; the text is checked after it is placed
 int SaveJEDEC(HWND wnd);         // command 4; 1 when the file was written
