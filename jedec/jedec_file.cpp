@@ -20,6 +20,8 @@ namespace {
 
 constexpr char STX = 0x02;
 constexpr char ETX = 0x03;
+SourceTranslator sourceTranslator = nullptr;
+
 // Room for STX, the text, ETX and four checksum digits in the 16384-byte buffer.
 constexpr int kTextCapacity = kGalBufferSize - 5; // counts the NUL: at most 16378 characters
 
@@ -38,7 +40,50 @@ void FileDialogSettings(OPENFILENAME& ofn, HWND wnd, const char* title, DWORD fl
     ofn.lpstrDefExt = "JED";
 }
 
+bool IsSourcePath(const char* path) {
+    const size_t n = strlen(path);
+    if (n < 4) return false;
+    const char* ext = path + n - 4;
+    return ext[0] == '.' && (ext[1] | 0x20) == 'p' && (ext[2] | 0x20) == 'l' &&
+           (ext[3] | 0x20) == 'd';
+}
+
+GALTYPE SelectedType(HWND wnd) {
+    const LRESULT selection = SendDlgItemMessage(wnd, kTypeList, CB_GETCURSEL, 0, 0);
+    return selection == CB_ERR
+               ? UNKNOWN
+               : static_cast<GALTYPE>(SendDlgItemMessage(wnd, kTypeList, CB_GETITEMDATA,
+                                                         static_cast<WPARAM>(selection), 0));
+}
+
+// The source's JEDEC text goes into the editor as a changed text, not yet saved. A fault puts
+// the source itself there with the caret on it, as the reader's errors do.
+void LoadSource(HWND wnd, UINT count) {
+    std::string text, message;
+    int position = 0;
+    gal = SelectedType(wnd);
+    if (!sourceTranslator(std::string_view(galbuffer, count), gal, &text, &message, &position)) {
+        galbuffer[count] = '\0';
+        SetDlgItemText(wnd, kEditor, galbuffer);
+        Message(wnd, "%s", nullptr, MB_ICONEXCLAMATION, message.c_str());
+        SendDlgItemMessage(wnd, kEditor, EM_SETSEL, 0,
+                           MAKELONG(static_cast<WORD>(position), static_cast<WORD>(position)));
+        SendMessage(wnd, WM_NEXTDLGCTL, GetDlgItem(wnd, kEditor), 1);
+        return;
+    }
+    const size_t length = text.size() < kGalBufferSize ? text.size() : kGalBufferSize;
+    memcpy(galbuffer, text.data(), length);
+    galbuffer[length] = '\0';
+    SetDlgItemText(wnd, kEditor, galbuffer);
+    CheckJEDEC(wnd);
+    SendDlgItemMessage(wnd, kEditor, EM_SETMODIFY, 1, 0);
+}
+
 } // namespace
+
+void InstallSourceTranslator(SourceTranslator translator) {
+    sourceTranslator = translator;
+}
 
 std::string_view JEDECTextOfFile(std::string_view bytes) {
     std::string_view text = bytes.substr(0, bytes.find('\0'));
@@ -48,11 +93,25 @@ std::string_view JEDECTextOfFile(std::string_view bytes) {
     return text.substr(0, text.find(ETX));
 }
 
+int FrameJEDEC(char* buffer, int length) {
+    buffer[0] = STX;
+    // The transmission checksum adds each byte as a signed 8-bit value.
+    uint16_t sum = STX + ETX;
+    for (int i = 1; i <= length; ++i)
+        sum = static_cast<uint16_t>(sum + static_cast<signed char>(buffer[i]));
+    buffer[1 + length] = ETX;
+    wsprintf(buffer + 2 + length, "%04X", sum);
+    return length + 6;
+}
+
 void LoadJEDEC(HWND wnd) {
     OPENFILENAME ofn;
     FileDialogSettings(ofn, wnd, "Load JEDEC",
                        OFN_FILEMUSTEXIST | OFN_PATHMUSTEXIST | OFN_HIDEREADONLY);
+    if (sourceTranslator)
+        ofn.lpstrFilter = "Fusemaps(.JED)\0*.jed\0Sources (*.pld)\0*.pld\0All Files\0*.*\0";
     if (!GetOpenFileName(&ofn)) return;
+    const bool source = sourceTranslator && IsSourcePath(galbuffer);
 
     const HFILE file = _lopen(galbuffer, OF_READ);
     if (file == HFILE_ERROR) {
@@ -67,17 +126,17 @@ void LoadJEDEC(HWND wnd) {
         Message(wnd, "Cannot read file", nullptr, MB_ICONEXCLAMATION);
         return;
     }
+    if (source) {
+        _lclose(file);
+        return LoadSource(wnd, count);
+    }
     const std::string_view text = JEDECTextOfFile({galbuffer, count});
     memmove(galbuffer, text.data(), text.size());
     galbuffer[text.size()] = '\0';
     SetDlgItemText(wnd, kEditor, galbuffer);
     _lclose(file);
 
-    const LRESULT selection = SendDlgItemMessage(wnd, kTypeList, CB_GETCURSEL, 0, 0);
-    gal = selection == CB_ERR
-              ? UNKNOWN
-              : static_cast<GALTYPE>(SendDlgItemMessage(wnd, kTypeList, CB_GETITEMDATA,
-                                                        static_cast<WPARAM>(selection), 0));
+    gal = SelectedType(wnd);
     CheckJEDEC(wnd); // shows the error itself; the text stays in the editor either way
 }
 
@@ -97,16 +156,8 @@ int SaveJEDEC(HWND wnd) {
     }
 
     // A longer text is cut to what fits, without a message.
-    galbuffer[0] = STX;
     const int length = GetDlgItemText(wnd, kEditor, galbuffer + 1, kTextCapacity);
-    // The transmission checksum adds each byte as a signed 8-bit value.
-    uint16_t sum = STX + ETX;
-    for (int i = 1; i <= length; ++i)
-        sum = static_cast<uint16_t>(sum + static_cast<signed char>(galbuffer[i]));
-    galbuffer[1 + length] = ETX;
-    wsprintf(galbuffer + 2 + length, "%04X", sum); // its NUL lands at 16384 at most
-
-    const UINT size = static_cast<UINT>(length + 6);
+    const UINT size = static_cast<UINT>(FrameJEDEC(galbuffer, length)); // its NUL: 16384 at most
     const UINT written = _lwrite(file, galbuffer, size);
     if (_lclose(file) == HFILE_ERROR || written != size) {
         Message(wnd, "Cannot write file", nullptr, MB_ICONEXCLAMATION);

@@ -1,6 +1,5 @@
-// Literals are named by the level at the pin they come from. Registered feedback is /Q: on the
-// 16V8/20V8 and on an active-low 22V10 output that is the pin's own level, but an active-high
-// 22V10 output shows Q, so its feedback literal is the pin inverted.
+// Literals are named by the level at the pin they come from (LiteralOf: registered feedback
+// of an active-high 22V10 output reads its pin inverted).
 #include "logic/equations.h"
 
 #include <string>
@@ -20,12 +19,8 @@ std::string PinName(const Model& model, int pin) {
 }
 
 std::string Literal(const Model& model, int column) {
-    const int pin = model.columnPins[column / 2];
-    bool inverted = column % 2 == 1;
-    const Macrocell* cell = CellAt(model, pin);
-    if (cell && cell->function == Function::Registered && model.layout.v10 && cell->activeHigh)
-        inverted = !inverted;
-    return (inverted ? "/" : "") + PinName(model, pin);
+    const PinLiteral literal = LiteralOf(model, column);
+    return (literal.inverted ? "/" : "") + PinName(model, literal.pin);
 }
 
 // One product term: `1` when it is always true, `0` when it never is.
@@ -90,18 +85,6 @@ void CellText(const Model& model, const Macrocell& cell, std::string* out) {
             (cell.function == Function::Registered ? ".R" : "") + " = " + sum + "\n";
     if (cell.enable == Enable::Term && !model.terms[cell.oeRow].AlwaysTrue())
         *out += "  " + name + ".OE = " + TermText(model, cell.oeRow) + "\n";
-}
-
-const char* ModeName(Mode mode) {
-    switch (mode) {
-    case Mode::Simple:
-        return "simple";
-    case Mode::Complex:
-        return "complex";
-    case Mode::Registered:
-        break;
-    }
-    return "registered";
 }
 
 } // namespace

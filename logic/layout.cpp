@@ -40,6 +40,18 @@ int FirstCellPin(const Layout& layout) {
 
 } // namespace
 
+const char* ModeName(Mode mode) {
+    switch (mode) {
+    case Mode::Simple:
+        return "simple";
+    case Mode::Complex:
+        return "complex";
+    case Mode::Registered:
+        break;
+    }
+    return "registered";
+}
+
 bool LayoutOf(int type, Layout* layout) {
     if (!Is16V8Family(type) && !Is22V10Family(type)) return false;
     const GALINFO& info = galinfo[type];
@@ -98,6 +110,13 @@ std::span<const int> ColumnPins(const Layout& layout, Mode mode) {
         break;
     }
     return p20 ? std::span<const int>(kPairs16Registered) : kPairs20Registered;
+}
+
+int ColumnOfPin(const Layout& layout, Mode mode, int pin) {
+    const std::span<const int> pairs = ColumnPins(layout, mode);
+    for (size_t k = 0; k < pairs.size(); ++k)
+        if (pairs[k] == pin) return static_cast<int>(2 * k);
+    return -1;
 }
 
 int CellOfPin(const Layout& layout, int pin) {

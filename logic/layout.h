@@ -10,6 +10,8 @@ namespace logic {
 
 enum class Mode { Simple, Complex, Registered }; // 16V8/20V8 family; the 22V10 has one
 
+const char* ModeName(Mode mode); // "simple", "complex", "registered"
+
 struct CellRows {
     int pin;
     int oeRow;    // product-term row of its enable term; -1 when the mode gives it none
@@ -45,6 +47,10 @@ CellRows RowsOf(const Layout& layout, int n, Mode mode, bool ac1);
 
 // The pin each column pair reads (pair k: columns 2k true and 2k + 1 complement).
 std::span<const int> ColumnPins(const Layout& layout, Mode mode);
+
+// The true column that reads `pin` in `mode` (its complement is the next one), or -1 when no
+// column pair of that mode reads the pin.
+int ColumnOfPin(const Layout& layout, Mode mode, int pin);
 
 // The macrocell index driving `pin`, or -1 for a pin with no macrocell.
 int CellOfPin(const Layout& layout, int pin);

@@ -143,4 +143,12 @@ bool PinIsRead(const Model& model, int pin) {
     return false;
 }
 
+PinLiteral LiteralOf(const Model& model, int column) {
+    PinLiteral literal{model.columnPins[column / 2], column % 2 == 1};
+    const Macrocell* cell = CellAt(model, literal.pin);
+    if (cell && cell->function == Function::Registered && model.layout.v10 && cell->activeHigh)
+        literal.inverted = !literal.inverted;
+    return literal;
+}
+
 } // namespace logic

@@ -59,4 +59,14 @@ const Macrocell* CellAt(const Model& model, int pin);
 // Whether any term that can matter reads `pin` (through either column of its pair).
 bool PinIsRead(const Model& model, int pin);
 
+// What an array column means at the pins: the pin it reads and whether the term takes that
+// pin's level inverted. Registered feedback is /Q; on the 16V8/20V8 and on an active-low 22V10
+// output that is the pin's own level, but an active-high 22V10 output shows Q at its pin, so
+// its feedback column reads the pin inverted.
+struct PinLiteral {
+    int pin = 0;
+    bool inverted = false;
+};
+PinLiteral LiteralOf(const Model& model, int column);
+
 } // namespace logic

@@ -14,20 +14,20 @@
 
 namespace cli {
 
-namespace {
-
-void Say(const std::string& file, const std::string& text) {
-    std::fprintf(stderr, "morvenix-cli: %s: %s\n", file.c_str(), text.c_str());
-}
-
-// The type a fuse count names: the 16V8 count is shared with the ATF16V8B and the 22V10
-// counts (with or without UES) with the Atmel parts, whose logic reads the same. Only the
-// ATF22V10C has the power-down fuse past them, and it changes what pin 4 does.
+// The 16V8 count is shared with the ATF16V8B and the 22V10 counts (with or without UES) with
+// the Atmel parts, whose logic reads the same. Only the ATF22V10C has the power-down fuse past
+// them, and it changes what pin 4 does.
 int TypeOfFuseCount(int fuses) {
     for (int t : {GAL16V8, GAL20V8, GAL22V10})
         if (galinfo[t].fuses == fuses) return t;
     if (fuses == galinfo[GAL22V10].uesfuse) return GAL22V10;
     return fuses == galinfo[ATF22V10C].fuses + 1 ? ATF22V10C : UNKNOWN;
+}
+
+namespace {
+
+void Say(const std::string& file, const std::string& text) {
+    std::fprintf(stderr, "morvenix-cli: %s: %s\n", file.c_str(), text.c_str());
 }
 
 bool FuseCountFits(int type, int fuses) {

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "app/cli/asm_command.h"
 #include "app/cli/options.h"
 #include "app/cli/private_profile.h"
 #include "app/cli/session.h"
@@ -54,6 +55,7 @@ int main(int argc, char** argv) {
         std::printf("morvenix-cli %s\n", startup::ProgramVersion().c_str());
         return 0;
     }
+    if (cli::IsAsmCommand(options)) return cli::RunAsmCommand(options);
     // check, show and test only read files: they touch no port at all.
     options.start.noPorts = cli::TouchesNoPort(options.command);
     cli::UsePrivateProfile(options.start.virtualType.empty());

@@ -33,7 +33,9 @@ bool LooksSecured(int type, const char* map) {
     return galinfo[type].fuses > 0;
 }
 
-std::vector<std::string> DifferenceReport(int type, const char* file, const char* chip, int limit) {
+std::vector<std::string> DifferenceReport(int type, const char* file, const char* chip, int limit,
+                                          const std::string& fileName,
+                                          const std::string& chipName) {
     std::vector<std::string> lines;
     int count[3] = {0, 0, 0}, total = 0;
     for (int f = 0; f < galinfo[type].fuses; ++f) {
@@ -42,8 +44,8 @@ std::vector<std::string> DifferenceReport(int type, const char* file, const char
         ++count[RegionIndex(place.region)];
         if (++total <= limit)
             lines.push_back("  fuse " + std::to_string(f) + ": " + RegionName(place.region) + " " +
-                            place.where + ": file " + (file[f] ? "1" : "0") + ", chip " +
-                            (chip[f] ? "1" : "0"));
+                            place.where + ": " + fileName + " " + (file[f] ? "1" : "0") + ", " +
+                            chipName + " " + (chip[f] ? "1" : "0"));
     }
     if (total > limit) lines.push_back("  ... and " + std::to_string(total - limit) + " more");
     lines.push_back("  " + std::to_string(total) +

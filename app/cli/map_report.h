@@ -13,9 +13,11 @@ namespace cli {
 bool LooksSecured(int type, const char* map);
 
 // The lines that list the differing fuses, at most `limit` of them and then "... and N
-// more", and a last line with the count per region.
+// more", and a last line with the count per region; each fuse's two values are named
+// `fileName` and `chipName`.
 std::vector<std::string> DifferenceReport(int type, const char* file, const char* chip,
-                                          int limit = 32);
+                                          int limit = 32, const std::string& fileName = "file",
+                                          const std::string& chipName = "chip");
 
 // The number of programmed fuses (0 where a blank chip reads 1) per region, "" when none:
 // "array 12, UES 0, configuration 3".

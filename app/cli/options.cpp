@@ -47,7 +47,15 @@ const char kUsage[] =
     "  show FILE            the equations of the map\n"
     "  test FILE            run FILE's test vectors against its map, or against\n"
     "                       the map of --map OTHER (a map read back, say)\n"
-    "  check, show and test touch no port.\n"
+    "  build SRC.pld        assemble an equation source (GAL16V8, GAL20V8,\n"
+    "                       GAL22V10) into SRC.jed, or into -o OUT (- for\n"
+    "                       standard output); --type an Atmel twin for its map\n"
+    "  diff A B             whether two maps (or sources) implement the same\n"
+    "                       logic: what differs per output, then which fuses\n"
+    "  show, test and diff also take .pld sources, assembled first; test\n"
+    "                       SRC.pld --vectors FILE runs FILE's vectors\n"
+    "                       against the source's map\n"
+    "  check, show, test, build and diff touch no port.\n"
     "\n"
     "options:\n"
     "  --type NAME          GAL16V8 GAL20V8 GAL22V10 ATF16V8B ATF22V10B ATF22V10C\n"
@@ -65,6 +73,8 @@ const char kUsage[] =
     "                       board is touched\n"
     "  --no-verify          write: Write GAL alone, as the window's button does\n"
     "  --map OTHER          test: run the vectors against OTHER's map\n"
+    "  --vectors FILE       test: run FILE's vectors against the map being tested\n"
+    "  -o, --output OUT     build: the file to write\n"
     "  --strict             check: a warning fails the check\n"
     "  --yes | --no         the answer to every go-ahead question; without\n"
     "                       either, questions are asked on the terminal (and\n"
@@ -109,7 +119,8 @@ constexpr CommandInfo kCommands[] = {
     {"erase-all", 0, 0, nullptr, false}, {"security", 0, 0, nullptr, false},
     {"read-pes", 0, 0, nullptr, true},   {"write-pes", 1, -1, "B1 B2 ...", false},
     {"check", 1, 1, "FILE", false},      {"show", 1, 1, "FILE", true},
-    {"test", 1, 1, "FILE", true},
+    {"test", 1, 1, "FILE", true},        {"build", 1, 1, "SRC.pld", true},
+    {"diff", 2, 2, "A B", true},
 };
 
 // getopt ids of morvenix-cli's own long options without a short form.
@@ -124,6 +135,7 @@ enum : int {
     kNoVerify,
     kStrict,
     kVersion,
+    kVectors,
 };
 
 constexpr struct option kOwnOptions[] = {
@@ -131,6 +143,8 @@ constexpr struct option kOwnOptions[] = {
     {"port", required_argument, nullptr, kPort},
     {"pulse", required_argument, nullptr, kPulse},
     {"map", required_argument, nullptr, kMap},
+    {"vectors", required_argument, nullptr, kVectors},
+    {"output", required_argument, nullptr, 'o'},
     {"yes", no_argument, nullptr, kYes},
     {"no", no_argument, nullptr, kNo},
     {"accept-checksum", no_argument, nullptr, kAcceptChecksum},
@@ -227,6 +241,12 @@ bool TakeValue(int id, const char* value, Options* options, std::string* error) 
     case kMap:
         options->mapFile = value;
         return true;
+    case kVectors:
+        options->vectorsFile = value;
+        return true;
+    case 'o':
+        options->output = value;
+        return true;
     }
     return false;
 }
@@ -277,6 +297,8 @@ bool CheckCommand(Options* options, bool yes, bool no, bool quiet, bool verbose,
         const char* option;
         const char* command;
     } only[] = {{!options->mapFile.empty(), "--map", "test"},
+                {!options->vectorsFile.empty(), "--vectors", "test"},
+                {!options->output.empty(), "--output", "build"},
                 {options->strict, "--strict", "check"},
                 {options->noVerify, "--no-verify", "write"}};
     for (const auto& o : only)
@@ -285,6 +307,10 @@ bool CheckCommand(Options* options, bool yes, bool no, bool quiet, bool verbose,
                 std::string(o.option) + " belongs to " + o.command + ", not to " + options->command;
             return false;
         }
+    if (!options->mapFile.empty() && !options->vectorsFile.empty()) {
+        *error = "--map and --vectors exclude each other";
+        return false;
+    }
     if (!options->type && !info->typeOptional) {
         *error = options->command + " needs --type NAME (" + startup::TypeNames() + ")";
         return false;
@@ -296,7 +322,8 @@ bool CheckCommand(Options* options, bool yes, bool no, bool quiet, bool verbose,
 } // namespace
 
 bool TouchesNoPort(const std::string& command) {
-    return command == "check" || command == "show" || command == "test";
+    return command == "check" || command == "show" || command == "test" || command == "build" ||
+           command == "diff";
 }
 
 bool ParseCommandLine(int argc, char** argv, Options* options, std::string* error) {
@@ -306,7 +333,7 @@ bool ParseCommandLine(int argc, char** argv, Options* options, std::string* erro
     opterr = 0;                       // the messages below say more than getopt's own
     optind = 0;                       // a full restart of glibc's scan
     for (;;) {
-        const int id = getopt_long(argc, argv, ":hqv", all.data(), nullptr);
+        const int id = getopt_long(argc, argv, ":hqvo:", all.data(), nullptr);
         if (id == -1) break;
         if (id == '?') {
             // optopt holds an unknown short option's letter, or the id of a long option that

@@ -22,6 +22,8 @@ struct Options {
     int port = 0; // --port 1..3; 0: the first port present
     std::optional<int> pulse;
     std::string mapFile; // test --map OTHER: the map the vectors run against
+    std::string output;      // build -o OUT
+    std::string vectorsFile; // test SRC --vectors FILE: FILE's vectors against SRC's map
     Answer answer = Answer::Ask;
     bool acceptChecksum = false; // --accept-checksum: OK to "Checksum given X calculated Y"
     bool noVerify = false;       // write --no-verify: Write GAL alone, as the window's button

@@ -12,6 +12,8 @@
 
 #include "app/common/program_version.h"
 #include "app/common/startup.h"
+#include "asm/jedec_output.h"
+#include "jedec/jedec_file.h"
 #include "port/interrupt.h"
 #include "port/ports.h"
 #include "platform/profile.h"
@@ -134,6 +136,7 @@ int main(int argc, char** argv) {
     }
 
     qtview::QtProgram program(argv[0]);
+    InstallSourceTranslator(assembler::SourceToJEDEC); // Load JEDEC opens .pld sources too
 
     startup::SetInterruptCleanup(OnInterrupted);
     if (!startup::Start(options, &error)) {

@@ -1,0 +1,247 @@
+// A file whose name ends in .pld (in any case) is a source and is assembled; any other is a
+// JEDEC file, cut out of its bytes by Load JEDEC's framing rule and read by the system's
+// reader. A source's fault is printed as `check` prints a JEDEC one: file, line, column, the
+// line and a caret under the fault. build writes its file whole or not at all.
+#include "app/cli/asm_command.h"
+
+#include <unistd.h>
+
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "app/cli/input_check.h"
+#include "app/cli/logic_command.h"
+#include "app/cli/map_report.h"
+#include "app/cli/terminal.h"
+#include "asm/assemble.h"
+#include "asm/jedec_output.h"
+#include "device/device.h"
+#include "jedec/jedec_file.h"
+#include "logic/compare.h"
+#include "logic/jedec_text.h"
+#include "logic/model.h"
+#include "platform/read_file.h"
+#include "platform/replace_file.h"
+
+namespace cli {
+
+namespace {
+
+// Far more than any real source, which is mostly comments; a bound all the same.
+constexpr std::size_t kSourceLimit = 1 << 20;
+
+bool IsSourceName(const std::string& name) {
+    if (name.size() < 4) return false;
+    std::string ext = name.substr(name.size() - 4);
+    for (char& c : ext)
+        c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    return ext == ".pld";
+}
+
+std::string Shown(const std::string& name) {
+    return name == "-" ? "standard input" : name;
+}
+
+bool ReadNamed(const std::string& name, std::size_t most, std::string* bytes) {
+    std::string reason;
+    if (name == "-" ? ReadUpTo(STDIN_FILENO, most, bytes, &reason)
+                    : ReadRegularFile(name, most, bytes, &reason))
+        return true;
+    Note(RefuseNonRegularFile(name).empty() ? Shown(name) + ": cannot be read (" + reason + ")"
+                                            : RefuseNonRegularFile(name));
+    return false;
+}
+
+void ReportSourceError(const std::string& name, const std::string& text,
+                       const assembler::SourceError& error) {
+    int line = 0, column = 0;
+    assembler::LineAndColumnOf(text, error.position, &line, &column);
+    const std::size_t start = error.position - static_cast<std::size_t>(column - 1);
+    std::size_t end = start;
+    while (end < text.size() && text[end] != '\r' && text[end] != '\n')
+        ++end;
+    std::string caret;
+    for (std::size_t i = start; i < error.position && i < text.size(); ++i)
+        caret += text[i] == '\t' ? '\t' : ' ';
+    std::fprintf(stderr, "%s:%d:%d: %s\n  %s\n  %s^\n", Shown(name).c_str(), line, column,
+                 error.message.c_str(), text.substr(start, end - start).c_str(), caret.c_str());
+}
+
+// A source assembled for `type` (0: its own device); 0 when done, else the exit status.
+int AssembleFile(const std::string& name, int type, assembler::Assembly* out) {
+    std::string text;
+    if (!ReadNamed(name, kSourceLimit, &text)) return 1;
+    if (text.size() >= kSourceLimit) {
+        Note(Shown(name) + " is larger than " + std::to_string(kSourceLimit) +
+             " bytes: that is no equation source");
+        return 1;
+    }
+    assembler::SourceError error;
+    if (assembler::Assemble(text, type, out, &error)) return 0;
+    ReportSourceError(name, text, error);
+    return 2;
+}
+
+// The JEDEC text of a map file, or of a source assembled; 0 when done, else the exit status.
+int MapText(const std::string& name, int type, std::string* text) {
+    if (IsSourceName(name)) {
+        assembler::Assembly assembly;
+        if (const int status = AssembleFile(name, type, &assembly)) return status;
+        *text = assembler::JedecText(assembly.type, assembly.fuses);
+        return 0;
+    }
+    std::string bytes;
+    if (!ReadNamed(name, kInputReadLimit, &bytes)) return 1;
+    const std::string refused = CheckInputBytes(Shown(name), bytes, type);
+    if (!refused.empty()) {
+        Note(refused);
+        return 1;
+    }
+    *text = std::string(JEDECTextOfFile(bytes));
+    return 0;
+}
+
+struct Map {
+    std::string name;
+    int type = UNKNOWN;
+    std::vector<char> fuses;
+};
+
+int LoadMap(const std::string& name, int type, Map* map) {
+    map->name = Shown(name);
+    if (IsSourceName(name)) {
+        assembler::Assembly assembly;
+        if (const int status = AssembleFile(name, type, &assembly)) return status;
+        map->type = assembly.type;
+        map->fuses = std::move(assembly.fuses);
+        return 0;
+    }
+    std::string text, error;
+    if (const int status = MapText(name, type, &text)) return status;
+    logic::JedecFields fields;
+    std::vector<std::string> warnings;
+    if (!logic::ReadFields(text, &fields, &error) ||
+        !logic::ReadFuseMap(text, &map->fuses, &error, &warnings)) {
+        Note(map->name + ": " + error);
+        return 1;
+    }
+    for (const std::string& w : warnings)
+        Note(map->name + ": warning: " + w);
+    map->type = type ? type : TypeOfFuseCount(fields.fuseCount);
+    if (map->type == UNKNOWN) {
+        Note(map->name + ": " +
+             (fields.fuseCount ? "QF" + std::to_string(fields.fuseCount) +
+                                     " is the fuse count of no supported type"
+                               : std::string("the map gives no fuse count (QF)")) +
+             "; give the type with --type");
+        return 2;
+    }
+    return 0;
+}
+
+int Build(const Options& o) {
+    const std::string& source = o.args[0];
+    assembler::Assembly assembly;
+    if (const int status = AssembleFile(source, o.type, &assembly)) return status;
+    std::string out = o.output;
+    if (out.empty()) {
+        if (source == "-") {
+            Note("build -: give the output file with -o OUT.jed (or -o - for standard output)");
+            return 2;
+        }
+        out = (IsSourceName(source) ? source.substr(0, source.size() - 4) : source) + ".jed";
+    }
+    const std::string file =
+        assembler::JedecFile(assembler::JedecText(assembly.type, assembly.fuses));
+    std::string reason;
+    if (out == "-") {
+        std::fwrite(file.data(), 1, file.size(), stdout);
+        if (std::fflush(stdout) != 0 || std::ferror(stdout)) {
+            Note("cannot write to standard output");
+            return 1;
+        }
+    } else if (!ReplaceFile(out, file, &reason)) {
+        Note(out + " was not written: " + reason);
+        return 1;
+    }
+    std::string mode;
+    if (Is16V8Family(assembly.type)) {
+        mode = std::string(" in ") + logic::ModeName(assembly.mode) + " mode";
+        if (!assembly.modeReason.empty()) mode += ", because " + assembly.modeReason;
+    }
+    Say("build: " + Shown(source) + " -> " + (out == "-" ? "standard output" : out) + " (" +
+        galinfo[assembly.type].name + mode + ")");
+    return 0;
+}
+
+int Diff(const Options& o) {
+    Map a, b;
+    for (auto [name, map] : {std::pair{o.args[0], &a}, std::pair{o.args[1], &b}})
+        if (const int status = LoadMap(name, o.type, map)) return status;
+    if (!SameFuseLayout(a.type, b.type)) {
+        std::printf("%s is a %s map and %s a %s map: they are for different devices\n",
+                    a.name.c_str(), galinfo[a.type].name, b.name.c_str(), galinfo[b.type].name);
+        return 1;
+    }
+    logic::Model ma, mb;
+    logic::BuildModel(a.type, a.fuses.data(), &ma);
+    logic::BuildModel(b.type, b.fuses.data(), &mb);
+    const std::vector<logic::LogicDifference> differences =
+        logic::CompareLogic(ma, mb, a.name, b.name);
+    for (const logic::LogicDifference& d : differences) {
+        if (d.pin) std::printf("pin %d: ", d.pin);
+        std::printf("%s\n", d.text.c_str());
+    }
+    if (o.verbosity != Verbosity::Quiet) {
+        const std::vector<std::string> fuses =
+            DifferenceReport(a.type, a.fuses.data(), b.fuses.data(), 32, a.name, b.name);
+        if (fuses.size() == 1) {
+            std::printf("the fuse maps are the same\n");
+        } else {
+            std::printf("fuses that differ (%s vs %s):\n", a.name.c_str(), b.name.c_str());
+            for (const std::string& line : fuses)
+                std::printf("%s\n", line.c_str());
+        }
+        std::printf("%s\n", differences.empty() ? "same logic" : "different logic");
+    }
+    if (std::fflush(stdout) != 0 || std::ferror(stdout)) {
+        Note("cannot write to standard output");
+        return 1;
+    }
+    return differences.empty() ? 0 : 1;
+}
+
+// show and test of a source: the assembled map's text takes the place of the file's.
+int ShowOrTest(const Options& o) {
+    std::string map;
+    if (const int status = MapText(o.args[0], o.type, &map)) return status;
+    if (o.vectorsFile.empty()) {
+        Options named = o;
+        if (named.args[0] == "-") named.args[0] = "standard input";
+        return RunLogicCommand(named, map, nullptr);
+    }
+    std::string vectors;
+    if (const int status = MapText(o.vectorsFile, o.type, &vectors)) return status;
+    Options swapped = o;
+    swapped.args[0] = o.vectorsFile;
+    swapped.mapFile = o.args[0];
+    return RunLogicCommand(swapped, vectors, &map);
+}
+
+} // namespace
+
+bool IsAsmCommand(const Options& o) {
+    if (o.command == "build" || o.command == "diff") return true;
+    if (o.command != "show" && o.command != "test") return false;
+    return IsSourceName(o.args[0]) || !o.vectorsFile.empty();
+}
+
+int RunAsmCommand(const Options& o) {
+    SetVerbosity(o.verbosity);
+    if (o.command == "build") return Build(o);
+    if (o.command == "diff") return Diff(o);
+    return ShowOrTest(o);
+}
+
+} // namespace cli
