@@ -4,7 +4,6 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -17,16 +16,14 @@
 #include "logic/jedec_text.h"
 #include "logic/model.h"
 #include "logic/pin_logic.h"
+#include "tests/support/shared_fixtures.h"
 
 namespace {
 
 namespace fs = std::filesystem;
 
-// The shared fixtures' pld folder: beside the repository, or under MORVENIX_SHARED_FIXTURES.
 fs::path SharedPldFolder() {
-    if (const char* env = std::getenv("MORVENIX_SHARED_FIXTURES"); env && *env)
-        return fs::path(env) / "pld";
-    return fs::path(MORVENIX_SOURCE_DIR) / ".." / "shared" / "fixtures" / "pld";
+    return shared_fixtures::Folder() / "pld";
 }
 
 std::string ReadFile(const fs::path& path) {
@@ -44,12 +41,8 @@ std::vector<fs::path> Sources() {
     return files;
 }
 
-#define SKIP_WITHOUT_SHARED_FIXTURES()                                                          \
-    if (!fs::is_directory(SharedPldFolder()))                                                   \
-    GTEST_SKIP() << "no shared fixtures at " << SharedPldFolder()
-
 TEST(AsmSharedFixtures, EverySourceGivesTheFusesOfItsJedecFile) {
-    SKIP_WITHOUT_SHARED_FIXTURES();
+    SKIP_WITHOUT_SHARED_FIXTURES("pld");
     const std::vector<fs::path> sources = Sources();
     ASSERT_FALSE(sources.empty()) << SharedPldFolder();
     for (const fs::path& source : sources) {
@@ -87,7 +80,7 @@ logic::Sum SumOf(const assembler::Equation& e) {
 }
 
 TEST(AsmSharedFixtures, TheMapDecodesToTheFunctionsOfTheSource) {
-    SKIP_WITHOUT_SHARED_FIXTURES();
+    SKIP_WITHOUT_SHARED_FIXTURES("pld");
     for (const fs::path& source : Sources()) {
         SCOPED_TRACE(source.filename().string());
         assembler::Assembly assembly;
