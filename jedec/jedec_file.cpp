@@ -5,11 +5,14 @@
 #include "jedec/jedec_file.h"
 
 #include <cstring>
+#include <string>
 
 #include "device/device.h"
 #include "device/globals.h"
 #include "device/message.h"
+#include "jedec/jedec_fields.h"
 #include "jedec/jedec_reader.h"
+#include "jedec/map_reader.h"
 #include "platform/commdlg.h"
 #include "platform/dialog.h"
 #include "platform/files.h"
@@ -18,8 +21,6 @@
 
 namespace {
 
-constexpr char STX = 0x02;
-constexpr char ETX = 0x03;
 SourceTranslator sourceTranslator = nullptr;
 
 // Room for STX, the text, ETX and four checksum digits in the 16384-byte buffer.
@@ -75,8 +76,16 @@ void LoadSource(HWND wnd, UINT count) {
     memcpy(galbuffer, text.data(), length);
     galbuffer[length] = '\0';
     SetDlgItemText(wnd, kEditor, galbuffer);
-    CheckJEDEC(wnd);
+    if (CheckJEDEC(wnd) && !mapreport.warnings.empty()) mapface.tellWarnings(wnd, mapreport);
     SendDlgItemMessage(wnd, kEditor, EM_SETMODIFY, 1, 0);
+}
+
+// The file could not be opened or read: the system's reason goes into the report for a face
+// that can say more than the message.
+void RefuseUnreadable(HWND wnd) {
+    mapreport.refusal = kMapUnreadable;
+    mapreport.reason = LastFileError();
+    Message(wnd, "Cannot read file", nullptr, MB_ICONEXCLAMATION);
 }
 
 } // namespace
@@ -85,21 +94,13 @@ void InstallSourceTranslator(SourceTranslator translator) {
     sourceTranslator = translator;
 }
 
-std::string_view JEDECTextOfFile(std::string_view bytes) {
-    std::string_view text = bytes.substr(0, bytes.find('\0'));
-    const size_t stx = text.find(STX);
-    if (stx == std::string_view::npos) return text;
-    text.remove_prefix(stx + 1);
-    return text.substr(0, text.find(ETX));
-}
-
 int FrameJEDEC(char* buffer, int length) {
-    buffer[0] = STX;
+    buffer[0] = kSTX;
     // The transmission checksum adds each byte as a signed 8-bit value.
-    uint16_t sum = STX + ETX;
+    uint16_t sum = kSTX + kETX;
     for (int i = 1; i <= length; ++i)
         sum = static_cast<uint16_t>(sum + static_cast<signed char>(buffer[i]));
-    buffer[1 + length] = ETX;
+    buffer[1 + length] = kETX;
     wsprintf(buffer + 2 + length, "%04X", sum);
     return length + 6;
 }
@@ -113,31 +114,47 @@ void LoadJEDEC(HWND wnd) {
     if (!GetOpenFileName(&ofn)) return;
     const bool source = sourceTranslator && IsSourcePath(galbuffer);
 
+    mapreport = MapReport{};
     const HFILE file = _lopen(galbuffer, OF_READ);
-    if (file == HFILE_ERROR) {
-        Message(wnd, "Cannot read file", nullptr, MB_ICONEXCLAMATION);
-        return;
-    }
+    if (file == HFILE_ERROR) return RefuseUnreadable(wnd);
     const UINT count = _lread(file, galbuffer, kGalBufferSize);
-    if (count > kGalBufferSize) {
+    // One byte more tells a text that goes on past what fits from one that ends there.
+    char beyond = 0;
+    const UINT more = count == kGalBufferSize ? _lread(file, &beyond, 1) : 0;
+    if (count > kGalBufferSize || more > 1) {
         // HFILE_ERROR as UINT: galbuffer holds the path or part of the file, and nothing of
         // it may reach the editor.
         _lclose(file);
-        Message(wnd, "Cannot read file", nullptr, MB_ICONEXCLAMATION);
-        return;
+        return RefuseUnreadable(wnd);
     }
     if (source) {
         _lclose(file);
         return LoadSource(wnd, count);
     }
-    const std::string_view text = JEDECTextOfFile({galbuffer, count});
+    const std::string_view bytes{galbuffer, count};
+    const std::string_view text = JEDECTextOfFile(bytes);
+    const int hidden = HiddenByNul(bytes);
+    const bool runsPast = more == 1 && text.data() + text.size() == bytes.data() + bytes.size();
+    const int length = static_cast<int>(text.size());
     memmove(galbuffer, text.data(), text.size());
     galbuffer[text.size()] = '\0';
     SetDlgItemText(wnd, kEditor, galbuffer);
     _lclose(file);
 
     gal = SelectedType(wnd);
-    CheckJEDEC(wnd); // shows the error itself; the text stays in the editor either way
+    // The text stays in the editor whatever is wrong with it; the caret shows where.
+    mapreport.textLength = length;
+    // Bytes that hold no fuse field, NULs or not, are no JEDEC file at all.
+    if (hidden >= 0 && !HasFuseField(bytes)) return RefuseMapAt(wnd, kMapNoFuseField, 0);
+    if (hidden >= 0) return RefuseMapAt(wnd, kMapNulByte, hidden);
+    if (runsPast) return RefuseMapAt(wnd, kMapRunsPast, length);
+    if (length >= kGalBufferSize) return RefuseMapAt(wnd, kMapTooLong, kGalBufferSize - 1);
+    if (OnlyJEDECBlanks(text, 0, length)) {
+        // Nothing to show the person: the editor is as empty as the file.
+        mapreport.refusal = kMapNoText;
+        return;
+    }
+    if (CheckJEDEC(wnd) && !mapreport.warnings.empty()) mapface.tellWarnings(wnd, mapreport);
 }
 
 int SaveJEDEC(HWND wnd) {
@@ -155,9 +172,10 @@ int SaveJEDEC(HWND wnd) {
         return 0;
     }
 
-    // A longer text is cut to what fits, without a message.
+    // A longer text is cut to what fits, without a message; the NUL after the checksum lands
+    // at 16384 at most.
     const int length = GetDlgItemText(wnd, kEditor, galbuffer + 1, kTextCapacity);
-    const UINT size = static_cast<UINT>(FrameJEDEC(galbuffer, length)); // its NUL: 16384 at most
+    const UINT size = static_cast<UINT>(FrameJEDEC(galbuffer, length));
     const UINT written = _lwrite(file, galbuffer, size);
     if (_lclose(file) == HFILE_ERROR || written != size) {
         Message(wnd, "Cannot write file", nullptr, MB_ICONEXCLAMATION);

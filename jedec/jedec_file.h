@@ -5,12 +5,8 @@
 #include <string>
 #include <string_view>
 
+#include "jedec/jedec_fields.h"
 #include "platform/windef.h"
-
-// The JEDEC text in the bytes of a .jed file, as Load JEDEC takes it: a NUL ends the bytes;
-// when they hold an STX, the text starts after the first one and ends at the next ETX;
-// without STX all of them are the text, ETX and all. A view into `bytes`.
-std::string_view JEDECTextOfFile(std::string_view bytes);
 
 // The .jed file of the `length` characters of text at buffer + 1, made in place: STX before
 // them, ETX and four hex digits of transmission checksum after, then a NUL. Returns the
@@ -25,6 +21,8 @@ using SourceTranslator = bool (*)(std::string_view source, int type, std::string
                                   std::string* message, int* position);
 void InstallSourceTranslator(SourceTranslator translator);
 
-void LoadJEDEC(HWND wnd);        // command 3; the text is checked after it is placed
+// Command 3: reads the chosen file once into the editor and checks it for the selected type
+// (jedec/map_reader.h); what it found is in mapreport. A source is assembled instead.
+void LoadJEDEC(HWND wnd);
 int SaveJEDEC(HWND wnd);         // command 4; 1 when the file was written
 int AskSaveBeforeExit(HWND wnd); // 1: the window may close

@@ -10,14 +10,10 @@
 #include "device/device.h"
 #include "device/globals.h"
 #include "device/message.h"
-#include "platform/dialog.h"
-#include "ui/resources.h"
+#include "jedec/jedec_fields.h"
 
 namespace {
 
-bool IsSpace(unsigned char c) {
-    return c == ' ' || (c >= 0x09 && c <= 0x0D);
-}
 bool IsDigit(unsigned char c) {
     return c >= '0' && c <= '9';
 }
@@ -65,11 +61,12 @@ uint16_t CheckSum(int n) {
     return static_cast<uint16_t>(sum + byte);
 }
 
-int ParseFuseMap(HWND wnd, const char* ptr) {
+FuseMapScan ScanFuseMap(const char* ptr) {
     int16_t state = kHeader, address = 0, lastfuse = 0, pins = 0;
     int checksumpos = 0;
     security = 0;
     checksum = 0;
+    const auto StopAt = [&](int at) { return FuseMapScan{at, lastfuse, pins, checksumpos}; };
 
     int n = 0; // positions are int: a text longer than 32767 characters must not wrap them
     for (; ptr[n] != '\0'; ++n) {
@@ -78,7 +75,7 @@ int ParseFuseMap(HWND wnd, const char* ptr) {
             state = kFieldLetter;
             continue;
         }
-        const bool space = IsSpace(c);
+        const bool space = IsJEDECBlank(static_cast<char>(c));
         const int d = c - '0';
         switch (state) {
         case kHeader:
@@ -110,7 +107,7 @@ int ParseFuseMap(HWND wnd, const char* ptr) {
             }
             break;
         case kFuseNumberStart:
-            if (!IsDigit(c)) return n;
+            if (!IsDigit(c)) return StopAt(n);
             address = static_cast<int16_t>(d);
             state = kFuseNumber;
             break;
@@ -119,18 +116,18 @@ int ParseFuseMap(HWND wnd, const char* ptr) {
                 state = kFuseDigits;
                 break;
             }
-            if (!IsDigit(c) || address * 10 + d >= kFuseMapSize) return n;
+            if (!IsDigit(c) || address * 10 + d >= kFuseMapSize) return StopAt(n);
             address = static_cast<int16_t>(address * 10 + d);
             break;
         case kDefaultFuse:
             if (space) break;
-            if (c != '0' && c != '1') return n;
+            if (c != '0' && c != '1') return StopAt(n);
             memset(fusemap, d, kFuseMapSize);
             state = kSkipField;
             break;
         case kFuseDigits:
             if (space) break;
-            if ((c != '0' && c != '1') || address >= kFuseMapSize) return n;
+            if ((c != '0' && c != '1') || address >= kFuseMapSize) return StopAt(n);
             fusemap[address] = static_cast<char>(d);
             ++address;
             break;
@@ -148,13 +145,13 @@ int ParseFuseMap(HWND wnd, const char* ptr) {
             break;
         case kPinCountStart:
             if (space) break;
-            if (!IsDigit(c)) return n;
+            if (!IsDigit(c)) return StopAt(n);
             pins = static_cast<int16_t>(d);
             state = kPinCount;
             break;
         case kFuseCountStart:
             if (space) break;
-            if (!IsDigit(c)) return n;
+            if (!IsDigit(c)) return StopAt(n);
             lastfuse = static_cast<int16_t>(d);
             state = kFuseCount;
             break;
@@ -163,7 +160,7 @@ int ParseFuseMap(HWND wnd, const char* ptr) {
                 state = kAfterCount;
                 break;
             }
-            if (!IsDigit(c)) return n;
+            if (!IsDigit(c)) return StopAt(n);
             pins = static_cast<int16_t>(pins * 10 + d);
             break;
         case kFuseCount: // summed by CheckSum: never beyond the map
@@ -171,21 +168,21 @@ int ParseFuseMap(HWND wnd, const char* ptr) {
                 state = kAfterCount;
                 break;
             }
-            if (!IsDigit(c) || lastfuse * 10 + d > kFuseMapSize) return n;
+            if (!IsDigit(c) || lastfuse * 10 + d > kFuseMapSize) return StopAt(n);
             lastfuse = static_cast<int16_t>(lastfuse * 10 + d);
             break;
         case kAfterCount:
-            if (!space) return n;
+            if (!space) return StopAt(n);
             break;
         case kSecurityFuse:
             if (space) break;
-            if (c != '0' && c != '1') return n;
+            if (c != '0' && c != '1') return StopAt(n);
             security = d;
             state = kSkipField;
             break;
         case kChecksumStart:
             if (space) break;
-            if (HexValue(c) < 0) return n;
+            if (HexValue(c) < 0) return StopAt(n);
             checksum = static_cast<uint16_t>(HexValue(c));
             state = kChecksumDigits;
             break;
@@ -194,28 +191,28 @@ int ParseFuseMap(HWND wnd, const char* ptr) {
                 state = kFieldLetter;
                 break;
             }
-            if (HexValue(c) < 0) return n;
+            if (HexValue(c) < 0) return StopAt(n);
             checksum = static_cast<uint16_t>(checksum * 16 + HexValue(c));
             break;
         }
     }
 
-    if (lastfuse == 0 && pins == 0) return n;
-    if (checksum != 0) {
-        const uint16_t calculated = CheckSum(lastfuse);
-        if (calculated != checksum && Message(wnd, "Checksum given %04X calculated %04X", nullptr,
-                                              MB_OKCANCEL, checksum, calculated) == IDCANCEL)
-            return checksumpos;
-    }
-    return n;
+    return StopAt(n);
 }
 
-int CheckJEDEC(HWND wnd) {
-    const int p = ParseFuseMap(wnd, galbuffer);
-    if (p == static_cast<int>(strlen(galbuffer))) return 1;
-    Message(wnd, "Error in JEDEC", nullptr, MB_ICONEXCLAMATION);
-    SendDlgItemMessage(wnd, kEditor, EM_SETSEL, 0,
-                       MAKELONG(static_cast<WORD>(p), static_cast<WORD>(p)));
-    SendMessage(wnd, WM_NEXTDLGCTL, GetDlgItem(wnd, kEditor), 1);
-    return 0;
+int AskChecksum(HWND wnd, uint16_t given, uint16_t calculated) {
+    return Message(wnd, "Checksum given %04X calculated %04X", nullptr, MB_OKCANCEL, given,
+                   calculated);
+}
+
+int ParseFuseMap(HWND wnd, const char* ptr) {
+    const FuseMapScan scan = ScanFuseMap(ptr);
+    if (ptr[scan.stop] != '\0') return scan.stop;
+    if (scan.fuseCount == 0 && scan.pins == 0) return scan.stop;
+    if (checksum != 0) {
+        const uint16_t calculated = CheckSum(scan.fuseCount);
+        if (calculated != checksum && AskChecksum(wnd, checksum, calculated) == IDCANCEL)
+            return scan.checksumPos;
+    }
+    return scan.stop;
 }

@@ -1,102 +1,68 @@
-// The JEDEC fields are split at '*' after the header, as the reader does. The reader's
-// checksum question is avoided by handing it the text with each well-formed C field turned
-// into a note: every other character stays where it was, so its error positions still name
-// the right line, and the sum is compared here over the same QF fuses.
+// The fields are those of the system's reader (jedec/jedec_fields.h) and the fuse map is read
+// by the system's one reader of maps, which notes a checksum that does not match instead of
+// asking about it: here it is a warning on the terminal. Positions name lines of the text as
+// given, framing included.
 #include "logic/jedec_text.h"
 
 #include <algorithm>
-#include <cctype>
 #include <cstdio>
-#include <cstring>
+#include <string_view>
 
 #include "device/device.h"
 #include "device/globals.h"
-#include "jedec/jedec_reader.h"
+#include "jedec/jedec_fields.h"
+#include "jedec/map_reader.h"
 
 namespace logic {
 
 namespace {
 
-constexpr char kStx = 0x02, kEtx = 0x03;
-
-bool IsBlank(char c) {
-    return c == ' ' || (c >= 0x09 && c <= 0x0D);
-}
-
-// The part of the text between STX and the ETX after it, or all of it.
+// The text inside the file framing, and where it starts in `text`.
 struct Body {
-    size_t begin = 0, end = 0;
+    std::string_view text;
+    int offset;
 };
 Body BodyOf(const std::string& text) {
-    Body b{0, text.size()};
-    const size_t stx = text.find(kStx);
-    if (stx != std::string::npos) b.begin = stx + 1;
-    const size_t etx = text.find(kEtx, b.begin);
-    if (etx != std::string::npos) b.end = etx;
-    return b;
+    const std::string_view body = JEDECTextOfFile(std::string_view(text.data(), text.size()));
+    return {body, static_cast<int>(body.data() - text.data())};
 }
 
-int LineAt(const std::string& text, size_t pos) {
-    int line = 1;
-    for (size_t i = 0; i < pos && i < text.size(); ++i)
-        if (text[i] == '\n') ++line;
-    return line;
+std::string Where(const std::string& text, int pos) {
+    return "line " + std::to_string(PlaceInText(text, pos).line);
 }
 
-// Each field: the position of its first non-blank character and the end (the next '*').
-struct Field {
-    size_t start, end;
-};
-std::vector<Field> FieldsOf(const std::string& text) {
+// Each field with positions in the whole text.
+std::vector<JEDECField> FieldsOf(const std::string& text) {
     const Body body = BodyOf(text);
-    std::vector<Field> out;
-    size_t star = text.find('*', body.begin);
-    while (star != std::string::npos && star < body.end) {
-        size_t next = text.find('*', star + 1);
-        const size_t end = next == std::string::npos || next > body.end ? body.end : next;
-        size_t s = star + 1;
-        while (s < end && IsBlank(text[s]))
-            ++s;
-        if (s < end) out.push_back({s, end});
-        star = next;
+    std::vector<JEDECField> fields = JEDECFields(body.text);
+    for (JEDECField& f : fields) {
+        f.start += body.offset;
+        f.end += body.offset;
     }
-    return out;
+    return fields;
 }
 
 // Decimal digits at text[*pos] on, blanks before them skipped; false when there are none.
-bool Number(const std::string& text, size_t* pos, size_t end, long* value) {
-    while (*pos < end && IsBlank(text[*pos]))
-        ++*pos;
-    if (*pos >= end || !std::isdigit(static_cast<unsigned char>(text[*pos]))) return false;
+bool Number(const std::string& text, int* pos, int end, long* value) {
+    const std::string_view digits = JEDECDigits(text, pos, end);
+    if (digits.empty()) return false;
     long v = 0;
-    while (*pos < end && std::isdigit(static_cast<unsigned char>(text[*pos]))) {
-        if (v < 1000000) v = v * 10 + (text[*pos] - '0');
-        ++*pos;
-    }
+    for (char c : digits)
+        if (v < 1000000) v = v * 10 + (c - '0');
     *value = v;
     return true;
 }
 
-bool OnlyBlanks(const std::string& text, size_t pos, size_t end) {
-    for (; pos < end; ++pos)
-        if (!IsBlank(text[pos])) return false;
-    return true;
-}
-
-std::string Where(const std::string& text, size_t pos) {
-    return "line " + std::to_string(LineAt(text, pos));
-}
-
-bool ReadQ(const std::string& text, const Field& f, JedecFields* out, std::string* error) {
-    size_t p = f.start + 1;
-    while (p < f.end && IsBlank(text[p]))
+bool ReadQ(const std::string& text, const JEDECField& f, JedecFields* out, std::string* error) {
+    int p = f.start + 1;
+    while (p < f.end && IsJEDECBlank(text[static_cast<size_t>(p)]))
         ++p;
     if (p >= f.end) return true;
-    const char which = text[p++];
+    const char which = text[static_cast<size_t>(p++)];
     int* target = which == 'F' ? &out->fuseCount : which == 'P' ? &out->pinCount : nullptr;
     if (!target) return true; // QV and the rest: the vectors are counted as they stand
     long v = 0;
-    if (!Number(text, &p, f.end, &v) || !OnlyBlanks(text, p, f.end)) {
+    if (!Number(text, &p, f.end, &v) || !OnlyJEDECBlanks(text, p, f.end)) {
         *error = Where(text, f.start) + ": the Q" + which + " field needs a number";
         return false;
     }
@@ -104,55 +70,42 @@ bool ReadQ(const std::string& text, const Field& f, JedecFields* out, std::strin
     return true;
 }
 
-bool ReadPinList(const std::string& text, const Field& f, JedecFields* out, std::string* error) {
-    size_t p = f.start + 1;
+bool ReadPinList(const std::string& text, const JEDECField& f, JedecFields* out,
+                 std::string* error) {
+    int p = f.start + 1;
     out->pinList.clear();
     long pin = 0;
     while (Number(text, &p, f.end, &pin))
         out->pinList.push_back(static_cast<int>(pin));
-    if (!OnlyBlanks(text, p, f.end) || out->pinList.empty()) {
+    if (!OnlyJEDECBlanks(text, p, f.end) || out->pinList.empty()) {
         *error = Where(text, f.start) + ": the P field must list pin numbers separated by blanks";
         return false;
     }
     return true;
 }
 
-bool ReadVector(const std::string& text, const Field& f, JedecFields* out, std::string* error) {
-    size_t p = f.start + 1;
+bool ReadVector(const std::string& text, const JEDECField& f, JedecFields* out,
+                std::string* error) {
+    int p = f.start + 1;
     VectorField v;
-    v.line = LineAt(text, f.start);
+    v.line = PlaceInText(text, f.start).line;
     if (!Number(text, &p, f.end, &v.number)) {
         *error = Where(text, f.start) + ": a V field must begin with its vector number";
         return false;
     }
     for (; p < f.end; ++p)
-        if (!IsBlank(text[p])) v.conditions += text[p];
+        if (!IsJEDECBlank(text[static_cast<size_t>(p)])) v.conditions += text[static_cast<size_t>(p)];
     out->vectors.push_back(std::move(v));
     return true;
-}
-
-// A C field the reader would take: hex digits, then only blanks.
-bool WellFormedChecksum(const std::string& text, const Field& f, unsigned* value) {
-    size_t p = f.start + 1;
-    while (p < f.end && IsBlank(text[p]))
-        ++p;
-    unsigned v = 0;
-    size_t digits = 0;
-    for (; p < f.end && std::isxdigit(static_cast<unsigned char>(text[p])); ++p, ++digits) {
-        const char c = static_cast<char>(std::toupper(static_cast<unsigned char>(text[p])));
-        v = (v * 16 + static_cast<unsigned>(c <= '9' ? c - '0' : c - 'A' + 10)) & 0xFFFF;
-    }
-    *value = v;
-    return digits > 0 && OnlyBlanks(text, p, f.end);
 }
 
 } // namespace
 
 bool ReadFields(const std::string& text, JedecFields* fields, std::string* error) {
     JedecFields out;
-    for (const Field& f : FieldsOf(text)) {
+    for (const JEDECField& f : FieldsOf(text)) {
         bool ok = true;
-        switch (text[f.start]) {
+        switch (text[static_cast<size_t>(f.start)]) {
         case 'Q':
             ok = ReadQ(text, f, &out, error);
             break;
@@ -163,9 +116,9 @@ bool ReadFields(const std::string& text, JedecFields* fields, std::string* error
             ok = ReadVector(text, f, &out, error);
             break;
         case 'X': {
-            size_t p = f.start + 1;
+            int p = f.start + 1;
             long level = 0;
-            if (!Number(text, &p, f.end, &level) || level > 1 || !OnlyBlanks(text, p, f.end)) {
+            if (!Number(text, &p, f.end, &level) || level > 1 || !OnlyJEDECBlanks(text, p, f.end)) {
                 *error = Where(text, f.start) + ": the X field must be 0 or 1";
                 return false;
             }
@@ -182,60 +135,65 @@ bool ReadFields(const std::string& text, JedecFields* fields, std::string* error
 }
 
 bool ReadFuseMap(const std::string& text, std::vector<char>* fuses, std::string* error,
-                 std::vector<std::string>* warnings) {
+                 std::vector<std::string>* warnings, int type) {
     const Body body = BodyOf(text);
-    std::string given = text.substr(body.begin, body.end - body.begin);
-    bool hasChecksum = false, hasFuses = false;
-    unsigned sum = 0;
-    int fuseCount = 0;
-    for (const Field& f : FieldsOf(text)) {
-        hasFuses = hasFuses || text[f.start] == 'L' || text[f.start] == 'F';
-        if (text[f.start] == 'C' && WellFormedChecksum(text, f, &sum)) {
-            given[f.start - body.begin] = 'N';
-            hasChecksum = sum != 0;
-        }
-        if (text[f.start] == 'Q') {
-            JedecFields q;
-            std::string unused;
-            if (ReadQ(text, f, &q, &unused) && q.fuseCount) fuseCount = q.fuseCount;
-        }
-    }
+    const std::string given(body.text);
 
     // The reader works on the system's globals; they are put back as they were.
     std::vector<char> savedMap(fusemap, fusemap + kFuseMapSize);
     const int savedSecurity = security;
     const uint16_t savedChecksum = checksum;
-    std::memset(fusemap, 0, sizeof fusemap);
-    const int stop = ParseFuseMap(0, given.c_str());
-    const bool accepted = stop == static_cast<int>(given.size());
-    const unsigned calculated = fuseCount > 0 ? CheckSum(fuseCount) : 0;
+    std::fill(fusemap, fusemap + kFuseMapSize, 0);
+    MapReport report;
+    ReadMapText(given.c_str(), type, &report);
     fuses->assign(fusemap, fusemap + kFuseMapSize);
-    // An F field reaches all 10000 entries; fuses past the file's count are not in its map.
-    if (fuseCount > 0 && fuseCount < kFuseMapSize)
-        std::fill(fuses->begin() + fuseCount, fuses->end(), 0);
-    std::memcpy(fusemap, savedMap.data(), sizeof fusemap);
+    // An F field reaches all 10000 entries; fuses past the map's count are not in its map.
+    if (report.fuses > 0 && report.fuses < kFuseMapSize)
+        std::fill(fuses->begin() + report.fuses, fuses->end(), 0);
+    std::copy(savedMap.begin(), savedMap.end(), fusemap);
     security = savedSecurity;
     checksum = savedChecksum;
 
-    if (!accepted) {
-        const size_t at = body.begin + static_cast<size_t>(stop);
-        const unsigned char c = static_cast<unsigned char>(text[at]);
+    const int at = body.offset + report.position;
+    switch (report.refusal) {
+    case kMapAccepted:
+        break;
+    case kMapNoText:
+    case kMapNoFuseField:
+        *error = "the text sets no fuses (no L or F field): is it a JEDEC fuse map?";
+        return false;
+    case kMapSyntax: {
+        const unsigned char c = static_cast<unsigned char>(text[static_cast<size_t>(at)]);
         char shown[16];
         std::snprintf(shown, sizeof shown, c >= 0x21 && c < 0x7F ? "'%c'" : "byte 0x%02X", c);
         *error = Where(text, at) + ": the JEDEC text is not accepted at " + shown +
                  "; check the field there";
         return false;
     }
-    if (!hasFuses) {
-        *error = "the text sets no fuses (no L or F field): is it a JEDEC fuse map?";
+    case kMapCutShort:
+        *error = Where(text, at) + ": the JEDEC text ends inside a field (no '*' after it): "
+                                   "is the file cut short?";
+        return false;
+    case kMapFuseCount:
+        *error = "the map has " + report.fuseCountDec + " fuses (QF" + report.fuseCountQF +
+                 "), not a count of the " + galinfo[type].name;
+        return false;
+    case kMapPowerDownFuse:
+        *error = "the map sets the ATF22V10C's power-down fuse (5892), which this programmer "
+                 "does not program";
+        return false;
+    default:
+        *error = "the map is refused";
         return false;
     }
-    if (hasChecksum && fuseCount > 0 && calculated != sum) {
+    for (const MapWarning& w : report.warnings)
+        warnings->push_back(Where(text, body.offset + w.position) + ": " + w.text);
+    if (report.checksumDiffers) {
         char line[128];
         std::snprintf(line, sizeof line,
                       "the fuse checksum given is %04X but the fuses sum to %04X: the map may "
                       "have been changed since it was made",
-                      sum, calculated);
+                      report.checksumGiven, report.checksumCalculated);
         warnings->push_back(line);
     }
     return true;

@@ -1,7 +1,7 @@
-// A JEDEC file's text as the logic commands need it: the fuse map, read by the system's own
-// reader so that both agree on every fuse, and the fields the reader skips (QP, QV, X, P, V),
-// read here. The fuse checksum is checked here too, so that a mismatch is a warning on the
-// terminal instead of the reader's question.
+// A JEDEC file's text as the logic commands need it: the fuse map, read by the system's one
+// reader of maps so that both agree on every fuse, and the fields the reader skips (QP, QV,
+// X, P, V), read here from the same fields. A fuse checksum that does not match is a warning
+// on the terminal instead of the reader's question.
 #pragma once
 
 #include <string>
@@ -28,10 +28,10 @@ struct JedecFields {
 bool ReadFields(const std::string& text, JedecFields* fields, std::string* error);
 
 // The fuse map of `text`: 10000 entries, 0 where no F or L field reaches and past the QF
-// count. False with a sentence in `error` when the reader refuses the text (naming the line)
-// or the text sets no fuse at all; a fuse checksum that does not match adds a sentence to
-// `warnings`. The system's working map is left as it was.
+// count. False with a sentence in `error` when the reader refuses the text for `type` (0: the
+// type QF names), naming the line; the reader's warnings and a fuse checksum that does not
+// match add sentences to `warnings`. The system's working map is left as it was.
 bool ReadFuseMap(const std::string& text, std::vector<char>* fuses, std::string* error,
-                 std::vector<std::string>* warnings);
+                 std::vector<std::string>* warnings, int type = 0);
 
 } // namespace logic

@@ -42,12 +42,20 @@ HFILE _lopen(const char* path, int mode) {
 }
 
 UINT _lread(HFILE file, void* buffer, UINT count) {
-    if (file < 0 || !buffer || readFailure) return static_cast<UINT>(HFILE_ERROR);
+    lastError.clear();
+    if (file < 0 || !buffer) return static_cast<UINT>(HFILE_ERROR);
+    if (readFailure) {
+        lastError = std::strerror(EIO);
+        return static_cast<UINT>(HFILE_ERROR);
+    }
     size_t done = 0;
     while (done < count) {
         const ssize_t n = read(file, static_cast<char*>(buffer) + done, count - done);
         if (n < 0 && errno == EINTR) continue;
-        if (n < 0) return static_cast<UINT>(HFILE_ERROR);
+        if (n < 0) {
+            lastError = std::strerror(errno);
+            return static_cast<UINT>(HFILE_ERROR);
+        }
         if (n == 0) break;
         done += static_cast<size_t>(n);
     }

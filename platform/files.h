@@ -17,7 +17,7 @@ HFILE _lcreat(const char* path, int attributes);
 UINT _lwrite(HFILE file, const void* buffer, UINT count); // bytes written
 HFILE _lclose(HFILE file);
 
-// Why the last _lopen, _lcreat, _lwrite or _lclose that failed did ("" after a success), for a
+// Why the last _lopen, _lread, _lcreat, _lwrite or _lclose that failed did ("" after a success), for a
 // program that can say more than the system's own message.
 std::string LastFileError();
 

@@ -474,8 +474,8 @@ TEST_F(CliTest, TestRunsAFilesVectorsAgainstTheMapReadBackFromAChip) {
     r = Cli({"test", MORVENIX_SOURCE_DIR "/examples/gal16v8-pattern.jed"});
     EXPECT_EQ(r.status, 1) << "a file without vectors";
 
-    // QF5893: the ATF22V10C's power-down fuse past the standard map, which makes pin 4 the
-    // power-down input; the map is that type's, with --type or without.
+    // QF5893 with the ATF22V10C's power-down fuse set: the map asks for what this programmer
+    // does not program, so show refuses it as write does, with --type or without.
     std::string text = ReadFileBytes(kOwn + "atf22v10c-counter-registered.jed");
     text.replace(text.find("*QF5892"), 7, "*QF5893");
     text.insert(text.find("*C"), "*L5892 1\n");
@@ -485,8 +485,9 @@ TEST_F(CliTest, TestRunsAFilesVectorsAgainstTheMapReadBackFromAChip) {
          {std::vector<std::string>{"--accept-checksum", "show", powerDown},
           {"--accept-checksum", "--type", "ATF22V10C", "show", powerDown}}) {
         r = Cli(args);
-        EXPECT_EQ(r.status, 0) << r.err;
-        EXPECT_EQ(r.out.rfind("ATF22V10C\nnote: the power-down fuse (5892) is set", 0), 0u)
-            << r.out;
+        EXPECT_EQ(r.status, 1);
+        EXPECT_TRUE(Contains(r.err, "power-down fuse (5892), which this programmer does not "
+                                    "program"))
+            << r.err;
     }
 }

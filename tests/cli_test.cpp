@@ -312,9 +312,10 @@ TEST_F(CliTest, OptionsTakeTheirValueAfterAnEqualsSignAndDoubleDashEndsThem) {
     EXPECT_TRUE(Contains(help.out, "usage: morvenix-cli")) << help.out;
 }
 
-// Files that Load JEDEC would take but that hold no usable map for the type are refused
-// before the window opens: no port is touched and the chip stays as it was.
-TEST_F(CliTest, AnInputFileWithoutAUsableMapForTheTypeIsRefusedBeforeTheBoardIsTouched) {
+// Files that hold no usable map for the type are refused by the system's reader when Load
+// JEDEC reads them: the board only ever sees the window's start-up power-down, and the chip
+// stays as it was.
+TEST_F(CliTest, AnInputFileWithoutAUsableMapForTheTypeIsRefusedAndTheChipIsUntouched) {
     const std::string gatter = ReadFileBytes(kOwn + "gal16v8-simple-gates.jed");
     std::string binary;
     for (int i = 0; i < 3000; ++i)
@@ -366,7 +367,8 @@ TEST_F(CliTest, AnInputFileWithoutAUsableMapForTheTypeIsRefusedBeforeTheBoardIsT
             }
             EXPECT_EQ(r.status, 1) << command;
             EXPECT_TRUE(Contains(r.err, "morvenix-cli: " + file + c.says)) << r.err;
-            EXPECT_EQ(ReadFileBytes(trace), "") << command;
+            for (const Access& a : ParseTrace(ReadFileBytes(trace)))
+                EXPECT_FALSE(a.kind == 'W' && a.address == 0x37A && VccOn(a.value)) << command;
             EXPECT_EQ(ReadFileBytes(Chip()), chip) << command;
         }
     }

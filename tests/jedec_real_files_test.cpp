@@ -16,6 +16,7 @@
 #include "device/globals.h"
 #include "jedec/jedec_file.h"
 #include "jedec/jedec_reader.h"
+#include "jedec/map_reader.h"
 #include "jedec/jedec_writer.h"
 #include "platform/engine.h"
 #include "tests/support/engine_support.h"
@@ -113,8 +114,12 @@ void LoadReadAndWriteBack(const std::vector<fs::path>& files) {
             LoadJEDEC(dlg);
             EXPECT_EQ(stand_in::Editor(dlg).text, text);
         });
+        // The only box a good file may bring is the reader's warning about a field it skips.
+        const size_t boxes = engine::MessageBoxLog().size();
         for (const auto& call : engine::MessageBoxLog())
-            ADD_FAILURE() << call.text;
+            if (mapreport.warnings.empty() || call.text.rfind("Warning in JEDEC:", 0) != 0)
+                ADD_FAILURE() << call.text;
+        EXPECT_EQ(mapreport.refusal, kMapAccepted);
         EXPECT_EQ(gal, type);
 
         const Reading plain = ReadPlainly(text);
@@ -134,7 +139,7 @@ void LoadReadAndWriteBack(const std::vector<fs::path>& files) {
         memset(fusemap, 1, sizeof fusemap);
         EXPECT_EQ(ParseFuseMap(0, galbuffer), static_cast<int>(strlen(galbuffer)));
         EXPECT_EQ(memcmp(fusemap, want, galinfo[type].fuses), 0);
-        EXPECT_TRUE(engine::MessageBoxLog().empty());
+        EXPECT_EQ(engine::MessageBoxLog().size(), boxes);
     }
 }
 

@@ -202,7 +202,7 @@ TEST(LogicCommand, ShowReadsTheTypeFromTheFuseCountAndNamesFeedbackByPin) {
              "outputs\n",
              "  O19.R = /I2 * /O19 * I3 + /I2 * O19 * /I3\n"},
             {"gal16v8-complex-tristate-crlf.jed", "GAL16V8 in complex mode\n", "  O18.OE = I1\n"},
-            {"atf22v10c-power-down.jed", "ATF22V10C\nnote: the power-down fuse (5892) is set",
+            {"atf22v10c-qf5893.jed", "ATF22V10C\n",
              "  O23 = I2 * I3\n"},
         });
 }

@@ -216,28 +216,34 @@ TEST_F(Commands, WriteAndVerifyNeedAUsableText) {
     }
 }
 
-TEST_F(Commands, WriteAndVerifyParseOnlyTheFirst16383Characters) {
+// Write GAL and Verify GAL take the first 16383 characters of the editor; a text cut there
+// inside a field is refused at the cut, and nothing is written.
+TEST_F(Commands, WriteAndVerifyRefuseATextCutAtThe16383rdCharacter) {
     board_.NewChip(board::ChipType::GAL16V8);
     const std::vector<char> map = Pattern(GAL16V8, 7);
     // The map's text ends with a second checksum field, its own value padded with leading
-    // zeros to reach 16383 characters; one character more would end it with an error.
+    // zeros to reach 16383 characters: cut there, the field has no '*' after it.
     std::string text = Jedec(GAL16V8, map);
     const std::string sum = text.substr(text.rfind("\r\nC") + 3, 4);
     text += "C" + std::string(16383 - 5 - text.size(), '0') + sum;
     ASSERT_EQ(text.size(), 16383u);
     text += "x*";
-    MessageBoxScript boxes{IDOK, IDNO};
+    MessageBoxScript boxes{IDOK, IDOK, IDNO};
+    size_t writesAtStart = 0;
     Run([&](HWND dlg) {
         Choose(dlg, GAL16V8);
         engine::UserType(dlg, kEditor, text);
+        writesAtStart = Writes().size();
         engine::UserClick(dlg, kWrite);
+        EXPECT_EQ(Item(dlg, kEditor).selStart, 16383);
         engine::UserClick(dlg, kVerify);
         EXPECT_EQ(EditorText(dlg), text); // the editor keeps the whole text
         engine::UserClose(dlg);
     });
-    EXPECT_EQ(boxes.Texts(),
-              (std::vector<std::string>{"Verify ok.", "JEDEC fuse map changed, save ?"}));
-    EXPECT_EQ(TheParameterAnswer().captions, std::vector<std::string>{"Write GAL"});
+    EXPECT_EQ(boxes.Texts(), (std::vector<std::string>{"Error in JEDEC", "Error in JEDEC",
+                                                       "JEDEC fuse map changed, save ?"}));
+    EXPECT_EQ(TheParameterAnswer().shown, 0);
+    EXPECT_EQ(Writes().size(), writesAtStart); // the board was not touched
 }
 
 TEST_F(Commands, DecliningTheSignatureStopsEveryCommandBeforeTheDevice) {

@@ -10,14 +10,16 @@
 #include <string>
 #include <vector>
 
-#include "app/cli/input_check.h"
+#include "app/cli/jedec_messages.h"
 #include "app/cli/logic_command.h"
 #include "app/cli/map_report.h"
 #include "app/cli/terminal.h"
 #include "asm/assemble.h"
 #include "asm/jedec_output.h"
 #include "device/device.h"
+#include "device/globals.h"
 #include "jedec/jedec_file.h"
+#include "jedec/map_reader.h"
 #include "logic/compare.h"
 #include "logic/jedec_text.h"
 #include "logic/model.h"
@@ -91,15 +93,20 @@ int MapText(const std::string& name, int type, std::string* text) {
         *text = assembler::JedecText(assembly.type, assembly.fuses);
         return 0;
     }
+    // Read as Load JEDEC reads: its buffer and one byte more, to tell a text that runs past.
     std::string bytes;
-    if (!ReadNamed(name, kInputReadLimit, &bytes)) return 1;
-    const std::string refused = CheckInputBytes(Shown(name), bytes, type);
-    if (!refused.empty()) {
-        Note(refused);
-        return 1;
-    }
+    if (!ReadNamed(name, static_cast<std::size_t>(kGalBufferSize) + 1, &bytes)) return 1;
     *text = std::string(JEDECTextOfFile(bytes));
-    return 0;
+    MapReport report;
+    ReadMapText(text->c_str(), type, &report);
+    if (bytes.size() > static_cast<std::size_t>(kGalBufferSize)) report.refusal = kMapRunsPast;
+    if (report.refusal == kMapAccepted) return 0;
+    const std::string sentence = RefusalSentence(Shown(name), report);
+    if (sentence.empty())
+        std::fputs(ErrorPlace(Shown(name), *text, report.position).c_str(), stderr);
+    else
+        Note(sentence);
+    return 1;
 }
 
 struct Map {

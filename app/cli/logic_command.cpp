@@ -1,4 +1,4 @@
-// `show` and `test` on the logic model: the map is read with the system's JEDEC reader, its
+// `show` and `test` on the logic model: the map is read with the system's one reader, its
 // type is --type or, without it, the one its fuse count names. Messages go to standard error
 // and name the file; the equations and the vector results go to standard output.
 #include "app/cli/logic_command.h"
@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "device/device.h"
+#include "jedec/map_reader.h"
 #include "logic/equations.h"
 #include "logic/jedec_text.h"
 #include "logic/model.h"
@@ -14,25 +15,15 @@
 
 namespace cli {
 
-// The 16V8 count is shared with the ATF16V8B and the 22V10 counts (with or without UES) with
-// the Atmel parts, whose logic reads the same. Only the ATF22V10C has the power-down fuse past
-// them, and it changes what pin 4 does.
-int TypeOfFuseCount(int fuses) {
-    for (int t : {GAL16V8, GAL20V8, GAL22V10})
-        if (galinfo[t].fuses == fuses) return t;
-    if (fuses == galinfo[GAL22V10].uesfuse) return GAL22V10;
-    return fuses == galinfo[ATF22V10C].fuses + 1 ? ATF22V10C : UNKNOWN;
-}
-
 namespace {
 
 void Say(const std::string& file, const std::string& text) {
     std::fprintf(stderr, "morvenix-cli: %s: %s\n", file.c_str(), text.c_str());
 }
 
-bool FuseCountFits(int type, int fuses) {
-    if (fuses == 0 || fuses == galinfo[type].fuses) return true;
-    return Is22V10Family(type) && Is22V10Family(TypeOfFuseCount(fuses));
+// A map without QF fits any type; with one, the system's reader judges it.
+bool FitsTheType(int type, int fuses) {
+    return fuses == 0 || FuseCountFits(type, fuses);
 }
 
 struct Loaded {
@@ -57,14 +48,6 @@ int Load(const Options& options, const std::string& fileName, const std::string&
         Say(mapName, error);
         return 1;
     }
-    std::vector<std::string> warnings;
-    if (!logic::ReadFuseMap(mapText ? *mapText : fileText, &out->fuses, &error, &warnings)) {
-        Say(mapName, error);
-        return 1;
-    }
-    for (const std::string& w : warnings)
-        Say(mapName, "warning: " + w);
-
     out->type = options.type;
     if (out->type == UNKNOWN) out->type = TypeOfFuseCount(mapFields.fuseCount);
     if (out->type == UNKNOWN) {
@@ -79,7 +62,7 @@ int Load(const Options& options, const std::string& fileName, const std::string&
     // FILE's vectors and OTHER's map must both be for the type.
     for (const logic::JedecFields* f : {&out->fields, &mapFields}) {
         const std::string& name = f == &mapFields ? mapName : fileName;
-        if (!FuseCountFits(out->type, f->fuseCount)) {
+        if (!FitsTheType(out->type, f->fuseCount)) {
             Say(name, "this is a map of " + std::to_string(f->fuseCount) + " fuses (QF), not a " +
                           info.name + " map; check --type");
             return 1;
@@ -91,6 +74,14 @@ int Load(const Options& options, const std::string& fileName, const std::string&
             return 1;
         }
     }
+    std::vector<std::string> warnings;
+    if (!logic::ReadFuseMap(mapText ? *mapText : fileText, &out->fuses, &error, &warnings,
+                            out->type)) {
+        Say(mapName, error);
+        return 1;
+    }
+    for (const std::string& w : warnings)
+        Say(mapName, "warning: " + w);
     return 0;
 }
 

@@ -14,7 +14,4 @@ namespace cli {
 int RunLogicCommand(const Options& options, const std::string& fileText,
                     const std::string* mapText);
 
-// The type a JEDEC fuse count (QF) names, UNKNOWN for none.
-int TypeOfFuseCount(int fuses);
-
 } // namespace cli

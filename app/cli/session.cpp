@@ -15,14 +15,14 @@
 #include <filesystem>
 #include <string>
 
-#include "app/cli/check_warnings.h"
-#include "app/cli/input_check.h"
+#include "app/cli/jedec_messages.h"
 #include "app/cli/logic_command.h"
 #include "app/cli/map_report.h"
 #include "app/cli/outcome.h"
 #include "app/cli/terminal.h"
 #include "device/device.h"
 #include "device/globals.h"
+#include "jedec/map_reader.h"
 #include "ops/signature.h"
 #include "platform/dialog.h"
 #include "platform/engine.h"
@@ -100,47 +100,68 @@ bool ReadStandardInput(InputFile* input, std::string* error) {
     return true;
 }
 
-// Standard input for "-"; then the checks a script needs that a person at the editor would
-// not (see input_check.h). `error` names the file as the user did.
-bool PrepareInput(const std::string& arg, int type, InputFile* input, std::string* error) {
+// Standard input for "-"; a path that names no regular file is refused before the window
+// opens, without opening it. Everything else about the file is the system's to find when Load
+// JEDEC reads it, once. `error` names the file as the user did.
+bool PrepareInput(const std::string& arg, InputFile* input, std::string* error) {
     *input = InputFile{arg, arg};
-    if (arg == "-" && !ReadStandardInput(input, error)) return false;
-    std::string refused = CheckInputFile(input->path, type);
-    if (refused.empty()) return true;
-    if (refused.rfind(input->path, 0) == 0)
-        refused = input->name + refused.substr(input->path.size());
-    *error = refused;
-    return false;
+    if (arg == "-") return ReadStandardInput(input, error);
+    *error = RefuseNonRegularFile(arg);
+    return error->empty();
 }
 
-// Where CheckJEDEC put the caret, as line, column, the line's text and a caret under it.
+// What the map is loaded for: check prints the reader's warnings as its result, show and test
+// hear them from the logic layer (and take a checksum that does not match with a warning);
+// every other command is told them before it goes on.
+enum class LoadFor { Programming, Check, Logic };
+LoadFor loadFor = LoadFor::Programming;
+
+// The system's questions about a map, answered as a script needs: a map of another type's
+// fuse count is refused, never switched to; the checksum question is the terminal's (or, for
+// show and test, which program nothing, a warning).
+int RefuseOtherType(HWND, const MapReport&) {
+    return IDCANCEL;
+}
+int TakeChecksumWithAWarning(HWND, uint16_t, uint16_t) {
+    return IDOK;
+}
+void KeepWarnings(HWND, const MapReport&) {}
+
+// Where the reader stopped, as line, column, the line's text and a caret under it.
 void ReportJEDECError(HWND dlg, const std::string& name) {
     const engine::ControlState* editor = engine::Control(dlg, kEditor);
-    const std::string& text = editor->text;
-    std::size_t pos = static_cast<std::size_t>(editor->selStart);
-    if (pos > text.size()) pos = text.size();
-    int line = 0, column = 0;
-    LineAndColumn(text, pos, &line, &column);
-    const std::size_t start = pos - static_cast<std::size_t>(column - 1);
-    std::size_t end = start;
-    while (end < text.size() && text[end] != '\r' && text[end] != '\n')
-        ++end;
-    std::string caret;
-    for (std::size_t i = start; i < pos; ++i)
-        caret += text[i] == '\t' ? '\t' : ' ';
-    std::printf("%s:%d:%d: Error in JEDEC\n  %s\n  %s^\n", name.c_str(), line, column,
-                text.substr(start, end - start).c_str(), caret.c_str());
+    std::fputs(ErrorPlace(name, editor->text, mapreport.position).c_str(), stdout);
 }
 
 bool LoadFile(HWND dlg, const InputFile& input) {
+    mapface = MapFace{RefuseOtherType,
+                      loadFor == LoadFor::Logic ? TakeChecksumWithAWarning
+                                                : kWindowMapFace.askChecksum,
+                      KeepWarnings};
+    mapreport = MapReport{};
     outcome.filePath = input.path;
     outcome.fileSave = false;
     engine::UserClick(dlg, kCmdLoadJEDEC);
     outcome.filePath.clear();
-    // A text in the editor with a failure: the reader refused it (a file that cannot be read
-    // leaves the editor as it was, empty).
-    if (outcome.failed && !EditorText(dlg).empty()) ReportJEDECError(dlg, input.name);
-    return !outcome.Halted();
+    if (outcome.Halted() && mapreport.refusal == kMapAccepted) return false; // no file read
+    switch (mapreport.refusal) {
+    case kMapAccepted:
+        if (loadFor == LoadFor::Programming && !mapreport.warnings.empty())
+            std::fputs(WarningLines(input.name, EditorText(dlg), mapreport).c_str(), stderr);
+        return !outcome.Halted();
+    case kMapSyntax:
+    case kMapChecksum:
+    case kMapNulByte:
+    case kMapCutShort:
+        ReportJEDECError(dlg, input.name);
+        break;
+    default:
+        break;
+    }
+    const std::string sentence = RefusalSentence(input.name, mapreport);
+    if (!sentence.empty()) Note(sentence);
+    outcome.failed = true;
+    return false;
 }
 
 bool SelectPort(HWND dlg, int port) {
@@ -321,21 +342,16 @@ int Detect(HWND dlg) {
 }
 
 void RunCheck(HWND dlg, const InputFile& input, bool strict) {
+    loadFor = LoadFor::Check;
     if (!LoadFile(dlg, input)) return;
-    const std::string text = EditorText(dlg);
-    const std::vector<TextWarning> warnings = SuspiciousFields(text);
-    for (const TextWarning& w : warnings) {
-        int line = 0, column = 0;
-        LineAndColumn(text, w.position, &line, &column);
-        std::printf("%s:%d:%d: warning: %s\n", input.name.c_str(), line, column, w.message.c_str());
-    }
+    std::fputs(WarningLines(input.name, EditorText(dlg), mapreport).c_str(), stdout);
     // The verdict is a result like any other: quiet leaves it to the exit status.
     if (outcome.options->verbosity != Verbosity::Quiet) {
         std::printf("%s: accepted for %s\n", input.name.c_str(), galinfo[gal].name);
         StandardOutputFailed();
     }
-    if (strict && !warnings.empty()) {
-        Note("--strict: " + std::to_string(warnings.size()) + " warning(s)");
+    if (strict && !mapreport.warnings.empty()) {
+        Note("--strict: " + std::to_string(mapreport.warnings.size()) + " warning(s)");
         outcome.failed = true;
     }
 }
@@ -387,6 +403,7 @@ void RunBlankCheck(HWND dlg) {
 }
 
 void RunLogic(HWND dlg, const Options& o, const InputFile& file, const InputFile* map) {
+    loadFor = LoadFor::Logic;
     if (!LoadFile(dlg, file)) return;
     const std::string fileText = EditorText(dlg);
     std::string mapText;
@@ -488,12 +505,9 @@ int RunSession(const Options& options) {
             Note("standard input can be read only once: give FILE or --map OTHER as a file");
             return 2;
         }
-        // show and test hold the fuse count against the type themselves: they also know the
-        // ATF22V10C's power-down fuse, which no map the programmer writes has.
-        const bool logic = options.command == "show" || options.command == "test";
         for (std::size_t i = 0; i < names.size(); ++i) {
             std::string refused;
-            if (!PrepareInput(names[i], logic ? 0 : options.type, &inputs[i], &refused)) {
+            if (!PrepareInput(names[i], &inputs[i], &refused)) {
                 Note(refused);
                 return 1;
             }

@@ -11,6 +11,7 @@
 #include "device/globals.h"
 #include "jedec/jedec_file.h"
 #include "jedec/jedec_reader.h"
+#include "jedec/map_reader.h"
 #include "platform/engine.h"
 
 std::string FuzzParsers(const uint8_t* data, std::size_t size) {
@@ -30,6 +31,17 @@ std::string FuzzParsers(const uint8_t* data, std::size_t size) {
         if (fusemap[fuse] != 0 && fusemap[fuse] != 1)
             return "fuse " + std::to_string(fuse) + " holds " + std::to_string(fusemap[fuse]);
     if (security != 0 && security != 1) return "security holds " + std::to_string(security);
+    // The checks around the scanner place every finding inside the text.
+    for (const GALTYPE type : {UNKNOWN, GAL16V8, ATF22V10C}) {
+        MapReport report;
+        ReadMapText(galbuffer, type, &report);
+        const int length = static_cast<int>(std::strlen(galbuffer));
+        if (report.position < 0 || report.position > length)
+            return "the map reader placed a finding at " + std::to_string(report.position);
+        for (const MapWarning& w : report.warnings)
+            if (w.position < 0 || w.position >= length)
+                return "a warning placed at " + std::to_string(w.position) + ", outside the text";
+    }
 
     board::Chip chip;
     std::string error;

@@ -1,0 +1,84 @@
+// The one reader of a fuse map's text, for the window and morvenix-cli alike: it parses the
+// text into `fusemap` and reports in `mapreport` everything a user must know about it, with
+// positions in the text (editor positions, CR LF counted as two). What needs a person (switch
+// to the type the map is for? take a map whose checksum does not match?) goes through the
+// face's hooks, so the window asks with message boxes and morvenix-cli answers by itself.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "platform/windef.h"
+
+// Why a map was refused. Nothing is written from a refused map.
+enum MapRefusal : int16_t {
+    kMapAccepted,
+    kMapUnreadable,    // the file could not be opened or read (`reason`)
+    kMapNoText,        // nothing but blanks, or nothing at all
+    kMapRunsPast,      // the file's text goes on past the bytes Load JEDEC reads
+    kMapTooLong,       // more characters than Write GAL and Verify GAL take from the editor
+    kMapNulByte,       // a NUL byte cut the text short, at `position`
+    kMapNoFuseField,   // no L or F field: no fuse map at all
+    kMapFuseCount,     // QF is not a count the type accepts (`countType`: whose it is)
+    kMapSyntax,        // the text is not accepted at `position`
+    kMapCutShort,      // the text ends inside a field, at `position`: a file cut short
+    kMapPowerDownFuse, // an ATF22V10C map that sets the power-down fuse
+    kMapChecksum,      // the checksum question was answered Cancel; `position`: its C
+};
+
+struct MapWarning {
+    int position;
+    std::string text;
+};
+
+struct MapReport {
+    MapRefusal refusal = kMapAccepted;
+    int position = 0;
+    std::string reason;       // kMapUnreadable: the system's reason
+    int textLength = 0;       // characters of the text (kMapTooLong)
+    std::string fuseCountQF;  // the QF digits as written, "" without QF
+    std::string fuseCountDec; // the same without leading zeros
+    int type = 0;             // the type the map was read for: the selected one, or QF's
+    int countType = 0;        // the type QF is the count of, 0 when none is
+    int fuses = 0;            // the map's fuse count: QF, or without it the type's
+    uint16_t checksumGiven = 0, checksumCalculated = 0;
+    bool checksumDiffers = false; // a C field the fuses do not match (verified only with QF or QP)
+    std::vector<MapWarning> warnings;
+};
+
+// The report of the last map the system read (Load JEDEC, Write GAL, Verify GAL).
+extern MapReport mapreport;
+
+// The type a fuse count belongs to: the first in the table with it; 5828 (a 22V10 map
+// without its UES) the GAL22V10, 5893 (with the power-down fuse) the ATF22V10C; 0 for none.
+int TypeOfFuseCount(long count);
+// Whether a map of `count` fuses is one for `type`.
+bool FuseCountFits(int type, long count);
+
+// Reads `text` for device type `type` (0: none selected) into `fusemap`, `security` and
+// `checksum`, and fills `report`, asking nobody: a checksum that does not match is only
+// noted, a fuse count of another type is a refusal.
+void ReadMapText(const char* text, int type, MapReport* report);
+
+// How the face hears what needs a person. The window's (the default) asks with message boxes;
+// morvenix-cli installs its own.
+struct MapFace {
+    // The map's QF is another type's (report.countType): IDOK switches to it.
+    int (*askSwitchType)(HWND wnd, const MapReport& report);
+    // "Checksum given %04X calculated %04X": IDOK takes the map.
+    int (*askChecksum)(HWND wnd, uint16_t given, uint16_t calculated);
+    // After Load JEDEC took a map with warnings.
+    void (*tellWarnings)(HWND wnd, const MapReport& report);
+};
+extern MapFace mapface;
+extern const MapFace kWindowMapFace;
+
+// Reads galbuffer for the selected type with the face's questions; 1 when the map may be
+// used. A refusal is shown ("Error in JEDEC" with the editor's caret at the fault, or the
+// reason) and left in mapreport.
+int CheckJEDEC(HWND wnd);
+
+// Load JEDEC's own refusals of a file's text: noted in mapreport and shown as "Error in
+// JEDEC" with the editor's caret at `position`.
+void RefuseMapAt(HWND wnd, MapRefusal refusal, int position);
