@@ -9,7 +9,7 @@
 
 #include "device/device.h"
 #include "device/globals.h"
-#include "device/message.h"
+#include "notice/message.h"
 #include "platform/dialog.h"
 #include "ui/resources.h"
 

@@ -7,7 +7,7 @@
 
 #include "device/device.h"
 #include "device/globals.h"
-#include "device/message.h"
+#include "notice/message.h"
 #include "platform/engine.h"
 #include "tests/support/engine_support.h"
 

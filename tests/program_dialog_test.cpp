@@ -11,6 +11,7 @@
 
 #include "device/device.h"
 #include "device/globals.h"
+#include "notice/program.h"
 #include "platform/dialog.h"
 #include "platform/engine.h"
 #include "programmer/protocol.h"
