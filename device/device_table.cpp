@@ -55,24 +55,48 @@ constexpr int16_t cfg22V10[20] = {
     5819, 5818, 5821, 5820, 5823, 5822, 5825, 5824, 5827, 5826,
 };
 
-// Columns: type; id0, id1: values of pes[2] that name the type (0x00 never does: the ATF
-// types are named by their signature text); name; fuse, pin: JEDEC QF and QP; row, bit:
-// array rows and bits shifted per row; ues, uesf, ub: user signature row address, first fuse,
-// bytes; er, all: row addresses that erase the array and everything, signature included; pes,
-// pb: electronic signature row address and bytes (8 for UNKNOWN too: a signature read with no
-// type still takes 8 bytes); cfg, cfg, n: configuration row address, bit order and bits. For
-// the GAL16V8 and GAL20V8 the order actually used is chosen from the signature. Row addresses
-// are what the board puts on its row lines or, for the 22V10 family, shifts in behind the data.
+// Columns:
+//   type
+//   id0, id1  values of pes[2] that name the type (0x00 never does: the ATF types are named by
+//             their signature text)
+//   name
+//   fuse, pin JEDEC QF and QP
+//   row, bit  array rows, and bits shifted per array row (and per UES row)
+//   ues, uesf, ub
+//             user signature: row address, first fuse, bytes
+//   er, all   row addresses that erase the array, and everything with the signature
+//   pes, pb   electronic signature: row address, bytes (8 for UNKNOWN too: a signature read
+//             with no type still takes 8 bytes)
+//   cfg       configuration row address
+//   order     configuration-bit order; for the GAL16V8 and GAL20V8 the order of signature
+//             identifier id1
+//   order0    the order of identifier id0, where the signature chooses (the GAL16V8 and
+//             GAL20V8); null: `order` whatever the signature says
+//   n         configuration bits
+//   family    how rows are addressed (row lines, or serially behind the data)
+//   maker     the maker, where the signature spells the type's name instead of naming one
+//   f1st, fv  UES row fill, (bit - 8 * ub) bits of value fv: in front of the UES when f1st
+//             (and read past), else behind it (and never read)
+//   msb       a serial row address is shifted most significant bit first, else least
+//   sdin      the last bit of a serial address and of the configuration row is not clocked:
+//             the chip takes the SDIN level with the pulse
+//   xrow      serial row address of a pulse that closes the configuration write, -1: none
+//   um        each UES byte's first fuse is its most significant bit, else its least
+//   pd        pin number of the power-down input, which a map's one fuse more (number `fuse`)
+//             enables; 0: no power-down fuse
+//   keep      an undriven pin keeps its last level (pin keepers), else it is pulled up
+// Row addresses are what the board puts on its row lines or, for the 22V10 family, shifts in
+// behind the data.
 // clang-format off
 constexpr GALINFO galinfo[7] = {
-    // type     id0   id1   name         fuse  pin row bit  ues uesf  ub er  all pes pb  cfg cfg        n
-    {UNKNOWN,   0x00, 0x00, "unknown",   0,    0,  0,  0,   0,  0,    0, 0,  0,  0,  8,  0,  nullptr,   0},
-    {GAL16V8,   0x00, 0x1A, "GAL16V8",   2194, 20, 32, 64,  32, 2056, 8, 63, 54, 58, 8,  60, cfg16V8AB, 82},
-    {GAL20V8,   0x20, 0x3A, "GAL20V8",   2706, 24, 40, 64,  40, 2568, 8, 63, 59, 58, 8,  60, cfg20V8AB, 82},
-    {GAL22V10,  0x48, 0x49, "GAL22V10",  5892, 24, 44, 132, 44, 5828, 8, 61, 60, 58, 10, 16, cfg22V10,  20},
-    {ATF16V8B,  0x00, 0x00, "ATF16V8B",  2194, 20, 32, 64,  32, 2056, 8, 63, 54, 58, 8,  60, cfg16V8AB, 82},
-    {ATF22V10B, 0x00, 0x00, "ATF22V10B", 5892, 24, 44, 132, 44, 5828, 8, 61, 60, 58, 10, 16, cfg22V10,  20},
-    {ATF22V10C, 0x00, 0x00, "ATF22V10C", 5892, 24, 44, 132, 44, 5828, 8, 61, 60, 58, 10, 16, cfg22V10,  20},
+    // type     id0   id1   name         fuse  pin row bit  ues uesf  ub er  all pes pb  cfg order      order0   n   family        maker        f1st fv msb sdin xrow um pd  keep
+    {UNKNOWN,   0x00, 0x00, "unknown",   0,    0,  0,  0,   0,  0,    0, 0,  0,  0,  8,  0,  nullptr,   nullptr, 0,  kNoFamily,    kMakerInPES, 0,   0, 0,  0,   -1,  0, 0,  0},
+    {GAL16V8,   0x00, 0x1A, "GAL16V8",   2194, 20, 32, 64,  32, 2056, 8, 63, 54, 58, 8,  60, cfg16V8AB, cfg16V8, 82, kFamily16V8,  kMakerInPES, 0,   0, 0,  0,   -1,  0, 0,  0},
+    {GAL20V8,   0x20, 0x3A, "GAL20V8",   2706, 24, 40, 64,  40, 2568, 8, 63, 59, 58, 8,  60, cfg20V8AB, cfg20V8, 82, kFamily16V8,  kMakerInPES, 0,   0, 0,  0,   -1,  0, 0,  0},
+    {GAL22V10,  0x48, 0x49, "GAL22V10",  5892, 24, 44, 132, 44, 5828, 8, 61, 60, 58, 10, 16, cfg22V10,  nullptr, 20, kFamily22V10, kMakerInPES, 0,   0, 0,  0,   -1,  0, 0,  0},
+    {ATF16V8B,  0x00, 0x00, "ATF16V8B",  2194, 20, 32, 64,  32, 2056, 8, 63, 54, 58, 8,  60, cfg16V8AB, nullptr, 82, kFamily16V8,  kAtmel,      0,   0, 0,  0,   -1,  0, 0,  0},
+    {ATF22V10B, 0x00, 0x00, "ATF22V10B", 5892, 24, 44, 132, 44, 5828, 8, 61, 60, 58, 10, 16, cfg22V10,  nullptr, 20, kFamily22V10, kAtmel,      1,   1, 0,  0,   -1,  0, 0,  0},
+    {ATF22V10C, 0x00, 0x00, "ATF22V10C", 5892, 24, 44, 132, 44, 5828, 8, 61, 60, 58, 10, 16, cfg22V10,  nullptr, 20, kFamily22V10, kAtmel,      1,   1, 1,  1,   59,  1, 4,  1},
 };
 // clang-format on
 
@@ -137,18 +161,47 @@ static_assert(cfg22V10[0] == 5809 && cfg22V10[1] == 5808 && cfg22V10[19] == 5826
 
 static_assert(IndexedByType());
 
+// A UES row is an array row wide: the 16V8/20V8 family's holds the UES alone, the 22V10
+// family's 64 UES bits and 68 fill bits.
+constexpr bool UesRowsFit() {
+    for (const GALINFO& t : galinfo)
+        if (t.bits < 8 * t.uesbytes || (t.family == kFamily16V8 && t.bits != 8 * t.uesbytes))
+            return false;
+    return true;
+}
+static_assert(UesRowsFit());
+static_assert(galinfo[GAL22V10].bits - 8 * galinfo[GAL22V10].uesbytes == 68);
+
 // Pulse widths in ms: the first 14 are the dialog's choices; the 4-bit pulse code of
 // signature algorithm 5 reaches all 16, so codes 14 and 15 give 0.
 const int duration[16] = {1, 2, 5, 10, 20, 30, 40, 50, 60, 70, 80, 90, 100, 200, 0, 0};
 
+namespace {
+
+const GALINFO* InfoOf(int type) {
+    return type >= 0 && type < 7 ? &galinfo[type] : nullptr;
+}
+
+} // namespace
+
 bool Is16V8Family(int type) {
-    return type == GAL16V8 || type == GAL20V8 || type == ATF16V8B;
+    const GALINFO* t = InfoOf(type);
+    return t && t->family == kFamily16V8;
 }
 bool Is22V10Family(int type) {
-    return type == GAL22V10 || type == ATF22V10B || type == ATF22V10C;
+    const GALINFO* t = InfoOf(type);
+    return t && t->family == kFamily22V10;
 }
 bool IsATF(int type) {
-    return type == ATF16V8B || type == ATF22V10B || type == ATF22V10C;
+    const GALINFO* t = InfoOf(type);
+    return t && t->maker != kMakerInPES;
+}
+
+bool AcceptsFuseCount(int type, long qf) {
+    const GALINFO* t = InfoOf(type);
+    if (!t || t->fuses == 0) return false;
+    const bool uesLast = t->uesfuse + 8 * t->uesbytes == t->fuses;
+    return qf == t->fuses || (uesLast && qf == t->uesfuse) || (t->pdpin && qf == t->fuses + 1);
 }
 
 // The working data every device operation and both JEDEC directions share.

@@ -11,8 +11,3 @@ uint16_t checksum;
 int16_t vpp;
 int16_t progtime;
 int16_t erasetime;
-
-const char progname[9] = "Morvenix";
-HINSTANCE hInstance;
-HICON appicon;
-HWND mainwindow;

@@ -1,10 +1,8 @@
 // The program-wide data outside the device table: the shared text buffer, the results of the
-// last JEDEC parse, the programming parameters, and the handles set at start.
+// last JEDEC parse and the programming parameters.
 #pragma once
 
 #include <cstdint>
-
-#include "platform/windef.h"
 
 constexpr int kGalBufferSize = 16384;
 
@@ -19,8 +17,3 @@ extern uint16_t checksum;  // C field of the last parsed text
 extern int16_t vpp;        // programming voltage in quarter volts (48 = 12.00 V)
 extern int16_t progtime;   // programming pulse, ms
 extern int16_t erasetime;  // erase pulse, ms
-
-extern const char progname[9];  // "Morvenix": message-box caption and profile section
-extern HINSTANCE hInstance;
-extern HICON appicon;
-extern HWND mainwindow;

@@ -9,10 +9,11 @@
 
 #include "device/device.h"
 #include "device/globals.h"
-#include "device/message.h"
 #include "jedec/jedec_fields.h"
 #include "jedec/jedec_reader.h"
 #include "jedec/map_reader.h"
+#include "notice/message.h"
+#include "notice/program.h"
 #include "platform/commdlg.h"
 #include "platform/dialog.h"
 #include "platform/files.h"

@@ -9,8 +9,10 @@
 
 #include "device/device.h"
 #include "device/globals.h"
-#include "device/message.h"
 #include "jedec/jedec_fields.h"
+#include "notice/message.h"
+#include "platform/dialog.h"
+#include "ui/resources.h"
 
 namespace {
 

@@ -52,14 +52,14 @@ void FormatJEDEC(int gal, const char* fuses, char* buffer) {
     if (t.uesfuse > k) n = FuseLine(buffer, n, k, t.uesfuse - k, fuses);
 
     // The user signature as bytes for a person to read, then as the fuses the reader takes.
-    // The ATF22V10C shifts each UES byte most significant bit first.
+    // Some types (the ATF22V10C) shift each UES byte most significant bit first.
     const int start = n;
     n += wsprintf(buffer + n, "N UES");
     for (int j = 0; j < t.uesbytes; ++j) {
         unsigned ch = 0;
         for (int i = 0; i < 8; ++i) {
             if (fuses[t.uesfuse + 8 * j + i] == 0) continue;
-            ch |= 1u << (gal == ATF22V10C ? 7 - i : i);
+            ch |= 1u << (t.uesmsb ? 7 - i : i);
         }
         n += wsprintf(buffer + n, " %02X", ch);
     }

@@ -10,7 +10,7 @@
 
 #include "device/device.h"
 #include "device/globals.h"
-#include "device/message.h"
+#include "notice/message.h"
 #include "jedec/jedec_fields.h"
 #include "jedec/jedec_reader.h"
 #include "platform/dialog.h"
@@ -164,11 +164,7 @@ int TypeOfFuseCount(long count) {
 }
 
 bool FuseCountFits(int type, long count) {
-    const GALINFO& info = galinfo[type];
-    if (count == info.fuses) return true;
-    // A 22V10-family map may leave out the user signature, its last 64 fuses.
-    if (Is22V10Family(type) && count == info.uesfuse) return true;
-    return type == ATF22V10C && count == kPowerDownFuse + 1;
+    return AcceptsFuseCount(type, count);
 }
 
 void ReadMapText(const char* chars, int type, MapReport* report) {

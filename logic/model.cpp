@@ -106,11 +106,12 @@ bool BuildModel(int type, const char* fuses, Model* model) {
     for (int n = 0; n < l.cells; ++n)
         m.cells.push_back(l.v10 ? CellV10(l, fuses, n)
                                 : CellV8(l, m.mode, fuses, n, m.terms, &m.notes));
-    // The ATF22V10C's fuse past the standard map turns pin 4 into its power-down input.
-    if (type == ATF22V10C && fuses[galinfo[type].fuses] != 0) {
-        m.powerDownPin = 4;
-        m.notes.push_back("the power-down fuse (" + std::to_string(galinfo[type].fuses) +
-                          ") is set: pin 4 high holds every output and register");
+    // The fuse past the standard map (the ATF22V10C's) makes a pin the power-down input.
+    const GALINFO& info = galinfo[type];
+    if (info.pdpin && fuses[info.fuses] != 0) {
+        m.powerDownPin = info.pdpin;
+        m.notes.push_back("the power-down fuse (" + std::to_string(info.fuses) + ") is set: pin " +
+                          std::to_string(info.pdpin) + " high holds every output and register");
     }
     const std::span<const int> pins = ColumnPins(l, m.mode);
     m.columnPins.assign(pins.begin(), pins.end());

@@ -29,7 +29,7 @@ Simulator::Simulator(const Model& model)
     : model_(model), q_(model.cells.size(), Level::Low),
       pins_(static_cast<size_t>(model.layout.pins) + 1, Level::Unknown),
       drive_(pins_.size(), Drive::Float), kept_(pins_.size(), Level::Unknown),
-      enabled_(pins_.size(), Level::Low), keepers_(model.layout.type == ATF22V10C) {
+      enabled_(pins_.size(), Level::Low), keepers_(galinfo[model.layout.type].keepers) {
     if (!keepers_)
         for (Level& k : kept_)
             k = Level::High;

@@ -2,7 +2,8 @@
 // the configuration row, each as one row of the device's shift register. A GAL16V8 or GAL20V8
 // shifts its configuration bits in an order that its signature identifier names, so both
 // directions choose the order from pes[2]; an identifier that names no order moves no
-// configuration bit at all rather than guessing one.
+// configuration bit at all rather than guessing one. Where each type differs (the order, the
+// UES row's fill, the ATF22V10C's unclocked last bit and closing pulse) is the device table's.
 #include "ops/fusearray.h"
 
 #include "device/device.h"
@@ -12,25 +13,25 @@
 
 namespace {
 
-constexpr int kUesBits = 64;
-constexpr int kUesFillBits = 68; // 132-bit UES row of the 22V10 family, 64 of them UES
-constexpr int kAtf22V10CExtraRow = 59;
+int UesBits(const GALINFO& info) {
+    return 8 * info.uesbytes;
+}
+// The UES row is an array row wide; what the UES leaves of it is filled.
+int UesFillBits(const GALINFO& info) {
+    return info.bits - UesBits(info);
+}
 
-// The configuration order of a 16V8/20V8-family type, or null when the signature names none.
-const int16_t* ConfigOrder16V8() {
-    if (gal == ATF16V8B) return cfg16V8AB;
-    switch (pes[2]) {
-    case 0x00:
-        return cfg16V8;
-    case 0x1A:
-        return cfg16V8AB;
-    case 0x20:
-        return cfg20V8;
-    case 0x3A:
-        return cfg20V8AB;
-    default:
-        return nullptr;
+// The configuration order of a 16V8/20V8-family type: its one order, or the one its signature
+// identifier names among the types whose signature chooses (any of them, not only the selected
+// type's), or null when the identifier names none.
+const int16_t* ConfigOrder16V8(const GALINFO& info) {
+    if (!info.cfg0) return info.cfg;
+    for (const GALINFO& t : galinfo) {
+        if (!t.cfg0) continue;
+        if (pes[2] == t.id0) return t.cfg0;
+        if (pes[2] == t.id1) return t.cfg;
     }
+    return nullptr;
 }
 
 void Write16V8(const GALINFO& info, const char* fuses) {
@@ -42,12 +43,12 @@ void Write16V8(const GALINFO& info, const char* fuses) {
         Strobe(progtime);
     }
     SetRow(info.uesrow);
-    for (int i = 0; i < kUesBits; i++)
+    for (int i = 0; i < UesBits(info); i++)
         SendBit(fuses[info.uesfuse + i]);
     Strobe(progtime);
     SetRow(info.cfgrow);
     // An unknown identifier still gets its configuration pulse, with nothing shifted.
-    if (const int16_t* order = ConfigOrder16V8()) {
+    if (const int16_t* order = ConfigOrder16V8(info)) {
         for (int i = 0; i < info.cfgbits; i++)
             SendBit(fuses[order[i]]);
     }
@@ -64,31 +65,23 @@ void Write22V10(const GALINFO& info, const char* fuses) {
         ProgramPulse();
     }
     // The ATF types want the fill bits in front of the UES, the GAL22V10 behind it.
-    if (gal == GAL22V10) {
-        for (int i = 0; i < kUesBits; i++)
-            SendBit(fuses[info.uesfuse + i]);
-        SendBits(kUesFillBits, 0);
-    } else {
-        SendBits(kUesFillBits, 1);
-        for (int i = 0; i < kUesBits; i++)
-            SendBit(fuses[info.uesfuse + i]);
-    }
+    if (info.fillfirst) SendBits(UesFillBits(info), info.fill);
+    for (int i = 0; i < UesBits(info); i++)
+        SendBit(fuses[info.uesfuse + i]);
+    if (!info.fillfirst) SendBits(UesFillBits(info), info.fill);
     SendAddress(6, info.uesrow);
     ProgramPulse();
-    // The configuration row goes on the parallel row lines; no serial address follows.
+    // The configuration row goes on the parallel row lines; no serial address follows. A chip
+    // that takes its last bit from SDIN during the pulse gets that bit unclocked.
     SetRow(info.cfgrow);
-    if (gal == ATF22V10C) {
-        // The ATF22V10C takes its last configuration bit from SDIN during the pulse, unclocked.
-        for (int i = 0; i < info.cfgbits - 1; i++)
-            SendBit(fuses[info.cfg[i]]);
-        SetSDIN(fuses[info.cfg[info.cfgbits - 1]]);
-        ProgramPulse();
+    const int clocked = info.sdinlast ? info.cfgbits - 1 : info.cfgbits;
+    for (int i = 0; i < clocked; i++)
+        SendBit(fuses[info.cfg[i]]);
+    if (info.sdinlast) SetSDIN(fuses[info.cfg[info.cfgbits - 1]]);
+    ProgramPulse();
+    if (info.extrarow >= 0) {
         SetRow(0);
-        SendAddress(6, kAtf22V10CExtraRow);
-        ProgramPulse();
-    } else {
-        for (int i = 0; i < info.cfgbits; i++)
-            SendBit(fuses[info.cfg[i]]);
+        SendAddress(6, info.extrarow);
         ProgramPulse();
     }
 }
@@ -100,11 +93,11 @@ void Read16V8(const GALINFO& info, char* fuses) {
             fuses[r + b * info.rows] = static_cast<char>(ReceiveBit());
     }
     StrobeRow(info.uesrow);
-    for (int i = 0; i < kUesBits; i++)
+    for (int i = 0; i < UesBits(info); i++)
         fuses[info.uesfuse + i] = static_cast<char>(ReceiveBit());
     StrobeRow(info.cfgrow);
     // With no order for the identifier nothing is clocked and the map keeps what it had.
-    if (const int16_t* order = ConfigOrder16V8()) {
+    if (const int16_t* order = ConfigOrder16V8(info)) {
         for (int i = 0; i < info.cfgbits; i++)
             fuses[order[i]] = static_cast<char>(ReceiveBit());
     }
@@ -119,9 +112,9 @@ void Read22V10(const GALINFO& info, char* fuses) {
         Delay(1);
     }
     StrobeRow(info.uesrow);
-    // The GAL22V10's fill bits come after its UES and are never clocked out.
-    if (gal != GAL22V10) DiscardBits(kUesFillBits);
-    for (int i = 0; i < kUesBits; i++)
+    // Fill bits behind the UES (the GAL22V10's) are never clocked out.
+    if (info.fillfirst) DiscardBits(UesFillBits(info));
+    for (int i = 0; i < UesBits(info); i++)
         fuses[info.uesfuse + i] = static_cast<char>(ReceiveBit());
     Delay(1);
     // The configuration row is selected on the row lines, not through StrobeRow; all its bits

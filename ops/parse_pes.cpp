@@ -1,6 +1,7 @@
 // The programming parameters a signature calls for: programming voltage, programming pulse
-// and erase pulse. The ATF types are always programmed alike; the GALs name an algorithm in
-// their signature, and the two families number their algorithms differently. An algorithm
+// and erase pulse. The ATF types, whose signature spells their name, are always programmed
+// alike; the GALs name an algorithm in their signature, and the two families number their
+// algorithms differently. An algorithm
 // without an entry leaves the previous voltage and pulse as they are.
 #include "ops/signature.h"
 
@@ -8,10 +9,10 @@
 
 #include "device/device.h"
 #include "device/globals.h"
+#include "device/maker.h"
 
 namespace {
 
-constexpr uint8_t kNational = 0x8F;
 constexpr int16_t kUnchanged = -1;
 
 struct Algorithm {
@@ -36,9 +37,14 @@ constexpr Algorithm kAlgorithms22V10[5] = {
     {kUnchanged, kUnchanged, kUnchanged}, // 4: only the erase pulse is set
 };
 
+bool National() {
+    const MAKER* maker = MakerOfCode(pes[3]);
+    return maker && maker->id == kNational;
+}
+
 void ApplyAlgorithm(const Algorithm* table, int algo) {
     if (algo > 4 || table[algo].vpp == kUnchanged) return;
-    vpp = pes[3] == kNational ? table[algo].vppNational : table[algo].vpp;
+    vpp = National() ? table[algo].vppNational : table[algo].vpp;
     progtime = table[algo].progtime;
 }
 
@@ -63,12 +69,12 @@ void ParsePES() {
         vpp = static_cast<int16_t>(20 + 2 * v);
         return;
     }
-    if (gal == GAL16V8 || gal == GAL20V8) {
+    if (Is16V8Family(gal)) {
         erasetime = 100;
         ApplyAlgorithm(kAlgorithms16V8, algo);
     } else {
         // GAL22V10, and a signature read with no type selected.
-        erasetime = pes[3] == kNational ? 50 : 100;
+        erasetime = National() ? 50 : 100;
         ApplyAlgorithm(kAlgorithms22V10, algo);
     }
 }

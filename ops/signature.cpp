@@ -7,7 +7,8 @@
 
 #include "device/device.h"
 #include "device/globals.h"
-#include "device/message.h"
+#include "notice/message.h"
+#include "notice/program.h"
 #include "platform/dialog.h"
 #include "programmer/protocol.h"
 #include "programmer/signal.h"

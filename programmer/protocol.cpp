@@ -5,7 +5,8 @@
 
 #include "device/device.h"
 #include "device/globals.h"
-#include "device/message.h"
+#include "notice/message.h"
+#include "notice/program.h"
 #include "platform/dialog.h"
 #include "programmer/signal.h"
 #include "ui/dialogs.h"
@@ -88,21 +89,14 @@ void DiscardBits(int n) {
 }
 
 void SendAddress(int n, int row) {
-    if (gal == ATF22V10C) {
-        // Most significant bit first; the last bit stays on SDIN without a clock, the chip
-        // takes it with the strobe that follows.
-        for (int i = 0; i < n - 1; i++) {
-            SendBit(row & 0x20);
-            row <<= 1;
-        }
-        SetSDIN(row & 0x20);
-    } else {
-        for (int i = 0; i < n; i++) {
-            SendBit(row & 1);
-            row >>= 1;
-        }
-        SetSDIN(0);
-    }
+    const GALINFO& info = galinfo[gal];
+    auto bit = [&](int i) { return info.msbfirst ? (row >> (n - 1 - i)) & 1 : (row >> i) & 1; };
+    // A chip that takes the last bit from SDIN with the strobe that follows gets it unclocked;
+    // the others have every bit clocked and SDIN low after them.
+    const int clocked = info.sdinlast ? n - 1 : n;
+    for (int i = 0; i < clocked; i++)
+        SendBit(bit(i));
+    SetSDIN(info.sdinlast ? bit(n - 1) : 0);
 }
 
 void Strobe(int msec) {

@@ -7,8 +7,8 @@
 
 #include <string>
 
-#include "device/globals.h"
-#include "device/message.h"
+#include "notice/message.h"
+#include "notice/program.h"
 #include "port/clock.h"
 #include "port/io.h"
 #include "port/wiring.h"

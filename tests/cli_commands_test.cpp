@@ -212,7 +212,7 @@ TEST_F(CliTest, DetectNamesTheTypeInTheSocketWithoutProgrammingPower) {
     // read-pes without --type detects the type first.
     Result r = Cli({"--virtual", "ATF22V10C", "--chip", Chip(), "read-pes"});
     EXPECT_EQ(r.status, 0) << r.err;
-    EXPECT_TRUE(Contains(r.out, "ATF22V10C VPP=")) << r.out;
+    EXPECT_TRUE(Contains(r.out, "\n  Atmel ATF22V10C VPP=")) << r.out;
     // A chip whose signature is erased answers as nothing.
     ASSERT_EQ(Cli(Board("ATF22V10C"), {"--yes", "erase-all"}).status, 0);
     r = Cli({"--virtual", "ATF22V10C", "--chip", Chip(), "detect"});

@@ -89,6 +89,7 @@ TEST_P(CliFamilyTest, EveryCommandRunsEndToEndWithTheChipCarriedAcrossRuns) {
     EXPECT_EQ(r.status, 0) << r.err;
     EXPECT_EQ(r.out.rfind("PES: " + blank + "\n", 0), 0u) << r.out;
     EXPECT_TRUE(Contains(r.out, std::string(c.type) + " VPP=")) << r.out;
+    EXPECT_FALSE(Contains(r.out, "Unknown")) << r.out; // a new chip names its maker
 
     // write-pes with the first byte changed (it carries no meaning), then read it back.
     std::vector<std::string> pes{"write-pes", "--yes", "5a"};

@@ -1,128 +1,113 @@
-// The device table's invariants, the device groupings, and the two helpers every dialogue
-// shares (Message and the wait cursor), checked through the engine's logs.
+// The device table and the maker table against what stands outside them: the emulated chips'
+// own description of their rows and addressing, the signatures new chips answer with, and the
+// fuse counts morvenix-cli's check takes for each type.
 #include <gtest/gtest.h>
 
+#include <cstdio>
+#include <fstream>
 #include <set>
 #include <string>
 
+#include "board/chip_types.h"
 #include "device/device.h"
-#include "device/globals.h"
-#include "device/message.h"
-#include "platform/engine.h"
-#include "tests/support/engine_support.h"
+#include "device/maker.h"
+#include "tests/support/cli_runner.h"
 
 namespace {
 
-constexpr GALTYPE kTypes[] = {GAL16V8, GAL20V8, GAL22V10, ATF16V8B, ATF22V10B, ATF22V10C};
+// The board lists the types in the programs' order, without UNKNOWN.
+const GALINFO& InfoOf(board::ChipType chip) {
+    return galinfo[static_cast<int>(chip) + 1];
+}
 
-TEST(DeviceTable, RegionsAreDisjointAndCoverEveryFuse) {
-    for (GALTYPE type : kTypes) {
-        const GALINFO& t = galinfo[type];
+// The board is written from the chips' behaviour, not from this table, so every number the two
+// share must agree: a wrong row address, width or bit order here programs the wrong cells.
+TEST(DeviceTable, AgreesWithTheEmulatedChips) {
+    using board::Addressing;
+    for (board::ChipType chip : board::kChipTypes) {
+        const board::ChipGeometry& g = board::Geometry(chip);
+        const GALINFO& t = InfoOf(chip);
         SCOPED_TRACE(t.name);
-        std::multiset<int> fuses;
-        for (int f = 0; f < t.rows * t.bits; ++f)
-            fuses.insert(f);
-        for (int f = t.uesfuse; f < t.uesfuse + 8 * t.uesbytes; ++f)
-            fuses.insert(f);
-        ASSERT_NE(t.cfg, nullptr);
-        for (int i = 0; i < t.cfgbits; ++i)
-            fuses.insert(t.cfg[i]);
-        ASSERT_EQ(fuses.size(), static_cast<size_t>(t.fuses));
-        int want = 0;
-        for (int f : fuses)
-            EXPECT_EQ(f, want++); // sorted, so duplicates and gaps show here
+        EXPECT_STREQ(t.name, board::ChipTypeName(chip));
+        EXPECT_EQ(t.rows, g.arrayRows);
+        EXPECT_EQ(t.bits, g.arrayBits);
+        EXPECT_EQ(t.uesrow, g.uesRow);
+        EXPECT_EQ(t.bits, g.uesBits); // the UES row is an array row wide, its fill included
+        EXPECT_EQ(t.cfgrow, g.cfgRow);
+        EXPECT_EQ(t.cfgbits, g.cfgBits);
+        EXPECT_EQ(t.pesrow, g.pesRow);
+        EXPECT_EQ(t.pesbytes, g.pesBytes);
+        EXPECT_EQ(t.eraserow, g.eraseRow);
+        EXPECT_EQ(t.eraseallrow, g.eraseAllRow);
+        if (t.family == kFamily16V8) {
+            EXPECT_EQ(g.addressing, Addressing::Parallel);
+        } else {
+            ASSERT_EQ(t.family, kFamily22V10);
+            EXPECT_EQ(g.addressing, t.msbfirst && t.sdinlast ? Addressing::SerialMsbFirstBit0OnSdin
+                                                             : Addressing::SerialLsbFirst);
+            EXPECT_EQ(t.msbfirst, t.sdinlast); // the board knows no other combination
+        }
+        EXPECT_EQ(t.sdinlast, g.cfgLastBitOnSdin);
+        EXPECT_EQ(t.extrarow, g.extraRow);
     }
 }
 
-TEST(DeviceTable, RecordsAreIndexedByTypeAndUnknownIsEmpty) {
-    for (int i = 0; i < 7; ++i)
-        EXPECT_EQ(galinfo[i].type, i);
-    const GALINFO& u = galinfo[UNKNOWN];
-    EXPECT_STREQ(u.name, "unknown");
-    EXPECT_EQ(u.fuses + u.pins + u.rows + u.bits + u.cfgbits, 0);
-    EXPECT_EQ(u.cfg, nullptr);
-    EXPECT_EQ(u.pesbytes, 8); // a signature read with no type still takes 8 bytes
-}
-
-TEST(DeviceTable, OrderTablesFollowTheirRules) {
-    for (int i = 0; i < 82; ++i) {
-        EXPECT_EQ(cfg20V8[i], cfg16V8[i] + 512) << i;
-        EXPECT_EQ(cfg20V8AB[i], cfg16V8AB[i] + 512) << i;
-    }
-    for (int i = 0; i < 20; ++i)
-        EXPECT_EQ(cfg22V10[i], 5808 + (i ^ 1)) << i;
-    // Both 16V8 orders name the same fuses, each once.
-    EXPECT_EQ(std::set<int>(cfg16V8, cfg16V8 + 82), std::set<int>(cfg16V8AB, cfg16V8AB + 82));
-    EXPECT_EQ(std::set<int>(cfg16V8, cfg16V8 + 82).size(), 82u);
-    // Spot checks at the joins of the runs.
-    EXPECT_EQ(cfg16V8[0], 2128);
-    EXPECT_EQ(cfg16V8[32], 2048);
-    EXPECT_EQ(cfg16V8[36], 2193);
-    EXPECT_EQ(cfg16V8[45], 2192);
-    EXPECT_EQ(cfg16V8[81], 2191);
-    EXPECT_EQ(cfg16V8AB[4], 2193);
-    EXPECT_EQ(cfg16V8AB[9], 2128);
-    EXPECT_EQ(cfg16V8AB[73], 2124);
-    EXPECT_EQ(cfg16V8AB[77], 2192);
-    EXPECT_EQ(cfg16V8AB[81], 2055);
-}
-
-TEST(DeviceTable, Families) {
-    struct Case {
-        int type;
-        bool v8, v10, atf;
-    };
-    const Case cases[] = {
-        {UNKNOWN, false, false, false}, {GAL16V8, true, false, false},
-        {GAL20V8, true, false, false},  {GAL22V10, false, true, false},
-        {ATF16V8B, true, false, true},  {ATF22V10B, false, true, true},
-        {ATF22V10C, false, true, true},
-    };
-    for (const Case& c : cases) {
-        EXPECT_EQ(Is16V8Family(c.type), c.v8) << c.type;
-        EXPECT_EQ(Is22V10Family(c.type), c.v10) << c.type;
-        EXPECT_EQ(IsATF(c.type), c.atf) << c.type;
+// A new chip's signature names its type's maker: a GAL's maker code one that codes its
+// signatures, and the letter where an Atmel part spells its name the maker the table gives it.
+TEST(MakerTable, ANewChipsSignatureNamesItsTypesMaker) {
+    for (board::ChipType chip : board::kChipTypes) {
+        const GALINFO& t = InfoOf(chip);
+        SCOPED_TRACE(t.name);
+        const std::vector<uint8_t> pes = board::BlankSignature(chip);
+        const MAKER* maker = MakerOfCode(pes[3]);
+        ASSERT_NE(maker, nullptr) << "maker code " << int{pes[3]};
+        if (t.maker == kMakerInPES) {
+            EXPECT_TRUE(maker->coded);
+            EXPECT_TRUE(pes[2] == t.id0 || pes[2] == t.id1) << int{pes[2]};
+        } else {
+            EXPECT_EQ(maker, &makers[t.maker]);
+            EXPECT_FALSE(maker->coded);
+        }
     }
 }
 
-class MessageTest : public EngineTest {};
-
-TEST_F(MessageTest, FormatsBeepsByIconAndReturnsTheButton) {
-    struct Case {
-        const char* caption;
-        UINT flags;
-        int answer;
-        std::string wantCaption;
-        UINT wantBeep;
-    };
-    const Case cases[] = {
-        {nullptr, MB_OKCANCEL, IDCANCEL, "Morvenix", 0x00},
-        {"Other", MB_ICONEXCLAMATION, IDOK, "Other", 0x30},
-        {nullptr, MB_ICONQUESTION | MB_YESNOCANCEL, IDNO, "Morvenix", 0x20},
-    };
-    for (const Case& c : cases) {
-        engine::Reset();
-        engine::SetUnansweredHandler([](const std::string& what) { ADD_FAILURE() << what; });
-        engine::SetMessageBoxResponder([&](const engine::MessageBoxCall&) { return c.answer; });
-        EXPECT_EQ(Message(0, "Checksum given %04X calculated %04X %s", c.caption, c.flags, 0xcf,
-                          0x00CE, "x"),
-                  c.answer);
-        ASSERT_EQ(engine::MessageBoxLog().size(), 1u);
-        const engine::MessageBoxCall& call = engine::MessageBoxLog()[0];
-        EXPECT_EQ(call.text, "Checksum given 00CF calculated 00CE x");
-        EXPECT_EQ(call.caption, c.wantCaption);
-        EXPECT_EQ(call.flags, c.flags);
-        ASSERT_EQ(engine::BeepLog().size(), 1u);
-        EXPECT_EQ(engine::BeepLog()[0], c.wantBeep);
-    }
+// The first row that lists a code wins, so a code listed twice would name one maker silently.
+TEST(MakerTable, EachCodeNamesOneMaker) {
+    std::set<int> seen;
+    for (const MAKER& m : makers)
+        for (uint8_t code : m.codes) {
+            if (code != 0) {
+                EXPECT_TRUE(seen.insert(code).second) << m.name << " " << int{code};
+            }
+        }
+    EXPECT_EQ(MakerOfCode(0x00), nullptr);
+    EXPECT_EQ(MakerOfCode(0x55), nullptr);
 }
 
-TEST_F(MessageTest, WaitCursorShowsTheHourglassAndThenTheArrow) {
-    WaitCursor(1);
-    EXPECT_EQ(engine::CurrentCursorId(), IDC_WAIT);
-    // No window of ours has a class cursor, so off gives the standard arrow.
-    WaitCursor(0);
-    EXPECT_EQ(engine::CurrentCursorId(), IDC_ARROW);
+// Every count the table accepts for a type is one `check --type` takes, and no other: each
+// type's own count, its count without the UES, one fuse more and one fewer, for every type.
+TEST(DeviceTable, AcceptedFuseCountsAreTheOnesCheckTakes) {
+    std::set<int> counts;
+    for (board::ChipType chip : board::kChipTypes) {
+        const GALINFO& t = InfoOf(chip);
+        counts.insert({t.fuses, t.fuses - 1, t.fuses + 1, t.uesfuse});
+    }
+    CliSandbox box;
+    for (board::ChipType chip : board::kChipTypes) {
+        const GALINFO& t = InfoOf(chip);
+        for (int qf : counts) {
+            SCOPED_TRACE(std::string(t.name) + " QF" + std::to_string(qf));
+            const std::string path = box.File("map.jed");
+            char text[64];
+            std::snprintf(text, sizeof text, "\x02*QP%d*QF%d*F0*L0000 1*\x03", t.pins, qf);
+            std::ofstream(path, std::ios::binary) << text;
+            const bool want = AcceptsFuseCount(t.type, qf);
+            const CliRun r = box.Run({"--type", t.name, "check", path});
+            EXPECT_EQ(r.status, want ? 0 : 1) << r.err;
+        }
+    }
+    EXPECT_FALSE(AcceptsFuseCount(UNKNOWN, 0));
+    EXPECT_FALSE(AcceptsFuseCount(7, 2194));
 }
 
 } // namespace

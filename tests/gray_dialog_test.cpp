@@ -5,7 +5,7 @@
 
 #include <array>
 
-#include "device/globals.h"
+#include "notice/program.h"
 #include "platform/dialog.h"
 #include "platform/engine.h"
 #include "platform/resources.h"

@@ -1,47 +1,120 @@
-// Built once for each of the lowest layers with that layer's include roots (tests/CMakeLists.txt):
-// the build stops when a layer sees the headers of a folder it does not link, which is what
-// keeps the platform free of the system, the board free of the system's view of the lines,
-// and the device table free of everything above it. A table the board shares with the signal
-// layer (the wiring) therefore lives where both may look: the port side, port/.
-#if defined(PROBE_PORT) && __has_include("platform/windef.h")
-#error "the port side sees nothing of the windowing platform"
+// Built once for each folder with the include roots that folder's own code gets
+// (tests/CMakeLists.txt, which defines SEES_X for every folder X the folder declares and
+// MAY_SEE_X for one it may still see for now): the build stops when a folder sees the headers
+// of a folder it does not declare, or misses those of one it does. So the platform stays free
+// of the system, the board of the system's view of the lines, the device table of everything
+// above it, and logic/ can never drive a port: neither the signal layer nor the port side is
+// in its reach. A table two folders share (the wiring, read by the board and the signal layer)
+// therefore lives where both may look: the port side, port/.
+
+#if __has_include("port/wiring.h")
+#if !defined(SEES_PORT) && !defined(MAY_SEE_PORT)
+#error "port/ is in the reach of a folder that does not declare it"
 #endif
-#if !defined(PROBE_PORT) && !__has_include("platform/windef.h")
-#error "every layer above the port side sees the platform"
+#elif defined(SEES_PORT)
+#error "a folder that declares port/ does not see it"
 #endif
-#if !__has_include("port/wiring.h")
-#error "every layer sees the port side"
+
+#if __has_include("platform/windef.h")
+#if !defined(SEES_PLATFORM) && !defined(MAY_SEE_PLATFORM)
+#error "platform/ is in the reach of a folder that does not declare it"
 #endif
+#elif defined(SEES_PLATFORM)
+#error "a folder that declares platform/ does not see it"
+#endif
+
 #if __has_include("platform/qt/qt_program.h")
-#error "only the Qt view and the window program see platform/qt"
+#if !defined(SEES_QTVIEW) && !defined(MAY_SEE_QTVIEW)
+#error "platform/qt/ is in the reach of a folder that does not declare it"
 #endif
-#if __has_include("app/common/startup.h")
-#error "only the programs see app/"
+#elif defined(SEES_QTVIEW)
+#error "a folder that declares platform/qt/ does not see it"
 #endif
-#if __has_include("ui/resources.h")
-#error "a layer below the system's upper folders sees ui/"
+
+#if __has_include("board/chip.h")
+#if !defined(SEES_BOARD) && !defined(MAY_SEE_BOARD)
+#error "board/ is in the reach of a folder that does not declare it"
 #endif
+#elif defined(SEES_BOARD)
+#error "a folder that declares board/ does not see it"
+#endif
+
+#if __has_include("device/device.h")
+#if !defined(SEES_DEVICE) && !defined(MAY_SEE_DEVICE)
+#error "device/ is in the reach of a folder that does not declare it"
+#endif
+#elif defined(SEES_DEVICE)
+#error "a folder that declares device/ does not see it"
+#endif
+
+#if __has_include("notice/message.h")
+#if !defined(SEES_NOTICE) && !defined(MAY_SEE_NOTICE)
+#error "notice/ is in the reach of a folder that does not declare it"
+#endif
+#elif defined(SEES_NOTICE)
+#error "a folder that declares notice/ does not see it"
+#endif
+
 #if __has_include("jedec/jedec_reader.h")
-#error "a layer below the system's upper folders sees jedec/"
+#if !defined(SEES_JEDEC) && !defined(MAY_SEE_JEDEC)
+#error "jedec/ is in the reach of a folder that does not declare it"
 #endif
+#elif defined(SEES_JEDEC)
+#error "a folder that declares jedec/ does not see it"
+#endif
+
 #if __has_include("programmer/signal.h")
-#error "a layer below the system's upper folders sees programmer/"
+#if !defined(SEES_PROGRAMMER) && !defined(MAY_SEE_PROGRAMMER)
+#error "programmer/ is in the reach of a folder that does not declare it"
 #endif
+#elif defined(SEES_PROGRAMMER)
+#error "a folder that declares programmer/ does not see it"
+#endif
+
 #if __has_include("ops/signature.h")
-#error "a layer below the system's upper folders sees ops/"
+#if !defined(SEES_OPS) && !defined(MAY_SEE_OPS)
+#error "ops/ is in the reach of a folder that does not declare it"
+#endif
+#elif defined(SEES_OPS)
+#error "a folder that declares ops/ does not see it"
 #endif
 
-#if (defined(PROBE_PORT) || defined(PROBE_PLATFORM) || defined(PROBE_BOARD)) && \
-    __has_include("device/globals.h")
-#error "the platform and the board see the device table"
+#if __has_include("ui/resources.h")
+#if !defined(SEES_UI) && !defined(MAY_SEE_UI)
+#error "ui/ is in the reach of a folder that does not declare it"
 #endif
-#if defined(PROBE_DEVICE) && !__has_include("device/globals.h")
-#error "the device folder sees its own headers"
+#elif defined(SEES_UI)
+#error "a folder that declares ui/ does not see it"
 #endif
 
-#if defined(PROBE_BOARD) && !__has_include("board/chip.h")
-#error "the board sees its own headers"
+#if __has_include("logic/model.h")
+#if !defined(SEES_LOGIC) && !defined(MAY_SEE_LOGIC)
+#error "logic/ is in the reach of a folder that does not declare it"
 #endif
-#if !defined(PROBE_BOARD) && __has_include("board/chip.h")
-#error "only the board's users see the board"
+#elif defined(SEES_LOGIC)
+#error "a folder that declares logic/ does not see it"
+#endif
+
+#if __has_include("app/common/startup.h")
+#if !defined(SEES_APP_COMMON) && !defined(MAY_SEE_APP_COMMON)
+#error "app/common/ is in the reach of a folder that does not declare it"
+#endif
+#elif defined(SEES_APP_COMMON)
+#error "a folder that declares app/common/ does not see it"
+#endif
+
+#if __has_include("app/cli/options.h")
+#if !defined(SEES_APP_CLI) && !defined(MAY_SEE_APP_CLI)
+#error "app/cli/ is in the reach of a folder that does not declare it"
+#endif
+#elif defined(SEES_APP_CLI)
+#error "a folder that declares app/cli/ does not see it"
+#endif
+
+#if __has_include("vm/host_board.h")
+#if !defined(SEES_VM) && !defined(MAY_SEE_VM)
+#error "vm/ is in the reach of a folder that does not declare it"
+#endif
+#elif defined(SEES_VM)
+#error "a folder that declares vm/ does not see it"
 #endif

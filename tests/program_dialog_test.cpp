@@ -11,6 +11,7 @@
 
 #include "device/device.h"
 #include "device/globals.h"
+#include "notice/program.h"
 #include "platform/dialog.h"
 #include "platform/engine.h"
 #include "programmer/protocol.h"
@@ -75,6 +76,9 @@ TEST_F(ProgramDialogTest, DeviceLineNamesVoltageMakerAndType) {
         {GAL20V8, 0x10, 0x8F, "3.3V National GAL20V8"},
         {GAL16V8, 0xEF, 0x20, "5V ST GAL16V8"},
         {GAL22V10, 0x10, 0x55, "3.3V Unknown GAL22V10"},
+        // A letter of the name an Atmel part spells is no maker code on a GAL.
+        {GAL16V8, 0x00, 0x56, "5V Unknown GAL16V8"},
+        {GAL22V10, 0x00, 0x31, "5V Unknown GAL22V10"},
         {ATF22V10C, 0x10, 0xA1, "  Atmel ATF22V10C"},
         {ATF16V8B, 0x00, 0x20, "  Atmel ATF16V8B"},
     };

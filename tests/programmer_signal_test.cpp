@@ -6,9 +6,9 @@
 #include <chrono>
 #include <functional>
 
-#include "device/globals.h"
-#include "port/clock.h"
+#include "notice/program.h"
 #include "platform/engine.h"
+#include "port/clock.h"
 #include "programmer/signal.h"
 #include "tests/support/engine_support.h"
 #include "tests/support/port_recorder.h"

@@ -9,7 +9,7 @@
 #include <utility>
 #include <vector>
 
-#include "device/globals.h"
+#include "notice/program.h"
 #include "platform/engine.h"
 #include "platform/win.h"
 #include "tests/support/engine_support.h"

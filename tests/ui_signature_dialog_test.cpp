@@ -117,6 +117,8 @@ TEST_F(SignatureEditor, SummaryLineNamesVoltageMakerDeviceAndParameters) {
         // The maker byte alone makes it Atmel, and drops the voltage.
         {GAL16V8, 0x12, 0x56, "  Atmel GAL16V8 VPP=16.50V Prog=10ms Erase=100ms"},
         {ATF16V8B, 0x00, 0x33, "  Atmel ATF16V8B VPP=12.00V Prog=10ms Erase=100ms"},
+        // '1' of the name the ATF22V10B and ATF22V10C spell.
+        {ATF22V10C, 0x43, 0x31, "  Atmel ATF22V10C VPP=12.00V Prog=10ms Erase=100ms"},
         // An unlisted maker replaces the voltage text too.
         {GAL16V8, 0x12, 0x42, " Unknown GAL16V8 VPP=16.50V Prog=10ms Erase=100ms"},
     };

@@ -5,7 +5,7 @@
 #include <array>
 #include <cstdlib>
 
-#include "device/globals.h"
+#include "notice/program.h"
 #include "platform/win.h"
 #include "ui/dialogs.h"
 #include "ui/project.h"

@@ -10,9 +10,10 @@
 
 #include "device/device.h"
 #include "device/globals.h"
-#include "device/message.h"
 #include "jedec/jedec_reader.h"
 #include "jedec/jedec_writer.h"
+#include "notice/message.h"
+#include "notice/program.h"
 #include "ops/erase.h"
 #include "ops/fusearray.h"
 #include "ops/signature.h"

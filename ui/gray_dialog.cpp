@@ -1,7 +1,7 @@
 // The handler every dialog procedure falls back on: the light-gray look with transparent
 // static texts, the program icon of a minimised window, and Cancel ending a dialog. A dialog
 // that wants command 2 for itself must take it before passing messages on.
-#include "device/globals.h"
+#include "notice/program.h"
 #include "platform/dialog.h"
 #include "platform/windef.h"
 #include "ui/dialogs.h"

@@ -9,6 +9,7 @@
 #include <cstdlib>
 
 #include "device/globals.h"
+#include "notice/program.h"
 #include "platform/win.h"
 #include "programmer/signal.h"
 

@@ -7,8 +7,9 @@
 
 #include "device/device.h"
 #include "device/globals.h"
-#include "device/message.h"
 #include "jedec/jedec_file.h"
+#include "notice/message.h"
+#include "notice/program.h"
 #include "platform/win.h"
 #include "programmer/protocol.h"
 #include "programmer/signal.h"

@@ -7,7 +7,8 @@
 
 #include "device/device.h"
 #include "device/globals.h"
-#include "device/message.h"
+#include "device/maker.h"
+#include "notice/message.h"
 #include "platform/win.h"
 #include "programmer/protocol.h"
 #include "ui/dialogs.h"
@@ -38,28 +39,20 @@ constexpr int kEraseCount = 6; // erase widths offered: 12, 25, 50, 100, 200, 40
 
 char buffer[128]; // work buffer for the texts
 
-const char* MakerName(unsigned char maker) {
-    switch (maker) {
-    case 0x20:
-        return " ST ";
-    case 0x8F:
-        return " National ";
-    case 0xA1:
-        return " Lattice ";
-    default:
-        return " Unknown ";
-    }
-}
-
 void ShowDeviceLine(HWND wnd) {
-    // The Atmel parts keep no supply voltage or maker in their signature.
-    if (IsATF(gal)) {
-        std::strcpy(buffer, "  Atmel ");
+    const GALINFO& info = galinfo[gal];
+    // The Atmel parts keep no supply voltage or maker in their signature: the type names the
+    // maker. On a GAL a letter of a spelled name is no maker code.
+    if (info.maker != kMakerInPES) {
+        std::strcpy(buffer, "  ");
+        std::strcat(buffer, makers[info.maker].shortname);
     } else {
-        std::strcpy(buffer, (pes[1] & 0x10) ? "3.3V" : "5V");
-        std::strcat(buffer, MakerName(pes[3]));
+        const MAKER* maker = MakerOfCode(pes[3]);
+        std::strcpy(buffer, (pes[1] & 0x10) ? "3.3V " : "5V ");
+        std::strcat(buffer, maker && maker->coded ? maker->shortname : "Unknown");
     }
-    std::strcat(buffer, galinfo[gal].name);
+    std::strcat(buffer, " ");
+    std::strcat(buffer, info.name);
     SetDlgItemText(wnd, kProgramDeviceLine, buffer);
 }
 

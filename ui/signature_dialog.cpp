@@ -9,13 +9,13 @@
 
 #include "device/device.h"
 #include "device/globals.h"
+#include "device/maker.h"
 #include "ops/signature.h"
 #include "platform/win.h"
 #include "ui/dialogs.h"
 #include "ui/resources.h"
 
 namespace {
-
 
 constexpr DWORD kLabel = SS_CENTER | WS_VISIBLE;
 constexpr DWORD kField =
@@ -69,28 +69,13 @@ bool IsBlank(char c) {
 // Builds the summary line of the current pes into `out`: supply voltage, maker, device,
 // then the parameters ParsePES derives. The maker byte alone decides the Atmel text.
 void Summarise(char* out) {
-    out[0] = '\0';
-    if (pes[3] == 0x56 || pes[3] == 0x33)
-        std::strcpy(out, "  ");
-    else
-        std::strcpy(out, (pes[1] & 0x10) ? "3.3V" : "5V");
-    switch (pes[3]) {
-    case 0x20:
-        std::strcat(out, " ST Microsystems ");
-        break;
-    case 0x33:
-    case 0x56:
-        std::strcat(out, "Atmel ");
-        break;
-    case 0x8F:
-        std::strcat(out, " National ");
-        break;
-    case 0xA1:
-        std::strcat(out, " Lattice ");
-        break;
-    default:
-        std::strcpy(out, " Unknown ");
-        break; // the voltage goes with it
+    const MAKER* maker = MakerOfCode(pes[3]);
+    if (!maker) {
+        std::strcpy(out, " Unknown "); // the voltage goes with it
+    } else {
+        std::strcpy(out, !maker->coded ? "  " : (pes[1] & 0x10) ? "3.3V " : "5V ");
+        std::strcat(out, maker->name);
+        std::strcat(out, " ");
     }
     std::strcat(out, galinfo[gal].name);
     ParsePES();

@@ -12,6 +12,7 @@
 #include "app/cli/terminal.h"
 #include "device/device.h"
 #include "device/globals.h"
+#include "notice/program.h"
 #include "platform/commdlg.h"
 #include "platform/engine.h"
 #include "platform/windef.h"

@@ -13,10 +13,11 @@
 
 #include "device/device.h"
 #include "device/globals.h"
+#include "notice/program.h"
 #include "platform/localtime.h"
-#include "port/ports.h"
 #include "platform/qt/qt_view.h"
 #include "platform/win.h"
+#include "port/ports.h"
 #include "tests/support/board_support.h"
 #include "tests/support/program_start.h"
 #include "ui/dialogs.h"

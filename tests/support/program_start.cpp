@@ -8,6 +8,7 @@
 
 #include "device/device.h"
 #include "device/globals.h"
+#include "notice/program.h"
 #include "platform/engine.h"
 #include "platform/localtime.h"
 

@@ -2,7 +2,7 @@
 // the list; only the main window's dialog procedure reacts to the list.
 #include "tests/support/stand_in_window.h"
 
-#include "device/globals.h"
+#include "notice/program.h"
 #include "platform/dialog.h"
 #include "platform/resources.h"
 

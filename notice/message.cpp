@@ -3,8 +3,8 @@
 // assumes; the texts the system formats are far shorter, so it is never outgrown.
 #include <cstdarg>
 
-#include "device/globals.h"
-#include "device/message.h"
+#include "notice/message.h"
+#include "notice/program.h"
 #include "platform/format.h"
 #include "platform/messagebox.h"
 

@@ -1,7 +1,7 @@
 // The hourglass that shows while a device operation has the board powered. Turning it off
 // restores what the pointer would show where it stands, since nothing repaints the cursor
 // until the mouse moves.
-#include "device/message.h"
+#include "notice/message.h"
 #include "platform/dialog.h"
 
 void WaitCursor(int on) {
