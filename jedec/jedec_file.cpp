@@ -8,13 +8,14 @@
 
 #include "device/device.h"
 #include "device/globals.h"
+#include "device/main_controls.h"
 #include "device/message.h"
+#include "device/question.h"
 #include "jedec/jedec_reader.h"
 #include "platform/commdlg.h"
 #include "platform/dialog.h"
 #include "platform/files.h"
 #include "platform/format.h"
-#include "ui/resources.h"
 
 namespace {
 
@@ -118,8 +119,7 @@ int SaveJEDEC(HWND wnd) {
 
 int AskSaveBeforeExit(HWND wnd) {
     if (!SendDlgItemMessage(wnd, kEditor, EM_GETMODIFY, 0, 0)) return 1;
-    switch (
-        Message(wnd, "JEDEC fuse map changed, save ?", nullptr, MB_ICONQUESTION | MB_YESNOCANCEL)) {
+    switch (Ask(wnd, Question::SaveChanges)) {
     case IDNO:
         return 1;
     case IDYES:

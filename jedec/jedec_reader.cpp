@@ -9,9 +9,10 @@
 
 #include "device/device.h"
 #include "device/globals.h"
+#include "device/main_controls.h"
 #include "device/message.h"
+#include "device/question.h"
 #include "platform/dialog.h"
-#include "ui/resources.h"
 
 namespace {
 
@@ -203,8 +204,8 @@ int ParseFuseMap(HWND wnd, const char* ptr) {
     if (lastfuse == 0 && pins == 0) return n;
     if (checksum != 0) {
         const uint16_t calculated = CheckSum(lastfuse);
-        if (calculated != checksum && Message(wnd, "Checksum given %04X calculated %04X", nullptr,
-                                              MB_OKCANCEL, checksum, calculated) == IDCANCEL)
+        if (calculated != checksum &&
+            Ask(wnd, Question::Checksum, checksum, calculated) == IDCANCEL)
             return checksumpos;
     }
     return n;

@@ -16,6 +16,7 @@
 #include "programmer/signal.h"
 #include "tests/support/engine_support.h"
 #include "tests/support/port_recorder.h"
+#include "ui/dialogs.h"
 #include "ui/resources.h"
 
 namespace {
@@ -25,7 +26,9 @@ class ProtocolTest : public EngineTest {
     void SetUp() override {
         EngineTest::SetUp();
         clockctl::UseVirtualClock();
+        // Power-up asks through the hook the window installs: here the window's own dialog.
         RegisterDialogTemplate(&kProgramTemplate);
+        confirmparameters = ConfirmParameters;
         lpt = 0;
         lptport[0] = 0x378;
         lptport[1] = lptport[2] = 0;

@@ -133,6 +133,10 @@ const DialogTemplate kProgramTemplate{
     "MS Sans Serif", 8, 0, kProgramControls};
 // clang-format on
 
+int ConfirmParameters(HWND wnd, int mode) {
+    return DialogBoxParam(hInstance, kProgramDialog, wnd, ASSUREDLGPROC, mode);
+}
+
 int16_t ASSUREDLGPROC(HWND wnd, UINT msg, WPARAM wParam, LPARAM lParam) {
     if (msg == WM_INITDIALOG) {
         InitDialog(wnd, lParam);
