@@ -47,7 +47,7 @@ int main(int argc, char** argv) {
         return 2;
     }
     if (options.help) {
-        std::fputs(cli::kUsage, stdout);
+        std::fputs(cli::UsageText().c_str(), stdout);
         return 0;
     }
     if (options.version) {
@@ -55,7 +55,7 @@ int main(int argc, char** argv) {
         return 0;
     }
     // check, show and test only read files: they touch no port at all.
-    options.start.noPorts = cli::TouchesNoPort(options.command);
+    options.start.noPorts = !options.info->touchesPort;
     cli::UsePrivateProfile(options.start.virtualType.empty());
     startup::SetInterruptCleanup(OnInterrupted);
     if (!startup::Start(options.start, &error)) {

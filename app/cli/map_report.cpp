@@ -33,11 +33,12 @@ bool LooksSecured(int type, const char* map) {
     return galinfo[type].fuses > 0;
 }
 
-std::vector<std::string> DifferenceReport(int type, const char* file, const char* chip, int limit) {
+std::vector<std::string> DifferenceReport(int type, const int16_t* differing, int differences,
+                                          const char* file, const char* chip, int limit) {
     std::vector<std::string> lines;
     int count[3] = {0, 0, 0}, total = 0;
-    for (int f = 0; f < galinfo[type].fuses; ++f) {
-        if ((file[f] != 0) == (chip[f] != 0)) continue;
+    for (int k = 0; k < differences; ++k) {
+        const int f = differing[k];
         const FusePlace place = PlaceOfFuse(type, f);
         ++count[RegionIndex(place.region)];
         if (++total <= limit)

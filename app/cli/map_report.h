@@ -3,6 +3,7 @@
 // such instead of as thousands of differences.
 #pragma once
 
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -12,10 +13,11 @@ namespace cli {
 // set (a map with every fuse programmed would be of no use on a chip).
 bool LooksSecured(int type, const char* map);
 
-// The lines that list the differing fuses, at most `limit` of them and then "... and N
-// more", and a last line with the count per region.
-std::vector<std::string> DifferenceReport(int type, const char* file, const char* chip,
-                                          int limit = 32);
+// The lines that list the `count` differing fuses a failed verify found (`differing`, fuse
+// numbers lowest first), at most `limit` of them and then "... and N more", and a last line
+// with the count per region.
+std::vector<std::string> DifferenceReport(int type, const int16_t* differing, int count,
+                                          const char* file, const char* chip, int limit = 32);
 
 // The number of programmed fuses (0 where a blank chip reads 1) per region, "" when none:
 // "array 12, UES 0, configuration 3".
