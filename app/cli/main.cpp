@@ -36,6 +36,7 @@ void OnInterrupted(int signal) {
 } // namespace
 
 int main(int argc, char** argv) {
+    startup::OpenMissingStandardDescriptors();
     // A closed pipe is a failed write like any other: the command powers the board down and
     // ends with status 1 instead of dying of SIGPIPE.
     std::signal(SIGPIPE, SIG_IGN);
