@@ -129,11 +129,15 @@ TEST_F(ProtocolTest, UnconfirmedParametersDriveNothing) {
         {"Cancel", [](HWND dlg) { engine::UserClick(dlg, IDCANCEL); }},
         {"close box", [](HWND dlg) { engine::UserClose(dlg); }},
         {"no dialog", nullptr},
+        {"no hook", [](HWND dlg) { engine::UserClick(dlg, IDOK); }},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         engine::Reset();
         RegisterDialogTemplate(&kProgramTemplate);
+        // Without the window's hook power-up has nobody to confirm the pulse: it drives nothing
+        // even where the dialog would have said OK.
+        confirmparameters = std::string(c.name) == "no hook" ? nullptr : ConfirmParameters;
         if (c.answer)
             engine::SetDialogResponder(kProgramDialog, c.answer);
         else
@@ -146,6 +150,7 @@ TEST_F(ProtocolTest, UnconfirmedParametersDriveNothing) {
         EXPECT_EQ(progtime, 10);
         EXPECT_EQ(erasetime, 100);
     }
+    confirmparameters = ConfirmParameters;
 }
 
 TEST_F(ProtocolTest, SendAddressByDeviceType) {
