@@ -6,8 +6,10 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <ctime>
 
 #include "board/fuse_cells.h"
+#include "platform/replace_file.h"
 #include "port/clock.h"
 #include "port/wiring.h"
 
@@ -443,7 +445,12 @@ bool EmulatedBoard::SaveChipFile(const std::string& path, std::string* error) co
 
 bool EmulatedBoard::UseChipFile(const std::string& path, std::string* error) {
     Chip chip;
+    const long long taken = static_cast<long long>(std::time(nullptr));
     if (!lock_.Take(path, chip_, &chip, error)) return false;
+    // A run killed while it replaced the chip file left its temporary beside it. Every run
+    // holds this lock while it writes the file, so no temporary made before it was taken
+    // belongs to a live run.
+    RemoveStaleReplacements(path, taken);
     chip_ = std::move(chip);
     chipFile_ = path;
     unsaved_ = false;

@@ -10,15 +10,16 @@
 #include "device/device.h"
 #include "device/globals.h"
 #include "jedec/jedec_fields.h"
+#include "notice/main_controls.h"
+#include "notice/message.h"
+#include "notice/question.h"
 #include "jedec/jedec_reader.h"
 #include "jedec/map_reader.h"
-#include "notice/message.h"
 #include "notice/program.h"
 #include "platform/commdlg.h"
 #include "platform/dialog.h"
 #include "platform/files.h"
 #include "platform/format.h"
-#include "ui/resources.h"
 
 namespace {
 
@@ -188,8 +189,7 @@ int SaveJEDEC(HWND wnd) {
 
 int AskSaveBeforeExit(HWND wnd) {
     if (!SendDlgItemMessage(wnd, kEditor, EM_GETMODIFY, 0, 0)) return 1;
-    switch (
-        Message(wnd, "JEDEC fuse map changed, save ?", nullptr, MB_ICONQUESTION | MB_YESNOCANCEL)) {
+    switch (Ask(wnd, Question::SaveChanges)) {
     case IDNO:
         return 1;
     case IDYES:

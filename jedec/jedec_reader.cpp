@@ -11,8 +11,9 @@
 #include "device/globals.h"
 #include "jedec/jedec_fields.h"
 #include "notice/message.h"
+#include "notice/main_controls.h"
+#include "notice/question.h"
 #include "platform/dialog.h"
-#include "ui/resources.h"
 
 namespace {
 
@@ -203,8 +204,7 @@ FuseMapScan ScanFuseMap(const char* ptr) {
 }
 
 int AskChecksum(HWND wnd, uint16_t given, uint16_t calculated) {
-    return Message(wnd, "Checksum given %04X calculated %04X", nullptr, MB_OKCANCEL, given,
-                   calculated);
+    return Ask(wnd, Question::Checksum, given, calculated);
 }
 
 int ParseFuseMap(HWND wnd, const char* ptr) {

@@ -14,7 +14,8 @@
 #include "jedec/jedec_fields.h"
 #include "jedec/jedec_reader.h"
 #include "platform/dialog.h"
-#include "ui/resources.h"
+#include "notice/main_controls.h"
+#include "notice/question.h"
 
 MapReport mapreport;
 

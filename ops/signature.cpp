@@ -10,9 +10,9 @@
 #include "notice/message.h"
 #include "notice/program.h"
 #include "platform/dialog.h"
+#include "notice/question.h"
 #include "programmer/protocol.h"
 #include "programmer/signal.h"
-#include "ui/resources.h"
 
 namespace {
 
@@ -42,6 +42,8 @@ void SendByte(unsigned char byte) {
 }
 
 } // namespace
+
+SELECTTYPEPROC selecttype;
 
 void GetPES(unsigned char* buffer) {
     const GALINFO& info = galinfo[gal];
@@ -90,23 +92,14 @@ int TestProperGAL(HWND wnd) {
     if (portfailed) return 0;
     GALTYPE type = IdentifyDevice();
     if (type == UNKNOWN) {
-        if (Message(wnd, "Unknown or illegal PES, continue?", nullptr,
-                    MB_ICONQUESTION | MB_YESNO) != IDYES) {
-            return 0;
-        }
+        if (Ask(wnd, Question::UnknownSignature) != IDYES) return 0;
     } else if (type != gal) {
-        int answer = Message(wnd,
-                             "PES indicates a different GAL type than selected. Change to "
-                             "detected GAL type?",
-                             nullptr, MB_ICONQUESTION | MB_YESNOCANCEL);
+        const int answer = Ask(wnd, Question::ChangeType);
         // Anything but Yes or No (Cancel, or a box that could not be shown) stops the command.
         if (answer != IDYES && answer != IDNO) return 0;
         if (answer == IDYES) {
             gal = type;
-            // The main window takes the type from its list as after a person's choice, so
-            // that everything it derives from the selection follows.
-            SendDlgItemMessage(mainwindow, kTypeList, CB_SETCURSEL, gal - 1, 0);
-            SendMessage(mainwindow, WM_COMMAND, kTypeList, MAKELONG(0, CBN_SELCHANGE));
+            if (selecttype != nullptr) selecttype(type);
         }
     }
     ParsePES();

@@ -2,7 +2,14 @@
 // parameters.
 #pragma once
 
+#include "device/device.h"
 #include "platform/windef.h"
+
+// Takes a detected type as the selected one. The window installs its own (ui/main_window.cpp),
+// which selects the type in its list so that everything it derives from the selection
+// follows; without one only `gal` changes.
+using SELECTTYPEPROC = void (*)(GALTYPE type);
+extern SELECTTYPEPROC selecttype;
 
 void GetPES(unsigned char* pes);
 void ReadPES(HWND wnd, unsigned char* pes);

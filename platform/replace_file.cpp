@@ -3,10 +3,13 @@
 // random characters, so two runs never share one and a listing hides it.
 #include "platform/replace_file.h"
 
+#include <dirent.h>
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cctype>
 #include <cerrno>
 #include <climits>
 #include <cstdio>
@@ -98,6 +101,13 @@ bool FollowLinks(std::string path, std::string* resolved, std::string* error) {
     return false;
 }
 
+// The temporary's name beside `target` without its six random characters: the name is cut so
+// that the dot and the six characters fit within a name's limit.
+std::string TemporaryPrefix(const std::string& target) {
+    const std::string dir = DirectoryOf(target);
+    return (dir == "/" ? "" : dir) + "/." + NameOf(target).substr(0, 200) + ".";
+}
+
 int BeginReplace(const std::string& path, std::string* error) {
     std::string target;
     if (path.empty()) {
@@ -138,9 +148,8 @@ int BeginReplace(const std::string& path, std::string* error) {
         umask(mask);
         mode = 0666 & ~mask;
     }
-    // The name is cut so that the dot and the six characters fit within a name's limit.
     const std::string dir = DirectoryOf(target);
-    r.temporary = (dir == "/" ? "" : dir) + "/." + NameOf(target).substr(0, 200) + ".XXXXXX";
+    r.temporary = TemporaryPrefix(target) + "XXXXXX";
     const int fd = mkostemp(r.temporary.data(), O_CLOEXEC);
     if (fd < 0) {
         *error = "cannot create a file in " + dir + ": " + Reason();
@@ -230,4 +239,37 @@ bool ReplaceFile(const std::string& path, std::string_view bytes, std::string* e
     if (fd < 0) return false;
     WriteReplacement(fd, bytes.data(), bytes.size());
     return FinishReplace(fd, error);
+}
+
+int RemoveStaleReplacements(const std::string& path, long long before) {
+    std::string target, error;
+    if (!FollowLinks(path, &target, &error)) return 0;
+    const std::string prefix = TemporaryPrefix(target);
+    const std::string dir = DirectoryOf(target);
+    const std::string namePrefix = prefix.substr(prefix.find_last_of('/') + 1);
+    DIR* listing = opendir(dir.c_str());
+    if (!listing) return 0;
+    int removed = 0;
+    while (const dirent* entry = readdir(listing)) {
+        const std::string name = entry->d_name;
+        // mkostemp's six characters are letters and digits.
+        if (name.size() != namePrefix.size() + 6 || name.compare(0, namePrefix.size(), namePrefix))
+            continue;
+        bool ours = true;
+        for (size_t i = namePrefix.size(); i < name.size(); ++i)
+            ours = ours && std::isalnum(static_cast<unsigned char>(name[i]));
+        if (!ours) continue;
+        const std::string full = (dir == "/" ? "" : dir) + "/" + name;
+        const int fd = open(full.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+        if (fd < 0) continue;
+        struct stat st;
+        // A replacer that locks its temporary (the chip file's does) and still lives keeps it.
+        if (fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_uid == geteuid() &&
+            static_cast<long long>(st.st_mtime) < before && flock(fd, LOCK_EX | LOCK_NB) == 0 &&
+            unlink(full.c_str()) == 0)
+            ++removed;
+        close(fd);
+    }
+    closedir(listing);
+    return removed;
 }

@@ -39,5 +39,12 @@ bool IsReplacement(int fd);
 // Abandons every replacement still open (a program on its way out, a test's reset).
 void AbandonAllReplacements();
 
+// Removes the temporary files that replacements of `path` left behind when their program was
+// killed before the rename: only this replacer's own names (".NAME.XXXXXX" beside the file),
+// regular files of this user, older than `before`, that no one holds locked. Call it only
+// while holding a lock that every replacer of `path` holds, so that none of them is live.
+// Returns how many were removed.
+int RemoveStaleReplacements(const std::string& path, long long before);
+
 // The whole job in one call.
 bool ReplaceFile(const std::string& path, std::string_view bytes, std::string* error);

@@ -9,8 +9,6 @@
 #include "notice/program.h"
 #include "platform/dialog.h"
 #include "programmer/signal.h"
-#include "ui/dialogs.h"
-#include "ui/resources.h"
 
 const char* const caption[10] = {
     "Read GAL",  "",          "Read PES",      "",          "Write GAL",
@@ -18,12 +16,13 @@ const char* const caption[10] = {
 };
 
 int writeorerase;
+CONFIRMPROC confirmparameters;
 
 int TurnOn(HWND wnd, int mode) {
     if (mode >= kModeWriteGAL && mode <= kLastPowerMode) {
         // Every mode that raises VPP first has the user confirm the pulse width; anything but
         // a confirmed dialog (Cancel, or a dialog that could not be shown) drives nothing.
-        if (DialogBoxParam(hInstance, kProgramDialog, wnd, ASSUREDLGPROC, mode) != 1) return 0;
+        if (confirmparameters == nullptr || confirmparameters(wnd, mode) != 1) return 0;
         writeorerase = 1;
     } else {
         writeorerase = 0;

@@ -18,6 +18,12 @@ constexpr int kLastPowerMode = 9;
 extern const char* const caption[10]; // operation captions, indexed by mode
 extern int writeorerase;
 
+// What power-up asks before a mode that raises VPP: the window's parameter dialog, which the
+// window installs (ui/program_dialog.cpp). 1 confirms the pulse; anything else, or no hook
+// at all, drives nothing.
+using CONFIRMPROC = int (*)(HWND wnd, int mode);
+extern CONFIRMPROC confirmparameters;
+
 int TurnOn(HWND wnd, int mode);
 void TurnOff();
 int ReceiveBit();

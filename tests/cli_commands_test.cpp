@@ -85,12 +85,58 @@ TEST_P(CliWriteTest, WriteVerifiesThenSetsTheSecurityFuseAndTheSecuredChipIsRefu
     EXPECT_TRUE(Contains(r.err, secured)) << r.err;
 }
 
+// A chip of another family in the socket reads as no signature with the selected type's
+// addressing. --yes does not go on past it: write, erase, erase-all and security stop before
+// VPP is ever raised, and the chip stays exactly as it was.
+TEST_F(CliTest, AnUnknownSignatureStopsEveryCommandThatProgramsEvenWithYes) {
+    struct Case {
+        const char *chip, *type, *map;
+    };
+    for (const Case& c : {Case{"GAL22V10", "GAL16V8", "gal16v8-simple-gates.jed"},
+                          Case{"ATF22V10C", "GAL22V10", "gal22v10-decoder-vectors-crlf.jed"},
+                          Case{"GAL16V8", "GAL22V10", "gal22v10-decoder-vectors-crlf.jed"}}) {
+        const std::vector<std::string> socket = {"--virtual", c.chip, "--chip", Chip()};
+        std::filesystem::remove(Chip());
+        ASSERT_EQ(Cli(socket, {"detect"}).status, 0);
+        const std::string before = ReadFileBytes(Chip());
+        for (const std::vector<std::string>& command :
+             {std::vector<std::string>{"write", kOwn + c.map}, {"erase"}, {"erase-all"},
+              {"security"}}) {
+            SCOPED_TRACE(std::string(c.chip) + " as " + c.type + ": " + command[0]);
+            std::vector<std::string> args{"--type", c.type, "--yes", "--trace", File("trace.txt")};
+            args.insert(args.end(), command.begin(), command.end());
+            const Result r = Cli(socket, args);
+            EXPECT_EQ(r.status, 1);
+            EXPECT_TRUE(Contains(r.err, "Unknown or illegal PES, continue? [y]es/[n]o n  (--yes "
+                                        "does not answer this question)"))
+                << r.err;
+            EXPECT_TRUE(Contains(r.err, "give --unknown-signature to go on")) << r.err;
+            EXPECT_FALSE(Contains(r.err, "done")) << r.err;
+            EXPECT_FALSE(EverProgrammingPowered(ParseTrace(ReadFileBytes(File("trace.txt")))));
+            EXPECT_EQ(ReadFileBytes(Chip()), before);
+        }
+    }
+    // Told to go on, an erase reaches the pins with the wrong family's rows; the chip does not
+    // take it, and nothing says it was done.
+    std::filesystem::remove(Chip());
+    const std::vector<std::string> board = {"--virtual", "GAL22V10", "--chip",
+                                            Chip(),      "--type",    "GAL16V8"};
+    const Result r = Cli(board, {"--yes", "--unknown-signature", "erase"});
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_TRUE(Contains(r.err, "[y]es/[n]o y  (--unknown-signature)")) << r.err;
+    EXPECT_TRUE(Contains(r.err, "Erase GAL: sent (Erase-Pulse 100 ms) to a chip whose signature "
+                                "names no type: nothing shows whether it took it"))
+        << r.err;
+    EXPECT_FALSE(Contains(r.err, "done")) << r.err;
+}
+
 // An ATF22V10C written and read with the GAL22V10's addressing gives no signature and only
 // zeros: that is not told as a secured chip, which the user would erase.
 TEST_F(CliTest, ZerosAfterAnUnknownSignatureAreNotCalledASecuredChip) {
     const std::vector<std::string> board = {"--virtual", "ATF22V10C", "--chip",
                                             Chip(),      "--type",    "GAL22V10"};
-    const Result r = Cli(board, {"--yes", "write", kOwn + "gal22v10-decoder-vectors-crlf.jed"});
+    const Result r = Cli(board, {"--yes", "--unknown-signature", "write",
+                                 kOwn + "gal22v10-decoder-vectors-crlf.jed"});
     EXPECT_EQ(r.status, 1);
     EXPECT_FALSE(Contains(r.err, "the chip is secured")) << r.err;
     EXPECT_TRUE(Contains(r.err, "the chip may be of another type (try detect) or secured"))
@@ -107,11 +153,19 @@ INSTANTIATE_TEST_SUITE_P(
                       FamilyCase{"ATF22V10C", "atf22v10c-counter-registered.jed"}),
     [](const auto& info) { return std::string(info.param.type); });
 
-// --no-verify is the window's button: the security question comes inside Write GAL.
+// --no-verify is the window's button: the security question comes inside Write GAL. A map
+// that sets the fuse is then programmed with no verify before the fuse hides it, so that takes
+// an option of its own.
 TEST_F(CliTest, WriteWithoutVerifyAsksAboutTheSecurityFuseRightAfterWriting) {
     const std::string jed = File("secured.jed");
     WriteFileBytes(jed, WithSecurityFuse(ReadFileBytes(kOwn + "gal16v8-simple-gates.jed")));
-    const Result r = Cli(Board("GAL16V8"), {"--yes", "--no-verify", "write", jed});
+    Result r = Cli(Board("GAL16V8"), {"--yes", "--no-verify", "write", jed});
+    EXPECT_EQ(r.status, 2) << r.err;
+    EXPECT_TRUE(Contains(r.err, "give --security-without-verify too")) << r.err;
+    EXPECT_FALSE(Contains(r.err, "Write GAL: done")) << r.err;
+    EXPECT_FALSE(Contains(ReadFileBytes(Chip()), "\nsecurity 1\n"));
+
+    r = Cli(Board("GAL16V8"), {"--yes", "--no-verify", "--security-without-verify", "write", jed});
     EXPECT_EQ(r.status, 0) << r.err;
     EXPECT_TRUE(InOrder(r.err, {"Programming the security fuse", "Write GAL: done"})) << r.err;
     EXPECT_FALSE(Contains(r.err, "Verify")) << r.err;
@@ -466,7 +520,7 @@ TEST_F(CliTest, TestRunsAFilesVectorsAgainstTheMapReadBackFromAChip) {
 
     // An erased chip no longer does what the vectors say.
     ASSERT_EQ(Cli(board, {"--yes", "-q", "erase"}).status, 0);
-    ASSERT_EQ(Cli(board, {"-q", "read", back}).status, 0);
+    ASSERT_EQ(Cli(board, {"-q", "--yes", "read", back}).status, 0);
     r = Cli({"test", design, "--map", back});
     EXPECT_EQ(r.status, 1);
     EXPECT_TRUE(Contains(r.out, "expected")) << r.out;

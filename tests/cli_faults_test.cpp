@@ -258,7 +258,7 @@ TEST_F(CliFaultsTest, SavingHonoursReadOnlyFilesLinksAndModes) {
             fs::remove(box.File(name));
         const std::string target = c.make();
         const CliRun r =
-            box.Run(CliCall{{"--virtual", "GAL16V8", "--type", "GAL16V8", "read", target},
+            box.Run(CliCall{{"--virtual", "GAL16V8", "--type", "GAL16V8", "--yes", "read", target},
                             {},
                             -1,
                             "/dev/null",

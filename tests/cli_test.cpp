@@ -4,6 +4,7 @@
 // program left the user's profile untouched and its temporary directory empty.
 #include <fcntl.h>
 #include <signal.h>
+#include <sys/time.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -484,6 +485,100 @@ TEST_F(CliTest, APulseOrSignatureTheDialogDoesNotOfferIsAUsageErrorAndTouchesNot
     }
 
     EXPECT_EQ(ReadFileBytes(Chip()), before);
+}
+
+// The edges of the command line, each a run that must stop (or go on) with one message and
+// leave the chip, the files of the command and the working directory as they were.
+TEST_F(CliTest, EdgesOfTheCommandLineStopWithOneMessageAndTouchNothing) {
+    const auto board = Board("GAL16V8");
+    const std::string jed = kOwn + "gal16v8-simple-gates.jed";
+    ASSERT_EQ(Cli(board, {"read-pes"}).status, 0); // creates the blank chip file
+    std::string bad = ReadFileBytes(jed);
+    bad.replace(bad.find("*C265d"), 6, "*C265E");
+    WriteFileBytes(File("bad.jed"), bad);
+    const std::string out = File("out.jed");
+    const std::string erasePulses =
+        ": not offered by Erase GAL; Erase-Pulse offers 12 25 50 100 200 400 (ms)";
+    struct Case {
+        const char* name;
+        std::vector<std::string> args;
+        int status;
+        std::string says, saysNot;
+    };
+    const Case cases[] = {
+        // Every width not offered, a number or not, gets the widths that are.
+        {"pulse 0", {"--yes", "--pulse", "0", "erase"}, 2, "--pulse 0" + erasePulses, "give"},
+        {"pulse 65536", {"--yes", "--pulse", "65536", "erase"}, 2, "--pulse 65536" + erasePulses,
+         "give"},
+        {"pulse 999999", {"--yes", "--pulse", "999999", "erase"}, 2,
+         "--pulse 999999" + erasePulses, "give"},
+        {"pulse ms", {"--yes", "--pulse", "10ms", "erase"}, 2, "--pulse 10ms" + erasePulses,
+         "give"},
+        {"pulse without a dialog", {"--pulse", "10", "read-pes"}, 2,
+         "--pulse belongs to write, erase, erase-all, security, write-pes, not to read-pes", ""},
+        // "-" is no file for the recorders nor for the chip.
+        {"trace -", {"--trace", "-", "read-pes"}, 2, "--trace -: give a file name", ""},
+        {"vcd -", {"--vcd", "-", "read-pes"}, 2, "--vcd -: give a file name", ""},
+        {"chip -", {"--virtual", "GAL16V8", "--chip", "-", "--type", "GAL16V8", "read-pes"}, 2,
+         "--chip -: give a file name", ""},
+        // Without a terminal a question names the options that answer it.
+        {"checksum without a terminal", {"--type", "GAL16V8", "check", File("bad.jed")}, 1,
+         "no terminal to answer this question; give --accept-checksum or --no",
+         "give --yes or --no"},
+        // A file that exists is replaced only by --yes (or at the terminal).
+        {"read over a file, --no", {"--no", "read", out}, 1,
+         "already exists. Do you want to replace it? [y]es/[n]o n  (--no)", "Save JEDEC"},
+        {"read over a file, no terminal", {"read", out}, 1,
+         "no terminal to answer this question; give --yes or --no", "Save JEDEC"},
+    };
+    const std::string chip = ReadFileBytes(Chip());
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        WriteFileBytes(out, "mine");
+        const bool onBoard = c.args[0] != "--virtual" && c.args[0] != "--type";
+        const Result r = onBoard ? Cli(board, c.args) : Cli(c.args);
+        EXPECT_EQ(r.status, c.status) << r.err;
+        EXPECT_TRUE(Contains(r.err, c.says)) << r.err;
+        if (!c.saysNot.empty()) {
+            EXPECT_FALSE(Contains(r.err, c.saysNot)) << r.err;
+        }
+        EXPECT_EQ(ReadFileBytes(out), "mine");
+        EXPECT_FALSE(std::filesystem::exists(File("-")));
+        EXPECT_EQ(ReadFileBytes(Chip()), chip);
+    }
+    // --yes replaces it.
+    const Result r = Cli(board, {"--yes", "read", out});
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_TRUE(Contains(ReadFileBytes(out), "*QF2194*"));
+}
+
+// Started with standard input, output and error closed, the program opens /dev/null on them:
+// the chip file it opens later never takes its messages.
+TEST_F(CliTest, ClosedStandardDescriptorsDoNotCarryMessagesIntoTheChipFile) {
+    const auto board = Board("GAL16V8");
+    const std::string jed = kOwn + "gal16v8-simple-gates.jed";
+    SetLauncher({"sh", "-c", "exec \"$0\" \"$@\" <&- >&- 2>&-"});
+    EXPECT_EQ(Cli(board, {"--yes", "-v", "write", jed}).status, 0);
+    SetLauncher({});
+    EXPECT_FALSE(Contains(ReadFileBytes(Chip()), "Morvenix")) << ReadFileBytes(Chip());
+    const Result r = Cli(board, {"verify", jed});
+    EXPECT_EQ(r.status, 0) << r.err;
+}
+
+// A run killed while it replaced the chip file leaves a hidden temporary beside it; the next
+// run that holds the chip removes it, and only temporaries of that naming.
+TEST_F(CliTest, TemporariesThatKilledRunsLeftBesideTheChipFileAreRemoved) {
+    const auto board = Board("GAL16V8");
+    ASSERT_EQ(Cli(board, {"read-pes"}).status, 0);
+    const std::string stale = File(".chip.txt.Ab12Cd"), other = File(".chip.txt.notours");
+    for (const std::string& path : {stale, other}) {
+        WriteFileBytes(path, "type GAL16V8\n");
+        const struct timeval old[2] = {{1000000000, 0}, {1000000000, 0}};
+        ASSERT_EQ(utimes(path.c_str(), old), 0);
+    }
+    EXPECT_EQ(Cli(board, {"read-pes"}).status, 0);
+    EXPECT_FALSE(std::filesystem::exists(stale));
+    EXPECT_TRUE(std::filesystem::exists(other));
 }
 
 TEST_F(CliTest, PulseOptionSetsTheWidthOfEveryProgrammingPulse) {

@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "notice/main_controls.h"
 #include "device/device.h"
 #include "device/globals.h"
 #include "jedec/jedec_file.h"
@@ -69,7 +70,7 @@ class FileTest : public EngineTest {
     int Save(const std::string& text) {
         int result = -1;
         stand_in::WithWindow(GAL16V8, [&](HWND dlg) {
-            engine::UserType(dlg, 102, text);
+            engine::UserType(dlg, kEditor, text);
             result = SaveJEDEC(dlg);
             modifiedAfter = stand_in::Editor(dlg).modified;
         });
@@ -114,7 +115,7 @@ TEST_F(FileTest, FileDialogSettings) {
     WriteFile(path, "x");
     stand_in::WithWindow(GAL16V8, [&](HWND dlg) {
         LoadJEDEC(dlg);
-        engine::UserType(dlg, 102, "x");
+        engine::UserType(dlg, kEditor, "x");
         SaveJEDEC(dlg);
         const auto& log = engine::FileDialogLog();
         ASSERT_EQ(log.size(), 2u);
@@ -210,7 +211,7 @@ TEST_F(FileTest, LoadTakesTheTypeFromTheListAndChecksTheText) {
         gal = GAL16V8;
         memset(fusemap, 0, sizeof fusemap);
         stand_in::WithWindow(c.selected, [&](HWND dlg) {
-            engine::UserType(dlg, 102, "typed");
+            engine::UserType(dlg, kEditor, "typed");
             LoadJEDEC(dlg);
             EXPECT_FALSE(stand_in::Editor(dlg).modified);
         });
@@ -288,7 +289,7 @@ TEST_F(FileTest, FailuresLeaveEditorAndFilesAsTheyWere) {
         InjectWriteLimit(c.writeLimit);
         InjectReadFailure(c.readFailure);
         stand_in::WithWindow(GAL16V8, [&](HWND dlg) {
-            engine::UserType(dlg, 102, "*L0 1* the editor's own text");
+            engine::UserType(dlg, kEditor, "*L0 1* the editor's own text");
             if (c.save) {
                 EXPECT_EQ(SaveJEDEC(dlg), 0);
             } else {
@@ -368,8 +369,8 @@ TEST_F(FileTest, SaveQuestionOnExit) {
             });
         engine::SetMessageBoxResponder([&](const engine::MessageBoxCall&) { return c.answer; });
         stand_in::WithWindow(GAL16V8, [&](HWND dlg) {
-            engine::UserType(dlg, 102, c.text);
-            if (!c.modified) SendDlgItemMessage(dlg, 102, EM_SETMODIFY, 0, 0);
+            engine::UserType(dlg, kEditor, c.text);
+            if (!c.modified) SendDlgItemMessage(dlg, kEditor, EM_SETMODIFY, 0, 0);
             EXPECT_EQ(AskSaveBeforeExit(dlg), c.want);
             EXPECT_EQ(stand_in::Editor(dlg).modified, c.modified && !c.saved);
         });

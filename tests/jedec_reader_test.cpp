@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "notice/main_controls.h"
 #include "device/device.h"
 #include "device/globals.h"
 #include "jedec/jedec_reader.h"
@@ -220,7 +221,7 @@ TEST_F(ReaderTest, CheckJEDECPutsTheCaretAtTheError) {
         ResetEngine();
         engine::SetMessageBoxResponder([&](const engine::MessageBoxCall&) { return c.answer; });
         stand_in::WithWindow(GAL16V8, [&](HWND dlg) {
-            SetDlgItemText(dlg, 102, c.text.c_str());
+            SetDlgItemText(dlg, kEditor, c.text.c_str());
             engine::UserSetFocus(dlg, 101);
             strcpy(galbuffer, c.text.c_str());
             EXPECT_EQ(CheckJEDEC(dlg), c.want);
@@ -240,7 +241,7 @@ TEST_F(ReaderTest, CheckJEDECPutsTheCaretAtTheError) {
             EXPECT_EQ(engine::BeepLog().back(), 0x30u);
             EXPECT_EQ(editor.selStart, c.caret);
             EXPECT_EQ(editor.selEnd, c.caret);
-            EXPECT_EQ(engine::Dialog(dlg)->focus, GetDlgItem(dlg, 102));
+            EXPECT_EQ(engine::Dialog(dlg)->focus, GetDlgItem(dlg, kEditor));
         });
     }
 }

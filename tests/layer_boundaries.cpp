@@ -71,6 +71,14 @@
 #error "a folder that declares programmer/ does not see it"
 #endif
 
+#if __has_include("asm/assemble.h")
+#if !defined(SEES_ASM) && !defined(MAY_SEE_ASM)
+#error "asm/ is in the reach of a folder that does not declare it"
+#endif
+#elif defined(SEES_ASM)
+#error "a folder that declares asm/ does not see it"
+#endif
+
 #if __has_include("ops/signature.h")
 #if !defined(SEES_OPS) && !defined(MAY_SEE_OPS)
 #error "ops/ is in the reach of a folder that does not declare it"

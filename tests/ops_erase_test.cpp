@@ -49,80 +49,70 @@ class EraseSequence : public ops_test::OpsTest {
     }
 };
 
-TEST_F(EraseSequence, Gal16V8EraseRaisesPvBeforeRow63AndClocksA1) {
-    Run(EraseGAL, GAL16V8, 50);
-    Seq want = kPowerUp;
-    Append(want, {"C00", "D7F"});
-    Append(want, Bit(1, 63));
-    Append(want, {"C01", "C00", "C08"});
-    Append(want, PowerDown("D7F"));
-    EXPECT_EQ(recorder_.Writes(), want);
-    EXPECT_EQ(erasetime, 50);
+// What each operation writes between power-up and power-down, for one type of each family and
+// the ATF22V10C, whose serial address ends on SDIN.
+Seq Between(std::initializer_list<Seq> parts) {
+    Seq seq;
+    for (const Seq& part : parts)
+        Append(seq, part);
+    return seq;
 }
 
-TEST_F(EraseSequence, Gal16V8EraseAllSetsRow54BeforePv) {
-    Run(EraseWholeGAL, GAL16V8, 100);
-    Seq want = kPowerUp;
-    Append(want, {"D6D", "C00"});
-    Append(want, Bit(1, 54));
-    Append(want, {"C01", "C00", "C08"});
-    Append(want, PowerDown("D7F"));
-    EXPECT_EQ(recorder_.Writes(), want);
-}
-
-TEST_F(EraseSequence, Gal16V8SecurityUsesRow61) {
-    Run(BurnSecurity, GAL16V8, 20);
-    Seq want = kPowerUp;
-    Append(want, {"C00", "D7B"});
-    Append(want, Bit(1, 61));
-    Append(want, {"C01", "C00", "C08"});
-    Append(want, PowerDown("D7F"));
-    EXPECT_EQ(recorder_.Writes(), want);
-    EXPECT_EQ(progtime, 20);
-}
-
-TEST_F(EraseSequence, Gal22V10EraseUsesRowLines61WithoutBits) {
-    Run(EraseGAL, GAL22V10, 200);
-    Seq want = kPowerUp;
-    Append(want, {"C00", "D7B", "C01", "C00", "C08"});
-    Append(want, PowerDown("D7F"));
-    EXPECT_EQ(recorder_.Writes(), want);
-}
-
-TEST_F(EraseSequence, Gal22V10EraseAllUsesRowLines60BeforePv) {
-    Run(EraseWholeGAL, GAL22V10, 25);
-    Seq want = kPowerUp;
-    Append(want, {"D79", "C00", "C01", "C00", "C08"});
-    Append(want, PowerDown("D7F"));
-    EXPECT_EQ(recorder_.Writes(), want);
-}
-
-TEST_F(EraseSequence, Gal22V10SecurityShifts132ZerosThenAddress61LsbFirst) {
-    Run(BurnSecurity, GAL22V10, 10);
-    Seq want = kPowerUp;
-    Append(want, {"D01"}); // row lines 0, SDIN still high
+// A whole row of 0 bits shifted in on row lines 0 (the 22V10 family's 132-bit row).
+Seq ZeroRow() {
+    Seq seq;
     for (int i = 0; i < 132; i++)
-        Append(want, Bit(0, 0));
-    for (int bit : {1, 0, 1, 1, 1, 1})
-        Append(want, Bit(bit, 0));
-    Append(want, {"D00", "D00"}); // the address leaves SDIN low, then SDIN low once more
-    Append(want, {"C00", "C01", "C00", "C08"});
-    Append(want, PowerDown("D7E"));
-    EXPECT_EQ(recorder_.Writes(), want);
+        Append(seq, Bit(0, 0));
+    return seq;
 }
 
-TEST_F(EraseSequence, Atf22V10CSecurityReplacesTheAddressBitOnSdinWithZero) {
-    Run(BurnSecurity, ATF22V10C, 10);
-    Seq want = kPowerUp;
-    Append(want, {"D01"});
-    for (int i = 0; i < 132; i++)
-        Append(want, Bit(0, 0));
-    for (int bit : {1, 1, 1, 1, 0})
-        Append(want, Bit(bit, 0)); // bits 5..1 of 61
-    Append(want, {"D01", "D00"});  // bit 0 on SDIN unclocked, then low for the pulse
-    Append(want, {"C00", "C01", "C00", "C08"});
-    Append(want, PowerDown("D7E"));
-    EXPECT_EQ(recorder_.Writes(), want);
+Seq Bits(std::initializer_list<int> bits) {
+    Seq seq;
+    for (int bit : bits)
+        Append(seq, Bit(bit, 0));
+    return seq;
+}
+
+TEST_F(EraseSequence, EachOperationWritesItsRowAndPulseExactly) {
+    struct Case {
+        const char* name;
+        void (*op)(HWND, int);
+        GALTYPE type;
+        int pulse;
+        Seq between;
+        const char* row63; // the data byte of row 63 at power-down
+    };
+    const Seq strobe = {"C01", "C00", "C08"}; // STB low, high, then P/V low
+    const Case cases[] = {
+        // The 16V8 family: erase raises P/V before row 63 and clocks a 1.
+        {"GAL16V8 erase", EraseGAL, GAL16V8, 50, Between({{"C00", "D7F"}, Bit(1, 63), strobe}),
+         "D7F"},
+        // Erase-all puts row 54 on the lines before P/V.
+        {"GAL16V8 erase-all", EraseWholeGAL, GAL16V8, 100,
+         Between({{"D6D", "C00"}, Bit(1, 54), strobe}), "D7F"},
+        {"GAL16V8 security", BurnSecurity, GAL16V8, 20,
+         Between({{"C00", "D7B"}, Bit(1, 61), strobe}), "D7F"},
+        // The 22V10 family takes its erase rows on the row lines, without bits.
+        {"GAL22V10 erase", EraseGAL, GAL22V10, 200, Between({{"C00", "D7B"}, strobe}), "D7F"},
+        {"GAL22V10 erase-all", EraseWholeGAL, GAL22V10, 25, Between({{"D79", "C00"}, strobe}),
+         "D7F"},
+        // Security shifts a row of zeros, then address 61 least significant bit first; the
+        // address leaves SDIN low, then SDIN goes low once more.
+        {"GAL22V10 security", BurnSecurity, GAL22V10, 10,
+         Between({{"D01"}, ZeroRow(), Bits({1, 0, 1, 1, 1, 1}), {"D00", "D00", "C00"}, strobe}),
+         "D7E"},
+        // The ATF22V10C shifts bits 5..1 of 61, puts bit 0 on SDIN unclocked, then low.
+        {"ATF22V10C security", BurnSecurity, ATF22V10C, 10,
+         Between({{"D01"}, ZeroRow(), Bits({1, 1, 1, 1, 0}), {"D01", "D00", "C00"}, strobe}),
+         "D7E"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        recorder_.accesses.clear();
+        Run(c.op, c.type, c.pulse);
+        EXPECT_EQ(recorder_.Writes(), Between({kPowerUp, c.between, PowerDown(c.row63)}));
+        EXPECT_EQ(c.op == BurnSecurity ? progtime : erasetime, c.pulse);
+    }
 }
 
 TEST_F(EraseSequence, UnknownTypeOnlyPowersUpAndDown) {

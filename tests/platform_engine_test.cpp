@@ -340,55 +340,72 @@ std::array<uint32_t, 16> kPalette{};
 std::array<uint8_t, 4> kPixels{};
 const IconTemplate kIcon = {77, 2, 2, kPalette, kPixels};
 
-// A procedure painting as the system's common handler does.
-int16_t GRAYPAINTPROC(HWND wnd, UINT msg, WPARAM wParam, LPARAM lParam) {
+// What the procedure under test does for each paint message: one platform call at a time, so
+// that each field of the engine's paint record is seen to follow its own call and no other.
+enum class PaintCall { None, FillGray, Transparent, DrawIcon, EraseIcon };
+PaintCall paintCall = PaintCall::None;
+
+int16_t PAINTPROC(HWND wnd, UINT msg, WPARAM wParam, LPARAM lParam) {
     if (msg == WM_PAINT && IsIconic(wnd)) {
         PAINTSTRUCT ps;
         BeginPaint(wnd, &ps);
-        DefWindowProc(wnd, WM_ICONERASEBKGND, ps.hdc, 0);
-        DrawIcon(ps.hdc, 0, 0, testIcon);
+        if (paintCall == PaintCall::EraseIcon) DefWindowProc(wnd, WM_ICONERASEBKGND, ps.hdc, 0);
+        if (paintCall == PaintCall::DrawIcon) DrawIcon(ps.hdc, 0, 0, testIcon);
         EndPaint(wnd, &ps);
         return 1;
     }
-    if (msg == WM_ERASEBKGND) {
-        if (!IsIconic(wnd)) {
-            RECT r;
-            GetClientRect(wnd, &r);
-            FillRect(wParam, &r, GetStockObject(LTGRAY_BRUSH));
-            SetWindowLong(wnd, DWL_MSGRESULT, 1);
-        }
+    if (msg == WM_ERASEBKGND || msg == WM_CTLCOLOR) {
+        RECT r;
+        GetClientRect(wnd, &r);
+        if (paintCall == PaintCall::FillGray) FillRect(wParam, &r, GetStockObject(LTGRAY_BRUSH));
+        if (paintCall == PaintCall::Transparent) SetBkMode(wParam, TRANSPARENT);
+        if (msg == WM_CTLCOLOR && paintCall == PaintCall::FillGray)
+            return static_cast<int16_t>(GetStockObject(LTGRAY_BRUSH));
         return 1;
-    }
-    if (msg == WM_CTLCOLOR) {
-        if (HIWORD(lParam) != CTLCOLOR_STATIC) return 0;
-        SetBkMode(wParam, TRANSPARENT);
-        return static_cast<int16_t>(GetStockObject(LTGRAY_BRUSH));
     }
     return TESTDLGPROC(wnd, msg, wParam, lParam);
 }
 
-TEST_F(EngineDialogTest, PaintingRecordsBrushModeAndIcon) {
+TEST_F(EngineDialogTest, PaintRecordsFollowTheCallsTheProcedureMakes) {
     RegisterIcon(&kIcon);
     testIcon = LoadIcon(0, 77);
     ASSERT_NE(testIcon, 0);
-    engine::SetDialogResponder(kMain, [](HWND dlg) {
-        const engine::PaintRecord normal = engine::PaintDialog(dlg);
-        EXPECT_TRUE(normal.filledLightGray);
-        EXPECT_FALSE(normal.iconDrawn);
-        EXPECT_EQ(engine::Dialog(dlg)->msgResult, 1);
-        EXPECT_TRUE(engine::ColorControl(GetDlgItem(dlg, kLabel)).transparentText);
-        EXPECT_TRUE(engine::ColorControl(GetDlgItem(dlg, kLabel)).filledLightGray);
-        EXPECT_FALSE(engine::ColorControl(GetDlgItem(dlg, kEdit)).transparentText);
-        EXPECT_FALSE(engine::ColorControl(GetDlgItem(dlg, kEdit)).filledLightGray);
-
-        ShowWindow(dlg, SW_SHOWMINIMIZED);
-        const engine::PaintRecord iconic = engine::PaintDialog(dlg);
-        EXPECT_TRUE(iconic.iconDrawn);
-        EXPECT_TRUE(iconic.iconErased);
-        EXPECT_FALSE(iconic.filledLightGray);
-        EndDialog(dlg, 0);
-    });
-    DialogBox(0, kMain, 0, GRAYPAINTPROC);
+    struct Case {
+        PaintCall call;
+        bool iconic;
+        engine::PaintRecord want;    // of PaintDialog
+        engine::PaintRecord control; // of ColorControl on the label (not iconic)
+    };
+    const Case cases[] = {
+        {PaintCall::None, false, {}, {}},
+        {PaintCall::FillGray, false, {true, false, false, false}, {true, false, false, false}},
+        {PaintCall::Transparent, false, {false, true, false, false}, {false, true, false, false}},
+        {PaintCall::None, true, {}, {}},
+        {PaintCall::DrawIcon, true, {false, false, true, false}, {}},
+        {PaintCall::EraseIcon, true, {false, false, false, true}, {}},
+        // Iconic, the background messages are not sent: a fill there is never recorded.
+        {PaintCall::FillGray, true, {}, {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(static_cast<int>(c.call) * 2 + c.iconic);
+        paintCall = c.call;
+        engine::SetDialogResponder(kMain, [&c](HWND dlg) {
+            if (!c.iconic) {
+                const engine::PaintRecord label = engine::ColorControl(GetDlgItem(dlg, kLabel));
+                EXPECT_EQ(label.filledLightGray, c.control.filledLightGray);
+                EXPECT_EQ(label.transparentText, c.control.transparentText);
+            }
+            if (c.iconic) ShowWindow(dlg, SW_SHOWMINIMIZED);
+            const engine::PaintRecord r = engine::PaintDialog(dlg);
+            EXPECT_EQ(r.filledLightGray, c.want.filledLightGray);
+            EXPECT_EQ(r.transparentText, c.want.transparentText);
+            EXPECT_EQ(r.iconDrawn, c.want.iconDrawn);
+            EXPECT_EQ(r.iconErased, c.want.iconErased);
+            EndDialog(dlg, 0);
+        });
+        DialogBox(0, kMain, 0, PAINTPROC);
+    }
+    paintCall = PaintCall::None;
 }
 
 // A view that closes every dialog from its modal loop and records what it was told.

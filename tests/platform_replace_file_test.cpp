@@ -4,6 +4,7 @@
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sched.h>
+#include <sys/file.h>
 #include <sys/mount.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -223,3 +224,31 @@ TEST(ReplaceFileTest, AFullDiskNeverLeavesAnotherNameHalfOverwritten) {
 }
 
 } // namespace
+
+// Temporaries of a killed replacer are removed; one still locked by a live replacer, one newer
+// than the caller's lock, and files of another naming stay.
+TEST(ReplaceFileTest, OnlyStaleTemporariesOfTheReplacersOwnNamingAreRemoved) {
+    TempDir dir;
+    const std::string target = dir.File("chip.txt");
+    WriteFileBytes(target, "type GAL16V8\n");
+    const auto make = [&](const char* name, time_t when) {
+        const std::string path = dir.File(name);
+        WriteFileBytes(path, "type GAL16V8\n");
+        const struct timespec times[2] = {{when, 0}, {when, 0}};
+        utimensat(AT_FDCWD, path.c_str(), times, 0);
+        return path;
+    };
+    const time_t now = time(nullptr);
+    const std::string stale = make(".chip.txt.Ab12Cd", now - 3600);
+    const std::string locked = make(".chip.txt.Xy34Zw", now - 3600);
+    const std::string newer = make(".chip.txt.Qr56St", now + 3600);
+    const std::string longer = make(".chip.txt.Ab12Cde", now - 3600);
+    const std::string other = make(".other.txt.Ab12Cd", now - 3600);
+    const int holder = open(locked.c_str(), O_RDONLY | O_CLOEXEC);
+    ASSERT_EQ(flock(holder, LOCK_EX | LOCK_NB), 0);
+    EXPECT_EQ(RemoveStaleReplacements(target, now), 1);
+    close(holder);
+    EXPECT_FALSE(std::filesystem::exists(stale));
+    for (const std::string& kept : {locked, newer, longer, other, target})
+        EXPECT_TRUE(std::filesystem::exists(kept)) << kept;
+}

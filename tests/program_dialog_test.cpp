@@ -53,8 +53,8 @@ class ProgramDialogTest : public EngineTest {
             shown.signature = text(103);
             shown.parameters = text(104);
             shown.label = text(99);
-            shown.items = engine::Control(dlg, 102)->items;
-            shown.selection = engine::Control(dlg, 102)->selection;
+            shown.items = engine::Control(dlg, kProgramPulseList)->items;
+            shown.selection = engine::Control(dlg, kProgramPulseList)->selection;
             act(dlg);
         });
         return DialogBoxParam(hInstance, kProgramDialog, 0, ASSUREDLGPROC, mode);
@@ -172,7 +172,7 @@ TEST_F(ProgramDialogTest, OkStoresIntoExactlyOnePulseWidth) {
         progtime = 10;
         erasetime = 100;
         const int result = Run(c.mode, [&](HWND dlg) {
-            ASSERT_TRUE(engine::UserSelectData(dlg, 102, c.pick));
+            ASSERT_TRUE(engine::UserSelectData(dlg, kProgramPulseList, c.pick));
             engine::UserClick(dlg, IDOK);
         });
         EXPECT_EQ(result, 1);
@@ -197,8 +197,8 @@ TEST_F(ProgramDialogTest, OkWithoutSelectionAsksForTheListsLabel) {
             engine::UserClick(dlg, IDOK);
             engine::UserClick(dlg, IDOK);
             openAfterOk = !engine::Dialog(dlg)->ended;
-            focusOnList = engine::Dialog(dlg)->focus == GetDlgItem(dlg, 102);
-            engine::UserSelect(dlg, 102, 1);
+            focusOnList = engine::Dialog(dlg)->focus == GetDlgItem(dlg, kProgramPulseList);
+            engine::UserSelect(dlg, kProgramPulseList, 1);
             engine::UserClick(dlg, IDOK);
         });
         EXPECT_EQ(boxes.Texts(), (std::vector<std::string>{c.text, c.text}));

@@ -16,6 +16,7 @@
 #include "programmer/signal.h"
 #include "tests/support/engine_support.h"
 #include "tests/support/port_recorder.h"
+#include "ui/dialogs.h"
 #include "ui/resources.h"
 
 namespace {
@@ -25,7 +26,9 @@ class ProtocolTest : public EngineTest {
     void SetUp() override {
         EngineTest::SetUp();
         clockctl::UseVirtualClock();
+        // Power-up asks through the hook the window installs: here the window's own dialog.
         RegisterDialogTemplate(&kProgramTemplate);
+        confirmparameters = ConfirmParameters;
         lpt = 0;
         lptport[0] = 0x378;
         lptport[1] = lptport[2] = 0;
@@ -126,11 +129,15 @@ TEST_F(ProtocolTest, UnconfirmedParametersDriveNothing) {
         {"Cancel", [](HWND dlg) { engine::UserClick(dlg, IDCANCEL); }},
         {"close box", [](HWND dlg) { engine::UserClose(dlg); }},
         {"no dialog", nullptr},
+        {"no hook", [](HWND dlg) { engine::UserClick(dlg, IDOK); }},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         engine::Reset();
         RegisterDialogTemplate(&kProgramTemplate);
+        // Without the window's hook power-up has nobody to confirm the pulse: it drives nothing
+        // even where the dialog would have said OK.
+        confirmparameters = std::string(c.name) == "no hook" ? nullptr : ConfirmParameters;
         if (c.answer)
             engine::SetDialogResponder(kProgramDialog, c.answer);
         else
@@ -143,6 +150,7 @@ TEST_F(ProtocolTest, UnconfirmedParametersDriveNothing) {
         EXPECT_EQ(progtime, 10);
         EXPECT_EQ(erasetime, 100);
     }
+    confirmparameters = ConfirmParameters;
 }
 
 TEST_F(ProtocolTest, SendAddressByDeviceType) {

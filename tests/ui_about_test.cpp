@@ -30,13 +30,13 @@ class About : public EngineTest {
 
 TEST_F(About, EveryWayOutEndsTheBoxWithResultZero) {
     const std::function<void(HWND)> ways[] = {
-        [](HWND dlg) { engine::UserClick(dlg, 2); }, // "Ok", the default button (Enter)
+        [](HWND dlg) { engine::UserClick(dlg, IDCANCEL); }, // "Ok", the default button (Enter)
         [](HWND dlg) { engine::UserClose(dlg); },    // Escape, the close box
     };
     for (const auto& way : ways) {
         engine::SetDialogResponder(kAboutDialog, [&](HWND dlg) {
-            EXPECT_EQ(engine::Control(dlg, 2)->text, "Ok");
-            EXPECT_TRUE(engine::Control(dlg, 2)->style & BS_DEFPUSHBUTTON);
+            EXPECT_EQ(engine::Control(dlg, IDCANCEL)->text, "Ok");
+            EXPECT_TRUE(engine::Control(dlg, IDCANCEL)->style & BS_DEFPUSHBUTTON);
             way(dlg);
         });
         EXPECT_EQ(DialogBox(0, kAboutDialog, 0, ABOUTDLGPROC), 0);
@@ -174,7 +174,8 @@ TEST_F(About, TemplatesStandAsLaidOut) {
     EXPECT_EQ(Lines(*FindDialogTemplate(kProgramDialog), false), program);
 
     // Field i: label 200 + i over edit 110 + i; labels D6 and D8 are wider, and their edits
-    // sit one unit right of them.
+    // sit one unit right of them. The ids are written out, as a resource script lists them:
+    // they are what this test holds the template to.
     struct Field {
         const char* label;
         int labelX, editX;

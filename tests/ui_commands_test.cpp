@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "board/chip.h"
+#include "notice/outcome.h"
 #include "jedec/jedec_writer.h"
 
 namespace {
@@ -81,18 +82,28 @@ TEST_P(EveryType, WriteThenVerifyThenReadBack) {
     board_.NewChip(board_test::ChipOf(type));
     const std::vector<char> written = Pattern(type, 0);
     const std::string text = Jedec(type, written);
-    const std::string other = Jedec(type, Pattern(type, 1));
+    const std::vector<char> changed = Pattern(type, 1);
+    const std::string other = Jedec(type, changed);
+    // The fuses a failed verify must name: where the chip (written) and the map differ.
+    std::vector<int16_t> differing;
+    for (int i = 0; i < galinfo[type].fuses; ++i)
+        if (written[i] != changed[i]) differing.push_back(static_cast<int16_t>(i));
     MessageBoxScript boxes{IDOK, IDOK};
     Run([&](HWND dlg) {
         Choose(dlg, type);
         engine::UserType(dlg, kEditor, text);
         engine::UserClick(dlg, kWrite);
         EXPECT_EQ(TheParameterAnswer().captions, std::vector<std::string>{"Write GAL"});
+        EXPECT_EQ(result.outcome, Outcome::Done);
         // Only the type's fuses are compared: what lies beyond them in the maps differs.
         std::fill(backup + galinfo[type].fuses, backup + kFuseMapSize, 1);
         engine::UserClick(dlg, kVerify);
+        EXPECT_EQ(result.outcome, Outcome::VerifyOk);
         engine::UserType(dlg, kEditor, other);
         engine::UserClick(dlg, kVerify);
+        EXPECT_EQ(result.outcome, Outcome::VerifyFailed);
+        EXPECT_EQ(std::vector<int16_t>(result.differing, result.differing + result.differences),
+                  differing);
         EXPECT_EQ(boxes.Texts(), (std::vector<std::string>{"Verify ok.", "Verify failed!"}));
         EXPECT_EQ(EditorText(dlg), other); // Verify leaves the editor alone
         // Read GAL replaces the edited, unsaved text and leaves it unchanged.
@@ -258,6 +269,7 @@ TEST_F(Commands, DecliningTheSignatureStopsEveryCommandBeforeTheDevice) {
             Choose(dlg, GAL16V8);
             engine::UserType(dlg, kEditor, text);
             engine::UserClick(dlg, command);
+            EXPECT_EQ(result.outcome, Outcome::Cancelled);
             EXPECT_EQ(EditorText(dlg), text);
             EXPECT_EQ(gal, GAL16V8);
             engine::UserClose(dlg);
@@ -420,10 +432,10 @@ TEST_F(Commands, WritePesStartsFromZerosAndWritesTheEditedBytes) {
         engine::SetDialogResponder(kSignatureDialog, [&](HWND editor) {
             ++editors;
             for (size_t i = 0; i < c.typed.size(); ++i) {
-                EXPECT_EQ(engine::Control(editor, 110 + static_cast<int>(i))->text, "00");
+                EXPECT_EQ(engine::Control(editor, kSignatureFirstEdit + static_cast<int>(i))->text, "00");
                 char text[4];
                 std::snprintf(text, sizeof text, "%02x", c.typed[i]);
-                engine::UserType(editor, 110 + static_cast<int>(i), text);
+                engine::UserType(editor, kSignatureFirstEdit + static_cast<int>(i), text);
             }
             engine::UserClick(editor, IDOK);
         });

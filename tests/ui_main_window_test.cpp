@@ -117,6 +117,32 @@ TEST_F(MainWindow, PortListComesFromTheLptKeysOrTheBiosTable) {
     }
 }
 
+// An I/O address has 16 bits: a value past them is refused by name, never cut to an address
+// the user did not write, and that port is left out.
+TEST_F(MainWindow, APortAddressPast16BitsIsRefusedAndLeftOut) {
+    BoardEverywhere();
+    const uint16_t bios[3] = {0x378, 0x278, 0};
+    for (const char* value : {"0x10378", "99999999999", "-1"}) {
+        SCOPED_TRACE(value);
+        SetPrinterPortTable(bios);
+        WriteProfileString(progname, "Port", "0");
+        WriteProfileString(progname, "LPT1", value);
+        MessageBoxScript boxes{IDOK};
+        Run([&](HWND dlg) {
+            const engine::ControlState& list = Item(dlg, kPortList);
+            ASSERT_EQ(list.items.size(), 1u);
+            EXPECT_EQ(list.items[0].first, "LPT2: 0278");
+            EXPECT_EQ(lptport[0], 0);
+            engine::UserClose(dlg);
+        });
+        EXPECT_EQ(boxes.Texts(), std::vector<std::string>{
+                                     "LPT1=" + std::string(value) +
+                                     " in WIN.INI is no port address (it needs more than 16 "
+                                     "bits): the port is left out"});
+    }
+    WriteProfileString(progname, "LPT1", nullptr);
+}
+
 TEST_F(MainWindow, PortIsWrittenAtStartAndOnEverySelection) {
     BoardEverywhere();
     const uint16_t table[3] = {0x378, 0x278, 0};

@@ -1,38 +1,30 @@
 // The seven device commands of the main window: each checks what must be right before the
 // device is touched (fuse-map text, signature, the user's consent for steps that cannot be
-// undone), runs the device operation and shows its result where there is one. Writing and
-// erasing end without a completion message: the board reports nothing back, and checking is
-// the separate Verify command. A command with no port selected stops at once with the port
-// message: a signature read from no port would look like a blank chip.
+// undone), runs the device operation and ends with its outcome (device/outcome.h), which the
+// face shows where it has something to show. Writing and erasing end without a completion
+// message: the board reports nothing back, and checking is the separate Verify command. A
+// command with no port selected stops at once with the port message: a signature read from no
+// port would look like a blank chip.
 #include "ui/commands.h"
-
-#include <cstring>
 
 #include "device/device.h"
 #include "device/globals.h"
+#include "notice/message.h"
+#include "notice/outcome.h"
+#include "notice/question.h"
 #include "jedec/jedec_reader.h"
 #include "jedec/jedec_writer.h"
-#include "notice/message.h"
 #include "notice/program.h"
 #include "ops/erase.h"
 #include "ops/fusearray.h"
 #include "ops/signature.h"
 #include "platform/win.h"
+#include "programmer/protocol.h"
 #include "programmer/signal.h"
 #include "ui/dialogs.h"
 #include "ui/resources.h"
 
 namespace {
-
-constexpr const char* kSecurityQuestion =
-    "Programming the security fuse will prohibit the readout and verification of the GAL. "
-    "Do you want to continue ?";
-constexpr const char* kEraseAllQuestion =
-    "Erase the whole GAL will also erase the PES (Programmer Electronic Signature) rendering "
-    "the GAL unusable. Do you want to continue ?";
-
-// The security fuse and erase-all questions: the exclamation icon and its sound, Yes or No.
-constexpr UINT kAskFlags = MB_ICONEXCLAMATION | MB_YESNO;
 
 // Copies the editor's text into galbuffer (at most 16383 characters); false, after telling
 // the user, when there is nothing to work on.
@@ -43,81 +35,115 @@ bool TakeEditorText(HWND wnd) {
     return false;
 }
 
-bool UserAgrees(HWND wnd, const char* question, UINT flags) {
-    return Message(wnd, question, nullptr, flags) == IDYES;
+bool UserAgrees(HWND wnd, Question question) {
+    return Ask(wnd, question) == IDYES;
+}
+
+// The signature check stopped the command: by a lost port or by the user's answer.
+int Unchecked(HWND wnd) {
+    return EndCommand(wnd, portfailed ? Outcome::PortLost : Outcome::Cancelled, 1);
+}
+
+// Before an operation that raises VPP: power-up records in writeorerase whether the user
+// confirmed the pulse, so what it held before must not count.
+void Arm() {
+    writeorerase = 0;
+}
+
+// What the operation armed last came to.
+Outcome Ran() {
+    if (portfailed) return Outcome::PortLost;
+    return writeorerase ? Outcome::Done : Outcome::Cancelled;
 }
 
 } // namespace
 
 int ReadGALCommand(HWND wnd) {
-    if (!GetPortSetup(wnd)) return 0;
-    if (!TestProperGAL(wnd)) return 1;
+    BeginCommand();
+    if (!GetPortSetup(wnd)) return EndCommand(wnd, Outcome::NoPort, 0);
+    if (!TestProperGAL(wnd)) return Unchecked(wnd);
     ReadGAL(wnd, fusemap);
     // A port lost while reading has been told; the editor keeps the text it had.
-    if (portfailed) return 1;
+    if (portfailed) return EndCommand(wnd, Outcome::PortLost, 1);
     FormatJEDEC(gal, fusemap, galbuffer);
     // The text came from the device, so it counts as unchanged.
     SetDlgItemText(wnd, kEditor, galbuffer);
     SendDlgItemMessage(wnd, kEditor, EM_SETMODIFY, 0, 0);
-    return 1;
+    return EndCommand(wnd, Outcome::Done, 1);
 }
 
 int WriteGALCommand(HWND wnd) {
-    if (!GetPortSetup(wnd)) return 0;
-    if (!TakeEditorText(wnd)) return 0;
-    if (!CheckJEDEC(wnd)) return 1;
-    if (!TestProperGAL(wnd)) return 1;
+    BeginCommand();
+    if (!GetPortSetup(wnd)) return EndCommand(wnd, Outcome::NoPort, 0);
+    if (!TakeEditorText(wnd)) return EndCommand(wnd, Outcome::NoMap, 0);
+    if (!CheckJEDEC(wnd)) return EndCommand(wnd, Outcome::MapRefused, 1);
+    if (!TestProperGAL(wnd)) return Unchecked(wnd);
+    Arm();
     WriteGAL(wnd, fusemap);
+    const Outcome written = Ran();
     // Asked whatever became of the write, also when it was cancelled in the parameter dialog,
     // but not when the port was lost in it.
-    if (security && !portfailed && UserAgrees(wnd, kSecurityQuestion, kAskFlags))
+    if (security && !portfailed && UserAgrees(wnd, Question::Security)) {
+        Arm();
         BurnSecurity(wnd, gal);
-    return 1;
+        const Outcome secured = Ran();
+        if (written == Outcome::Done && secured != Outcome::Cancelled)
+            return EndCommand(wnd, secured == Outcome::Done ? Outcome::Secured : secured, 1);
+    }
+    return EndCommand(wnd, written, 1);
 }
 
 int VerifyGALCommand(HWND wnd) {
-    if (!GetPortSetup(wnd)) return 0;
-    if (!TakeEditorText(wnd)) return 0;
-    if (!CheckJEDEC(wnd)) return 1;
-    if (!TestProperGAL(wnd)) return 1;
+    BeginCommand();
+    if (!GetPortSetup(wnd)) return EndCommand(wnd, Outcome::NoPort, 0);
+    if (!TakeEditorText(wnd)) return EndCommand(wnd, Outcome::NoMap, 0);
+    if (!CheckJEDEC(wnd)) return EndCommand(wnd, Outcome::MapRefused, 1);
+    if (!TestProperGAL(wnd)) return Unchecked(wnd);
     ReadGAL(wnd, backup);
-    if (portfailed) return 1;
-    const size_t fuses = static_cast<size_t>(galinfo[gal].fuses);
-    if (std::memcmp(backup, fusemap, fuses) == 0)
-        Message(wnd, "Verify ok.", nullptr, MB_OK);
-    else
-        Message(wnd, "Verify failed!", nullptr, MB_OK);
-    return 1;
+    if (portfailed) return EndCommand(wnd, Outcome::PortLost, 1);
+    return EndVerify(wnd, backup, fusemap, galinfo[gal].fuses);
 }
 
 int EraseGALCommand(HWND wnd) {
-    if (!GetPortSetup(wnd)) return 0;
-    if (!TestProperGAL(wnd)) return 1;
-    if ((pes[1] & 0x80) &&
-        !UserAgrees(wnd, "GAL is a MASTER, still erase?", MB_ICONSTOP | MB_YESNO))
-        return 1;
+    BeginCommand();
+    if (!GetPortSetup(wnd)) return EndCommand(wnd, Outcome::NoPort, 0);
+    if (!TestProperGAL(wnd)) return Unchecked(wnd);
+    if ((pes[1] & 0x80) && !UserAgrees(wnd, Question::EraseMaster))
+        return EndCommand(wnd, Outcome::Cancelled, 1);
+    Arm();
     EraseGAL(wnd, gal);
-    return 1;
+    return EndCommand(wnd, Ran(), 1);
 }
 
 int WritePESCommand(HWND wnd) {
+    BeginCommand();
     // Port and type must be chosen by hand: the signature is not read first.
-    if (!GetSetup(wnd)) return 0;
+    if (!GetPortSetup(wnd)) return EndCommand(wnd, Outcome::NoPort, 0);
+    if (!GetSetup(wnd)) return EndCommand(wnd, Outcome::NoType, 0);
     // -1 (the editor could not be opened) writes nothing either.
-    if (DialogBox(hInstance, kSignatureDialog, wnd, PROGDLGPROC) > 0) WritePES(wnd, pes);
-    return 1;
+    if (DialogBox(hInstance, kSignatureDialog, wnd, PROGDLGPROC) <= 0)
+        return EndCommand(wnd, Outcome::Cancelled, 1);
+    Arm();
+    WritePES(wnd, pes);
+    return EndCommand(wnd, Ran(), 1);
 }
 
 int SecurityCommand(HWND wnd) {
-    if (!GetPortSetup(wnd)) return 0;
-    if (!TestProperGAL(wnd)) return 1;
-    if (UserAgrees(wnd, kSecurityQuestion, kAskFlags)) BurnSecurity(wnd, gal);
-    return 1;
+    BeginCommand();
+    if (!GetPortSetup(wnd)) return EndCommand(wnd, Outcome::NoPort, 0);
+    if (!TestProperGAL(wnd)) return Unchecked(wnd);
+    if (!UserAgrees(wnd, Question::Security)) return EndCommand(wnd, Outcome::Cancelled, 1);
+    Arm();
+    BurnSecurity(wnd, gal);
+    return EndCommand(wnd, Ran(), 1);
 }
 
 int EraseAllCommand(HWND wnd) {
-    if (!GetPortSetup(wnd)) return 0;
-    if (!TestProperGAL(wnd)) return 1;
-    if (UserAgrees(wnd, kEraseAllQuestion, kAskFlags)) EraseWholeGAL(wnd, gal);
-    return 1;
+    BeginCommand();
+    if (!GetPortSetup(wnd)) return EndCommand(wnd, Outcome::NoPort, 0);
+    if (!TestProperGAL(wnd)) return Unchecked(wnd);
+    if (!UserAgrees(wnd, Question::EraseAll)) return EndCommand(wnd, Outcome::Cancelled, 1);
+    Arm();
+    EraseWholeGAL(wnd, gal);
+    return EndCommand(wnd, Ran(), 1);
 }

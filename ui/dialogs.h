@@ -1,6 +1,7 @@
 // The dialog procedures and the main window's functions.
 #pragma once
 
+#include "device/device.h"
 #include "platform/windef.h"
 
 int16_t GRAYDLGPROC(HWND wnd, UINT msg, WPARAM wParam, LPARAM lParam);
@@ -10,6 +11,10 @@ int16_t PROGDLGPROC(HWND wnd, UINT msg, WPARAM wParam, LPARAM lParam);
 int16_t GALDLGPROC(HWND wnd, UINT msg, WPARAM wParam, LPARAM lParam);
 
 extern int16_t useerase;
+// The parameter dialog for power-up in `mode`: 1 when the user confirmed the pulse.
+int ConfirmParameters(HWND wnd, int mode);
+// Selects `type` in the main window's type list as a person's choice would.
+void SelectDetectedType(GALTYPE type);
 int hex(const char* buffer);
 int GetSetup(HWND wnd);
 // The port half of GetSetup: 0, after telling the user, when no port is selected.

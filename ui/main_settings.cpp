@@ -2,7 +2,8 @@
 // partly off the left or top edge is stored as 65532 for -4 and comes back at the same place;
 // a value with fewer than four numbers is ignored rather than half applied. "LPT%d" takes C's
 // automatic base ("0x" hex, a leading 0 octal, else decimal), so "0370" is 0xF8, as it always
-// was; a value without digits gives 0, which hides that port.
+// was; a value without digits gives 0, which hides that port, and a value past 16 bits is
+// refused with a message and hides it too.
 #include "ui/main_settings.h"
 
 #include <cstdio>
@@ -10,6 +11,7 @@
 
 #include "device/globals.h"
 #include "notice/program.h"
+#include "notice/message.h"
 #include "platform/win.h"
 #include "programmer/signal.h"
 
@@ -45,9 +47,19 @@ void ReadPortSettings(HWND wnd, int list) {
         char key[8];
         wsprintf(key, "LPT%d", i + 1);
         GetProfileString(progname, key, "", galbuffer, kGalBufferSize);
-        if (galbuffer[0] != '\0')
-            lptport[i] = static_cast<int>(std::strtoul(galbuffer, nullptr, 0) & 0xFFFF);
-        else
+        if (galbuffer[0] != '\0') {
+            const unsigned long base = std::strtoul(galbuffer, nullptr, 0);
+            // An I/O address has 16 bits: cut to them, a larger value would name a port the
+            // user never named.
+            if (base > 0xFFFF) {
+                Message(wnd, "LPT%d=%s in WIN.INI is no port address (it needs more than 16 "
+                             "bits): the port is left out",
+                        nullptr, MB_ICONEXCLAMATION, i + 1, galbuffer);
+                lptport[i] = 0;
+                continue;
+            }
+            lptport[i] = static_cast<int>(base);
+        } else
             lptport[i] = bios != nullptr ? bios[i] : 0;
         if (lptport[i] == 0) continue;
         char text[16];

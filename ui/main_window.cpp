@@ -222,6 +222,13 @@ int16_t GALDLGPROC(HWND wnd, UINT msg, WPARAM wParam, LPARAM lParam) {
     return GRAYDLGPROC(wnd, msg, wParam, lParam);
 }
 
+void SelectDetectedType(GALTYPE type) {
+    // The main window takes the type from its list as after a person's choice, so that
+    // everything it derives from the selection follows.
+    SendDlgItemMessage(mainwindow, kTypeList, CB_SETCURSEL, type - 1, 0);
+    SendMessage(mainwindow, WM_COMMAND, kTypeList, MAKELONG(0, CBN_SELCHANGE));
+}
+
 int GetPortSetup(HWND wnd) {
     const LRESULT port = SelectedData(wnd, kPortList);
     if (port < 0) {

@@ -8,6 +8,7 @@
 #include "device/device.h"
 #include "device/globals.h"
 #include "device/maker.h"
+#include "notice/program.h"
 #include "notice/message.h"
 #include "platform/win.h"
 #include "programmer/protocol.h"
@@ -125,6 +126,10 @@ const DialogTemplate kProgramTemplate{
     DS_MODALFRAME | WS_POPUP | WS_VISIBLE | WS_CAPTION | WS_SYSMENU,
     "MS Sans Serif", 8, 0, kProgramControls};
 // clang-format on
+
+int ConfirmParameters(HWND wnd, int mode) {
+    return DialogBoxParam(hInstance, kProgramDialog, wnd, ASSUREDLGPROC, mode);
+}
 
 int16_t ASSUREDLGPROC(HWND wnd, UINT msg, WPARAM wParam, LPARAM lParam) {
     if (msg == WM_INITDIALOG) {

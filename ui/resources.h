@@ -1,7 +1,9 @@
-// The program's resources: dialog templates 1 to 4, menu 1 and icon 1, and the ids of the main
-// window's controls that code outside its dialog procedure addresses.
+// The program's resources: dialog templates 1 to 4, menu 1 and icon 1, and the ids of the
+// controls that code outside their dialog procedures addresses (the main window's lists and
+// editor come from device/main_controls.h, where the layers below the window see them too).
 #pragma once
 
+#include "notice/main_controls.h"
 #include "platform/resources.h"
 
 constexpr int kMainDialog = 1;
@@ -10,12 +12,6 @@ constexpr int kAboutDialog = 3;
 constexpr int kProgramDialog = 4;
 constexpr int kMainMenu = 1;
 constexpr int kAppIcon = 1;
-
-// The main window's controls that the JEDEC files, the signature check and the commands
-// address from outside its dialog procedure.
-constexpr int kPortList = 100;
-constexpr int kTypeList = 101;
-constexpr int kEditor = 102;
 
 // The main window's commands: its buttons, and the menu items that repeat them (Exit Program
 // is IDCANCEL). morvenix-cli clicks them as a person would.
@@ -45,7 +41,9 @@ constexpr int kSignatureFirstEdit = 110;
 constexpr int kSignatureFirstLabel = 200;
 constexpr int kSignatureSummary = 100;
 
-// Registers every template, the menu and the icon with the dialog engine.
+// Registers every template, the menu and the icon with the dialog engine, and installs the
+// window's hooks below it: the parameter dialog at power-up, the type list after the
+// signature check.
 void RegisterResources();
 
 // Each template lives beside its dialog procedure.

@@ -201,8 +201,11 @@ int Diff(const Options& o) {
         std::printf("%s\n", d.text.c_str());
     }
     if (o.verbosity != Verbosity::Quiet) {
+        const std::vector<int16_t> differing =
+            DifferingFuses(a.type, a.fuses.data(), b.fuses.data());
         const std::vector<std::string> fuses =
-            DifferenceReport(a.type, a.fuses.data(), b.fuses.data(), 32, a.name, b.name);
+            DifferenceReport(a.type, differing.data(), static_cast<int>(differing.size()),
+                             a.fuses.data(), b.fuses.data(), 32, a.name, b.name);
         if (fuses.size() == 1) {
             std::printf("the fuse maps are the same\n");
         } else {
@@ -239,16 +242,21 @@ int ShowOrTest(const Options& o) {
 } // namespace
 
 bool IsAsmCommand(const Options& o) {
-    if (o.command == "build" || o.command == "diff") return true;
-    if (o.command != "show" && o.command != "test") return false;
+    if (o.info->runner == Runner::Build || o.info->runner == Runner::Diff) return true;
+    if (o.info->runner != Runner::Logic) return false;
     return IsSourceName(o.args[0]) || !o.vectorsFile.empty();
 }
 
 int RunAsmCommand(const Options& o) {
     SetVerbosity(o.verbosity);
-    if (o.command == "build") return Build(o);
-    if (o.command == "diff") return Diff(o);
-    return ShowOrTest(o);
+    switch (o.info->runner) {
+    case Runner::Build:
+        return Build(o);
+    case Runner::Diff:
+        return Diff(o);
+    default:
+        return ShowOrTest(o);
+    }
 }
 
 } // namespace cli

@@ -37,6 +37,7 @@ void OnInterrupted(int signal) {
 } // namespace
 
 int main(int argc, char** argv) {
+    startup::OpenMissingStandardDescriptors();
     // A closed pipe is a failed write like any other: the command powers the board down and
     // ends with status 1 instead of dying of SIGPIPE.
     std::signal(SIGPIPE, SIG_IGN);
@@ -48,7 +49,7 @@ int main(int argc, char** argv) {
         return 2;
     }
     if (options.help) {
-        std::fputs(cli::kUsage, stdout);
+        std::fputs(cli::UsageText().c_str(), stdout);
         return 0;
     }
     if (options.version) {
@@ -57,7 +58,7 @@ int main(int argc, char** argv) {
     }
     if (cli::IsAsmCommand(options)) return cli::RunAsmCommand(options);
     // check, show and test only read files: they touch no port at all.
-    options.start.noPorts = cli::TouchesNoPort(options.command);
+    options.start.noPorts = !options.info->touchesPort;
     cli::UsePrivateProfile(options.start.virtualType.empty());
     startup::SetInterruptCleanup(OnInterrupted);
     if (!startup::Start(options.start, &error)) {

@@ -33,13 +33,14 @@ bool LooksSecured(int type, const char* map) {
     return galinfo[type].fuses > 0;
 }
 
-std::vector<std::string> DifferenceReport(int type, const char* file, const char* chip, int limit,
+std::vector<std::string> DifferenceReport(int type, const int16_t* differing, int differences,
+                                          const char* file, const char* chip, int limit,
                                           const std::string& fileName,
                                           const std::string& chipName) {
     std::vector<std::string> lines;
     int count[3] = {0, 0, 0}, total = 0;
-    for (int f = 0; f < galinfo[type].fuses; ++f) {
-        if ((file[f] != 0) == (chip[f] != 0)) continue;
+    for (int k = 0; k < differences; ++k) {
+        const int f = differing[k];
         const FusePlace place = PlaceOfFuse(type, f);
         ++count[RegionIndex(place.region)];
         if (++total <= limit)
@@ -51,6 +52,13 @@ std::vector<std::string> DifferenceReport(int type, const char* file, const char
     lines.push_back("  " + std::to_string(total) +
                     (total == 1 ? " fuse differs: " : " fuses differ: ") + CountLine(count));
     return lines;
+}
+
+std::vector<int16_t> DifferingFuses(int type, const char* a, const char* b) {
+    std::vector<int16_t> differing;
+    for (int f = 0; f < galinfo[type].fuses; ++f)
+        if ((a[f] != 0) != (b[f] != 0)) differing.push_back(static_cast<int16_t>(f));
+    return differing;
 }
 
 bool SameFuseLayout(int a, int b) {

@@ -3,6 +3,7 @@
 // such instead of as thousands of differences.
 #pragma once
 
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -12,12 +13,15 @@ namespace cli {
 // set (a map with every fuse programmed would be of no use on a chip).
 bool LooksSecured(int type, const char* map);
 
-// The lines that list the differing fuses, at most `limit` of them and then "... and N
-// more", and a last line with the count per region; each fuse's two values are named
-// `fileName` and `chipName`.
-std::vector<std::string> DifferenceReport(int type, const char* file, const char* chip,
-                                          int limit = 32, const std::string& fileName = "file",
+// The lines that list the `count` differing fuses (`differing`, fuse numbers lowest first), at
+// most `limit` of them and then "... and N more", and a last line with the count per region;
+// each fuse's two values are named `fileName` and `chipName`.
+std::vector<std::string> DifferenceReport(int type, const int16_t* differing, int count,
+                                          const char* file, const char* chip, int limit = 32,
+                                          const std::string& fileName = "file",
                                           const std::string& chipName = "chip");
+// The fuses of `type` in which maps `a` and `b` differ, lowest first.
+std::vector<int16_t> DifferingFuses(int type, const char* a, const char* b);
 
 // The number of programmed fuses (0 where a blank chip reads 1) per region, "" when none:
 // "array 12, UES 0, configuration 3".

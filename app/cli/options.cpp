@@ -17,45 +17,14 @@
 
 namespace cli {
 
-const char kUsage[] =
+namespace {
+
+const char kUsageHead[] =
     "usage: morvenix-cli [options] COMMAND [ARGS]\n"
     "\n"
-    "commands (FILE may be - for standard input):\n"
-    "  read [OUT]           signature check, Read GAL, then Save JEDEC to OUT,\n"
-    "                       named exactly as given; read - writes the same framed\n"
-    "                       file to standard output; without OUT the JEDEC text\n"
-    "                       is printed for a person. A secured chip (every fuse\n"
-    "                       reads 0) is refused.\n"
-    "  write FILE           Load JEDEC, Write GAL, Verify GAL; a security fuse\n"
-    "                       the map asks for is programmed (SECURITY) only after\n"
-    "                       \"Verify ok.\"\n"
-    "  verify FILE          Load JEDEC, Verify GAL; a failed verify lists the\n"
-    "                       fuses that differ (at most 32) and the count per\n"
-    "                       region (array, UES, configuration)\n"
-    "  blank-check          Read GAL and compare with a blank chip (every fuse 1)\n"
-    "  detect               read the signature with each family's addressing\n"
-    "                       and print the type that answers (--type not needed)\n"
-    "  erase                Erase GAL\n"
-    "  erase-all            ERASE ALL (the signature too)\n"
-    "  security             SECURITY (program the security fuse)\n"
-    "  read-pes             the signature bytes and what they mean (without\n"
-    "                       --type the type is detected first)\n"
-    "  write-pes B1 B2 ...  Write PES with these bytes (two hex digits each)\n"
-    "  check FILE           Load JEDEC for --type: where the text is not\n"
-    "                       accepted, and warnings (line:column) for fields the\n"
-    "                       reader ignores that look like fuse data\n"
-    "  show FILE            the equations of the map\n"
-    "  test FILE            run FILE's test vectors against its map, or against\n"
-    "                       the map of --map OTHER (a map read back, say)\n"
-    "  build SRC.pld        assemble an equation source (GAL16V8, GAL20V8,\n"
-    "                       GAL22V10) into SRC.jed, or into -o OUT (- for\n"
-    "                       standard output); --type an Atmel twin for its map\n"
-    "  diff A B             whether two maps (or sources) implement the same\n"
-    "                       logic: what differs per output, then which fuses\n"
-    "  show, test and diff also take .pld sources, assembled first; test\n"
-    "                       SRC.pld --vectors FILE runs FILE's vectors\n"
-    "                       against the source's map\n"
-    "  check, show, test, build and diff touch no port.\n"
+    "commands (FILE may be - for standard input):\n";
+
+const char kUsageOptions[] =
     "\n"
     "options:\n"
     "  --type NAME          GAL16V8 GAL20V8 GAL22V10 ATF16V8B ATF22V10B ATF22V10C\n"
@@ -71,14 +40,24 @@ const char kUsage[] =
     "  --pulse MS           the pulse width to pick in the parameter dialog,\n"
     "                       checked against the widths it offers before the\n"
     "                       board is touched\n"
-    "  --no-verify          write: Write GAL alone, as the window's button does\n"
+    "  --no-verify          write: Write GAL alone, as the window's button does;\n"
+    "                       refused for a map that sets the security fuse, unless\n"
+    "                       --security-without-verify is given too\n"
+    "  --security-without-verify\n"
+    "                       write --no-verify: program the security fuse the map\n"
+    "                       asks for with no verify before it\n"
     "  --map OTHER          test: run the vectors against OTHER's map\n"
     "  --vectors FILE       test: run FILE's vectors against the map being tested\n"
     "  -o, --output OUT     build: the file to write\n"
     "  --strict             check: a warning fails the check\n"
-    "  --yes | --no         the answer to every go-ahead question; without\n"
-    "                       either, questions are asked on the terminal (and\n"
-    "                       refused when there is none)\n"
+    "  --yes | --no         the answer to the go-ahead questions: the parameter\n"
+    "                       dialog, SECURITY, ERASE ALL, erasing a MASTER, the\n"
+    "                       change to the detected type and replacing read's\n"
+    "                       OUT; without either they are asked on the terminal\n"
+    "                       (and refused when there is none)\n"
+    "  --unknown-signature  answer Yes to \"Unknown or illegal PES, continue?\",\n"
+    "                       which --yes does not answer: without it a signature\n"
+    "                       that names no type stops the command\n"
     "  --accept-checksum    answer OK to \"Checksum given X calculated Y\"; without\n"
     "                       it (and without a terminal) a map whose fuses do not\n"
     "                       match its checksum stops the command, even with --yes\n"
@@ -103,25 +82,13 @@ const char kUsage[] =
     "             failure), 2 usage error, 128 + the signal on Ctrl-C, SIGTERM,\n"
     "             a hang-up (the board is powered down first)\n";
 
+} // namespace
+
+std::string UsageText() {
+    return kUsageHead + CommandsUsage() + kUsageOptions;
+}
+
 namespace {
-
-struct CommandInfo {
-    const char* name;
-    int minArgs, maxArgs; // -1: any number
-    const char* argName;
-    bool typeOptional;
-};
-
-constexpr CommandInfo kCommands[] = {
-    {"read", 0, 1, "OUT", false},        {"write", 1, 1, "FILE", false},
-    {"verify", 1, 1, "FILE", false},     {"blank-check", 0, 0, nullptr, false},
-    {"detect", 0, 0, nullptr, true},     {"erase", 0, 0, nullptr, false},
-    {"erase-all", 0, 0, nullptr, false}, {"security", 0, 0, nullptr, false},
-    {"read-pes", 0, 0, nullptr, true},   {"write-pes", 1, -1, "B1 B2 ...", false},
-    {"check", 1, 1, "FILE", false},      {"show", 1, 1, "FILE", true},
-    {"test", 1, 1, "FILE", true},        {"build", 1, 1, "SRC.pld", true},
-    {"diff", 2, 2, "A B", true},
-};
 
 // getopt ids of morvenix-cli's own long options without a short form.
 enum : int {
@@ -136,6 +103,8 @@ enum : int {
     kStrict,
     kVersion,
     kVectors,
+    kUnknownSignature,
+    kSecurityWithoutVerify,
 };
 
 constexpr struct option kOwnOptions[] = {
@@ -150,6 +119,8 @@ constexpr struct option kOwnOptions[] = {
     {"accept-checksum", no_argument, nullptr, kAcceptChecksum},
     {"no-verify", no_argument, nullptr, kNoVerify},
     {"strict", no_argument, nullptr, kStrict},
+    {"unknown-signature", no_argument, nullptr, kUnknownSignature},
+    {"security-without-verify", no_argument, nullptr, kSecurityWithoutVerify},
     {"quiet", no_argument, nullptr, 'q'},
     {"verbose", no_argument, nullptr, 'v'},
     {"help", no_argument, nullptr, 'h'},
@@ -230,12 +201,12 @@ bool TakeValue(int id, const char* value, Options* options, std::string* error) 
         *error = "--port " + std::string(value) + ": give 1, 2 or 3 (LPT1..LPT3)";
         return false;
     case kPulse: {
-        int pulse = 0;
-        if (!ParseNumber(value, 1, 100000, &pulse)) {
-            *error = "--pulse " + std::string(value) + ": give the width in milliseconds";
-            return false;
-        }
+        // Every width that is not offered, a number or not, is told with the widths that are,
+        // once the parameter dialog has shown them.
+        int pulse = -1;
+        if (!ParseNumber(value, 1, 100000, &pulse)) pulse = -1;
         options->pulse = pulse;
+        options->pulseText = value;
         return true;
     }
     case kMap:
@@ -265,9 +236,8 @@ bool CheckCommand(Options* options, bool yes, bool no, bool quiet, bool verbose,
     options->verbosity = quiet     ? Verbosity::Quiet
                          : verbose ? Verbosity::Verbose
                                    : Verbosity::Normal;
-    const bool namesFile = options->command == "read" || options->command == "write" ||
-                           options->command == "verify" || options->command == "check" ||
-                           options->command == "show" || options->command == "test";
+    const CommandInfo* info = FindCommand(options->command);
+    const bool namesFile = info && info->namesFile;
     for (const std::string& file :
          {namesFile && !options->args.empty() ? options->args[0] : "", options->mapFile})
         if (!file.empty() && file != "-") options->start.commandFiles.push_back(file);
@@ -276,16 +246,14 @@ bool CheckCommand(Options* options, bool yes, bool no, bool quiet, bool verbose,
         *error = "no command given";
         return false;
     }
-    const CommandInfo* info = nullptr;
-    for (const CommandInfo& c : kCommands)
-        if (options->command == c.name) info = &c;
     if (!info) {
         *error = "unknown command " + options->command;
         return false;
     }
+    options->info = info;
     const int count = static_cast<int>(options->args.size());
     if (count < info->minArgs) {
-        *error = options->command + ": missing " + info->argName;
+        *error = options->command + ": missing " + info->args;
         return false;
     }
     if (info->maxArgs >= 0 && count > info->maxArgs) {
@@ -300,31 +268,39 @@ bool CheckCommand(Options* options, bool yes, bool no, bool quiet, bool verbose,
                 {!options->vectorsFile.empty(), "--vectors", "test"},
                 {!options->output.empty(), "--output", "build"},
                 {options->strict, "--strict", "check"},
-                {options->noVerify, "--no-verify", "write"}};
+                {options->noVerify, "--no-verify", "write"},
+                {options->securityWithoutVerify, "--security-without-verify", "write"}};
     for (const auto& o : only)
         if (o.given && options->command != o.command) {
             *error =
                 std::string(o.option) + " belongs to " + o.command + ", not to " + options->command;
             return false;
         }
+    if (options->securityWithoutVerify && !options->noVerify) {
+        *error = "--security-without-verify belongs to --no-verify: without it the security "
+                 "fuse waits for \"Verify ok.\"";
+        return false;
+    }
+    if (options->pulse && info->mode < 0) {
+        std::string takers; // the commands whose operation has a parameter dialog
+        for (const CommandInfo& c : kCommands)
+            if (c.mode >= 0) takers += std::string(takers.empty() ? "" : ", ") + c.name;
+        *error = "--pulse belongs to " + takers + ", not to " + options->command;
+        return false;
+    }
     if (!options->mapFile.empty() && !options->vectorsFile.empty()) {
         *error = "--map and --vectors exclude each other";
         return false;
     }
-    if (!options->type && !info->typeOptional) {
+    if (!options->type && info->needsType) {
         *error = options->command + " needs --type NAME (" + startup::TypeNames() + ")";
         return false;
     }
-    if (options->command == "write-pes" && !CheckSignatureBytes(*options, error)) return false;
+    if (info->runner == Runner::WritePES && !CheckSignatureBytes(*options, error)) return false;
     return true;
 }
 
 } // namespace
-
-bool TouchesNoPort(const std::string& command) {
-    return command == "check" || command == "show" || command == "test" || command == "build" ||
-           command == "diff";
-}
 
 bool ParseCommandLine(int argc, char** argv, Options* options, std::string* error) {
     const std::vector<struct option> all = LongOptions();
@@ -398,6 +374,12 @@ bool ParseCommandLine(int argc, char** argv, Options* options, std::string* erro
             break;
         case kStrict:
             options->strict = true;
+            break;
+        case kUnknownSignature:
+            options->unknownSignature = true;
+            break;
+        case kSecurityWithoutVerify:
+            options->securityWithoutVerify = true;
             break;
         default:
             if (!TakeValue(id, optarg, options, error)) return false;

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "app/cli/command_table.h"
 #include "app/common/startup.h"
 
 namespace cli {
@@ -16,16 +17,22 @@ enum class Verbosity { Quiet, Normal, Verbose };
 
 struct Options {
     std::string command;
+    const CommandInfo* info = nullptr; // the command's row, set once the command is known
     std::vector<std::string> args;
     std::string typeName;
     int type = 0; // GALTYPE of --type, 0 when not given (detect and read-pes find it)
     int port = 0; // --port 1..3; 0: the first port present
+    // --pulse: the width to pick, or -1 for a value that is no width at all (it is then
+    // refused, as any width not offered, with the widths the dialog offers); pulseText as given.
     std::optional<int> pulse;
+    std::string pulseText;
     std::string mapFile; // test --map OTHER: the map the vectors run against
     std::string output;      // build -o OUT
     std::string vectorsFile; // test SRC --vectors FILE: FILE's vectors against SRC's map
     Answer answer = Answer::Ask;
     bool acceptChecksum = false; // --accept-checksum: OK to "Checksum given X calculated Y"
+    bool unknownSignature = false; // --unknown-signature: Yes to "Unknown or illegal PES, continue?"
+    bool securityWithoutVerify = false; // write --no-verify on a map that sets the security fuse
     bool noVerify = false;       // write --no-verify: Write GAL alone, as the window's button
     bool strict = false;         // check --strict: a warning fails the check
     Verbosity verbosity = Verbosity::Normal;
@@ -36,9 +43,7 @@ struct Options {
 // Fills `options` from argv; false with a sentence in `error` for a usage error.
 bool ParseCommandLine(int argc, char** argv, Options* options, std::string* error);
 
-// Commands that only read files: they attach no port at all.
-bool TouchesNoPort(const std::string& command);
-
-extern const char kUsage[];
+// The help text: the commands from the command table, then the options.
+std::string UsageText();
 
 } // namespace cli

@@ -1,18 +1,23 @@
-// The responders that stand in for a person at the terminal: message boxes are printed and
-// their questions answered (--yes, --no, --accept-checksum or the terminal); the file dialogs
-// take the path of the command line; the parameter dialog and the signature editor are filled
-// from the options. The dialogs themselves decide everything: a responder only reads, types,
-// selects and clicks, and notes in the outcome record what kind of box or dialog it met.
+// The responders that stand in for a person at the terminal. The system's questions come by
+// name to the answerer, which answers each from the command line (--yes, --no,
+// --unknown-signature, --accept-checksum) or the terminal; its outcomes come to the reporter,
+// and the session reads them from the system's result. Every message box that still comes is
+// then one of the system's error messages, printed as it stands. The file dialogs take the
+// path of the command line; the parameter dialog and the signature editor are filled from the
+// options. The dialogs themselves decide everything: a responder only reads, types, selects
+// and clicks, and notes in the run what it met.
 #include <climits>
 #include <filesystem>
 #include <string>
 
 #include "app/cli/map_report.h"
-#include "app/cli/outcome.h"
+#include "app/cli/run.h"
 #include "app/cli/terminal.h"
 #include "device/device.h"
 #include "device/globals.h"
 #include "notice/program.h"
+#include "notice/outcome.h"
+#include "notice/question.h"
 #include "platform/commdlg.h"
 #include "platform/engine.h"
 #include "platform/windef.h"
@@ -20,9 +25,9 @@
 
 namespace cli {
 
-Outcome outcome;
-
 namespace {
+
+Run* run = nullptr; // the run the responders answer for
 
 std::string TextOf(HWND dlg, int id) {
     const engine::ControlState* control = engine::Control(dlg, id);
@@ -36,137 +41,182 @@ bool Ended(HWND dlg) {
 
 // The checksum question is answered OK only by --accept-checksum or at the terminal: --yes
 // is for going ahead, not for taking a map whose fuses do not match its own checksum.
-int OnChecksumQuestion(const std::string& line) {
-    const Options& o = *outcome.options;
-    if (outcome.Declining()) return IDCANCEL; // the command is stopping already
+int AnswerChecksum(const std::string& line) {
+    const Options& o = run->options;
+    if (run->Declining()) return IDCANCEL; // the command is stopping already
     if (o.acceptChecksum) {
         Say(line + " [o]k/[c]ancel o  (--accept-checksum)");
         return IDOK;
     }
     // Load JEDEC, Write GAL and Verify GAL each check the same text; one answer is enough.
-    if (line == outcome.checksumAccepted) {
+    if (line == run->checksumAccepted) {
         Say(line + " [o]k/[c]ancel o  (answered above)");
         return IDOK;
     }
     Reply reply = Reply::Refused;
     if (o.answer == Answer::Ask)
-        reply = Ask(o.answer, line, "oc");
+        reply = Ask(o.answer, line, "oc", "--accept-checksum or --no");
     else
         Tell(line);
     if (reply == Reply::Yes) {
-        outcome.checksumAccepted = line;
+        run->checksumAccepted = line;
         return IDOK;
     }
     if (reply == Reply::Refused)
         Note("the map's fuse checksum does not match its fuses: check the file, or give "
              "--accept-checksum to take the map as it is");
-    outcome.failed = true;
+    run->Fail();
     return IDCANCEL;
 }
 
-int OnMessageBox(const engine::MessageBoxCall& call) {
-    const std::string line = (call.caption.empty() ? progname : call.caption) + ": " + call.text;
-    const UINT buttons = call.flags & MB_TYPEMASK;
-    const UINT icon = call.flags & MB_ICONMASK;
-    if (buttons == MB_OK) {
-        // A box without an icon is Verify GAL's result, which the command reads off the maps
-        // and tells itself; every other OK box is an error.
-        if (icon == 0) {
-            outcome.compared = true;
-        } else {
-            Tell(line);
-            outcome.failed = true;
+// Going on past a signature that names no type would program, erase or secure the chip with
+// parameters taken from bytes that are no signature: only --unknown-signature or the person
+// at the terminal says Yes to it, never --yes.
+int AnswerUnknownSignature(const std::string& line) {
+    const Options& o = run->options;
+    if (run->Declining()) {
+        Detail(line + " -> n  (stopping)");
+        return IDNO;
+    }
+    Reply reply = Reply::Refused;
+    if (o.unknownSignature) {
+        Say(line + " [y]es/[n]o y  (--unknown-signature)");
+        reply = Reply::Yes;
+    } else if (o.answer == Answer::Yes) {
+        Tell(line + " [y]es/[n]o n  (--yes does not answer this question)");
+        std::string bytes;
+        for (int k = 0; k < galinfo[gal].pesbytes; ++k) {
+            char two[4];
+            std::snprintf(two, sizeof two, " %02X", pes[k]);
+            bytes += two;
         }
-        return IDOK;
+        Note(std::string("the signature (PES") + bytes + ") names no type: the chip may be of " +
+             "another family than the " + galinfo[gal].name + " (try detect) or its signature " +
+             "erased; give --unknown-signature to go on all the same");
+    } else {
+        reply = Ask(o.answer, line, "yn", "--unknown-signature or --no");
     }
-    if (buttons == MB_OKCANCEL) return OnChecksumQuestion(line);
-    if (outcome.closing && buttons == MB_YESNOCANCEL) {
-        // The save question at exit: morvenix-cli never edits the text, and it saves only what
-        // the command line names, so closing never saves.
-        Detail(line + " [y]es/[n]o/[c]ancel n  (morvenix-cli saves only the file a command "
-                      "names)");
-        return IDNO;
+    if (reply == Reply::Yes) {
+        run->unknownSignature = true;
+        return IDYES;
     }
-    if (outcome.detecting) {
-        // Unknown: try the next family's addressing. Another type: take it, it is the answer.
-        Detail(line + (buttons == MB_YESNO ? " -> n  (detect)" : " -> y  (detect)"));
-        return buttons == MB_YESNO ? IDNO : IDYES;
-    }
-    if (outcome.deferSecurity && buttons == MB_YESNO && icon == MB_ICONEXCLAMATION) {
-        outcome.securityDeferred = true;
-        Detail(line + " -> later: SECURITY after \"Verify ok.\"");
-        return IDNO;
-    }
-    // The only Yes/No question with the question mark: "Unknown or illegal PES, continue?".
-    if (buttons == MB_YESNO && icon == MB_ICONQUESTION) outcome.unknownSignature = true;
+    if (reply == Reply::Refused) run->Fail();
+    run->Stop();
+    return IDNO;
+}
+
+// The questions that --yes and --no answer.
+int AnswerGoAhead(const std::string& line, unsigned flags) {
+    const UINT buttons = flags & MB_TYPEMASK;
     const char* choices = buttons == MB_YESNO ? "yn" : "ync";
     Reply reply;
-    if (outcome.Declining()) {
+    if (run->Declining()) {
         reply = buttons == MB_YESNO ? Reply::No : Reply::Cancel;
         Detail(line + " -> " + (reply == Reply::No ? "n" : "c") + "  (stopping)");
     } else {
-        reply = Ask(outcome.options->answer, line, choices);
+        reply = Ask(run->options.answer, line, choices);
     }
     switch (reply) {
     case Reply::Yes:
         return IDYES;
     case Reply::No:
         // In a Yes/No/Cancel question No goes on another way; Cancel is the stop.
-        if (buttons != MB_YESNOCANCEL) outcome.stopped = true;
+        if (buttons != MB_YESNOCANCEL) run->Stop();
         return IDNO;
     case Reply::Refused:
-        outcome.failed = true;
+        run->Fail();
         [[fallthrough]];
     case Reply::Cancel:
-        outcome.stopped = true;
+        run->Stop();
         return buttons == MB_YESNO ? IDNO : IDCANCEL;
     }
     return IDCANCEL;
 }
 
+int AnswerQuestion(HWND, Question question, const char* text, unsigned flags) {
+    const std::string line = std::string(progname) + ": " + text;
+    switch (question) {
+    case Question::SaveChanges:
+        // morvenix-cli never edits the text, and it saves only what the command line names,
+        // so closing never saves.
+        Detail(line + " [y]es/[n]o/[c]ancel n  (morvenix-cli saves only the file a command "
+                      "names)");
+        return IDNO;
+    case Question::Checksum:
+        return AnswerChecksum(line);
+    case Question::UnknownSignature:
+        // detect: try the next family's addressing.
+        if (run->detecting) {
+            Detail(line + " -> n  (detect)");
+            return IDNO;
+        }
+        return AnswerUnknownSignature(line);
+    case Question::ChangeType:
+        // detect: another type is the answer.
+        if (run->detecting) {
+            Detail(line + " -> y  (detect)");
+            return IDYES;
+        }
+        break;
+    case Question::Security:
+        if (run->deferSecurity) {
+            Detail(line + " -> later: SECURITY after \"Verify ok.\"");
+            return IDNO;
+        }
+        break;
+    default:
+        break;
+    }
+    return AnswerGoAhead(line, flags);
+}
+
+// The session reads every outcome from the system's result; nothing is shown for one.
+void ReportOutcome(HWND, Outcome) {}
+
+// Every question comes to the answerer, every outcome to the reporter: a box is one of the
+// system's error messages.
+int OnMessageBox(const engine::MessageBoxCall& call) {
+    Tell((call.caption.empty() ? progname : call.caption) + ": " + call.text);
+    run->Fail();
+    if ((call.flags & MB_TYPEMASK) == MB_OK) return IDOK;
+    Note("a question that has no name, declined");
+    return (call.flags & MB_TYPEMASK) == MB_YESNO ? IDNO : IDCANCEL;
+}
+
 // The name is answered in double quotes, so that the dialog takes it exactly as the command
-// line gave it and adds no default extension.
+// line gave it and adds no default extension. A file that exists is replaced only after the
+// question the window's save dialog asks too.
 std::optional<std::string> OnFileDialog(const engine::FileDialogCall& call) {
     namespace fs = std::filesystem;
-    if (outcome.filePath.empty() || call.save != outcome.fileSave) {
+    if (run->file.path.empty() || call.save != run->file.save) {
         Note("unexpected file dialog \"" + call.title + "\", cancelled");
-        outcome.failed = true;
+        run->Fail();
         return std::nullopt;
     }
-    const std::string path = outcome.filePath;
-    outcome.filePath.clear();
+    const std::string path = run->file.path;
+    run->file.path.clear();
     std::error_code ec;
     // Below a working directory deeper than PATH_MAX only the relative name reaches the file.
     fs::path full = fs::absolute(path, ec);
     if (full.native().size() >= PATH_MAX) full = path;
     if ((call.settings.Flags & OFN_FILEMUSTEXIST) && !fs::is_regular_file(full, ec)) {
         Note(path + ": no such file");
-        outcome.failed = true;
+        run->Fail();
         return std::nullopt;
     }
     const fs::path dir = full.has_parent_path() ? full.parent_path() : fs::path(".");
     if ((call.settings.Flags & OFN_PATHMUSTEXIST) && !fs::is_directory(dir, ec)) {
         Note(path + ": no such directory " + dir.string());
-        outcome.failed = true;
+        run->Fail();
+        return std::nullopt;
+    }
+    if (call.save && !run->file.standardOutput && fs::exists(full, ec) &&
+        !fs::is_directory(full, ec) && Ask(0, Question::ReplaceFile, path.c_str()) != IDYES) {
+        run->file.kept = true;
         return std::nullopt;
     }
     return "\"" + full.string() + "\"";
 }
-
-} // namespace
-
-bool MapFitsTheType() {
-    const Options& o = *outcome.options;
-    const bool mapLoaded = o.command == "write" || o.command == "verify";
-    if (!mapLoaded || !o.type || SameFuseLayout(gal, o.type)) return true;
-    Note(std::string("the chip answers as a ") + galinfo[gal].name + ", whose fuse map is laid " +
-         "out unlike the " + galinfo[o.type].name + " map that was loaded: give --type " +
-         galinfo[gal].name + " and a map for it");
-    outcome.failed = true;
-    return false;
-}
-
-namespace {
 
 std::string Offered(const engine::ControlState* list) {
     std::string offered;
@@ -180,43 +230,41 @@ std::string Offered(const engine::ControlState* list) {
 // the board it is opened once with nothing to confirm, to learn the widths it offers.
 void OnProgramDialog(HWND dlg) {
     const std::string title = engine::Dialog(dlg)->caption;
-    const std::string label = TextOf(dlg, 99);
+    const std::string label = TextOf(dlg, kProgramPulseLabel);
     const engine::ControlState* list = engine::Control(dlg, kProgramPulseList);
-    if (outcome.preflight) {
-        outcome.pulseLabel = label;
-        outcome.offered.clear();
+    if (run->pulses.probing) {
+        run->pulses.label = label;
+        run->pulses.offered.clear();
         for (const auto& item : list->items)
-            outcome.offered.push_back(static_cast<int>(item.second));
+            run->pulses.offered.push_back(static_cast<int>(item.second));
         engine::UserClick(dlg, IDCANCEL);
         return;
     }
+    const Options& o = run->options;
     Detail(std::string(progname) + ": " + title);
     for (int id : {kProgramDeviceLine, kProgramSignatureLine, kProgramParameterLine})
         Detail("  " + TextOf(dlg, id));
-    if (outcome.Declining()) {
+    if (run->Declining()) {
         Detail("  Cancel  (stopping)");
         engine::UserClick(dlg, IDCANCEL);
         return;
     }
-    if (outcome.options->pulse) {
-        const int pulse = *outcome.options->pulse;
-        if (!engine::UserSelectData(dlg, kProgramPulseList, pulse)) {
-            Note("--pulse " + std::to_string(pulse) + ": not offered by " + title + "; " + label +
-                 " offers" + Offered(list) + " (ms)");
-            outcome.usage = true;
-            engine::UserClick(dlg, IDCANCEL);
-            return;
-        }
+    if (o.pulse && !engine::UserSelectData(dlg, kProgramPulseList, *o.pulse)) {
+        Note("--pulse " + o.pulseText + ": not offered by " + title + "; " + label + " offers" +
+             Offered(list) + " (ms)");
+        run->Usage();
+        engine::UserClick(dlg, IDCANCEL);
+        return;
     }
     if (list->selection < 0) {
         // OK would only answer "Select ... first" again and again.
         Note("no " + label + " is preselected (the signature's value is not in the list); " +
              "choose one with --pulse:" + Offered(list) + " (ms)");
-        outcome.failed = true;
+        run->Fail();
         engine::UserClick(dlg, IDCANCEL);
         return;
     }
-    if (!MapFitsTheType()) {
+    if (!MapFitsTheType(*run)) {
         engine::UserClick(dlg, IDCANCEL);
         return;
     }
@@ -226,22 +274,21 @@ void OnProgramDialog(HWND dlg) {
         std::string(progname) + ": " + title + " with " + label + " " + value + " ms?";
     // Going ahead by --yes is the step line the command prints afterwards; a No is said.
     Reply reply = Reply::Yes;
-    if (outcome.options->answer == Answer::Yes)
+    if (o.answer == Answer::Yes)
         Detail(question + " [y]es/[n]o y  (--yes)");
     else
-        reply = Ask(outcome.options->answer, question, "yn");
+        reply = Ask(o.answer, question, "yn");
     if (reply == Reply::Yes) {
         engine::UserClick(dlg, IDOK);
         if (Ended(dlg)) {
-            ++outcome.operations;
-            outcome.lastPulse = label + " " + value + " ms";
+            run->confirmedPulse = label + " " + value + " ms";
             return;
         }
         Note(title + " did not take the pulse");
-        outcome.failed = true;
+        run->Fail();
     } else {
-        outcome.stopped = true;
-        if (reply == Reply::Refused) outcome.failed = true;
+        run->Stop();
+        if (reply == Reply::Refused) run->Fail();
     }
     engine::UserClick(dlg, IDCANCEL);
 }
@@ -250,43 +297,44 @@ void OnProgramDialog(HWND dlg) {
 // field by field. Ok is enabled only while every field is usable, so a field that leaves it
 // disabled is the one the editor refuses.
 void OnSignatureDialog(HWND dlg) {
+    auto& pes = run->signature;
     std::vector<int> fields;
-    for (int i = 0; i < 12; ++i) {
+    for (int i = 0; i < kSignatureFields; ++i) {
         const engine::ControlState* edit = engine::Control(dlg, kSignatureFirstEdit + i);
         if (edit && edit->visible) fields.push_back(i);
     }
-    outcome.pesLabels.clear();
+    pes.labels.clear();
     for (int i : fields)
-        outcome.pesLabels.push_back(TextOf(dlg, 200 + i));
+        pes.labels.push_back(TextOf(dlg, kSignatureFirstLabel + i));
     auto shown = [&] {
-        outcome.pesShown.clear();
+        pes.shown.clear();
         for (int i : fields)
-            outcome.pesShown.push_back(TextOf(dlg, kSignatureFirstEdit + i));
-        outcome.pesSummary = TextOf(dlg, kSignatureSummary);
+            pes.shown.push_back(TextOf(dlg, kSignatureFirstEdit + i));
+        pes.summary = TextOf(dlg, kSignatureSummary);
     };
-    if (!outcome.pesWrite || outcome.Declining()) {
+    if (!pes.write || run->Declining()) {
         shown();
         engine::UserClick(dlg, IDCANCEL);
         return;
     }
     std::string labels;
-    for (const std::string& l : outcome.pesLabels)
+    for (const std::string& l : pes.labels)
         labels += " " + l;
-    if (outcome.pesBytes.size() != fields.size()) {
+    if (pes.bytes.size() != fields.size()) {
         Note(std::string("the signature of ") + galinfo[gal].name + " has " +
              std::to_string(fields.size()) + " bytes (" + labels.substr(1) + "); " +
-             std::to_string(outcome.pesBytes.size()) + " given");
-        outcome.usage = true;
+             std::to_string(pes.bytes.size()) + " given");
+        run->Usage();
         engine::UserClick(dlg, IDCANCEL);
         return;
     }
     for (std::size_t k = 0; k < fields.size(); ++k) {
-        engine::UserType(dlg, kSignatureFirstEdit + fields[k], outcome.pesBytes[k]);
+        engine::UserType(dlg, kSignatureFirstEdit + fields[k], pes.bytes[k]);
         const engine::ControlState* ok = engine::Control(dlg, IDOK);
         if (ok && !ok->enabled) {
-            Note("signature byte " + outcome.pesLabels[k] + " \"" + outcome.pesBytes[k] +
+            Note("signature byte " + pes.labels[k] + " \"" + pes.bytes[k] +
                  "\" is not usable: the signature editor keeps Ok disabled");
-            outcome.failed = true;
+            run->Fail();
             engine::UserClick(dlg, IDCANCEL);
             return;
         }
@@ -294,24 +342,38 @@ void OnSignatureDialog(HWND dlg) {
     shown();
     Detail(std::string(progname) + ": " + engine::Dialog(dlg)->caption);
     std::string bytes;
-    for (const std::string& b : outcome.pesShown)
+    for (const std::string& b : pes.shown)
         bytes += " " + b;
     Detail(" " + labels);
     Detail(" " + bytes);
-    Detail("  " + outcome.pesSummary);
+    Detail("  " + pes.summary);
     engine::UserClick(dlg, IDOK);
 }
 
 } // namespace
 
-void InstallResponders() {
+bool MapFitsTheType(Run& r) {
+    const Options& o = r.options;
+    const bool mapLoaded = r.command.runner == Runner::Write || r.command.runner == Runner::Verify;
+    if (!mapLoaded || !o.type || SameFuseLayout(gal, o.type)) return true;
+    Note(std::string("the chip answers as a ") + galinfo[gal].name + ", whose fuse map is laid " +
+         "out unlike the " + galinfo[o.type].name + " map that was loaded: give --type " +
+         galinfo[gal].name + " and a map for it");
+    r.Fail();
+    return false;
+}
+
+void InstallResponders(Run& r) {
+    run = &r;
+    answerer = AnswerQuestion;
+    reporter = ReportOutcome;
     engine::SetMessageBoxResponder(OnMessageBox);
     engine::SetFileDialogResponder(OnFileDialog);
     engine::SetDialogResponder(kProgramDialog, OnProgramDialog);
     engine::SetDialogResponder(kSignatureDialog, OnSignatureDialog);
     engine::SetUnansweredHandler([](const std::string& what) {
         Note("nothing answers " + what);
-        outcome.failed = true;
+        run->Fail();
     });
 }
 

@@ -18,12 +18,13 @@
 #include "app/cli/jedec_messages.h"
 #include "app/cli/logic_command.h"
 #include "app/cli/map_report.h"
-#include "app/cli/outcome.h"
+#include "app/cli/run.h"
 #include "app/cli/terminal.h"
 #include "device/device.h"
 #include "device/globals.h"
 #include "jedec/map_reader.h"
 #include "notice/program.h"
+#include "notice/outcome.h"
 #include "ops/signature.h"
 #include "platform/dialog.h"
 #include "platform/engine.h"
@@ -46,6 +47,7 @@ struct InputFile {
     std::string name, path;
 };
 
+Run* run = nullptr;   // the run of this process, owned by RunSession
 int logicStatus = -1; // show and test: the logic command's own status
 
 std::string EditorText(HWND dlg) {
@@ -54,7 +56,7 @@ std::string EditorText(HWND dlg) {
 
 // A map of zeros after a signature the type does not know may be the wrong addressing.
 void NoteSecuredChip() {
-    if (!outcome.unknownSignature) return Note(kSecuredChip);
+    if (!run->unknownSignature) return Note(kSecuredChip);
     Note(std::string("every fuse reads 0 and the signature is not a ") + galinfo[gal].name +
          "'s: the chip may be of another type (try detect) or secured (its security fuse set)");
 }
@@ -62,7 +64,7 @@ void NoteSecuredChip() {
 bool StandardOutputFailed() {
     if (std::fflush(stdout) == 0 && !std::ferror(stdout)) return false;
     Note(std::string("cannot write to standard output: ") + std::strerror(errno));
-    outcome.failed = true;
+    run->Fail();
     return true;
 }
 
@@ -140,16 +142,16 @@ bool LoadFile(HWND dlg, const InputFile& input) {
                                                 : kWindowMapFace.askChecksum,
                       KeepWarnings};
     mapreport = MapReport{};
-    outcome.filePath = input.path;
-    outcome.fileSave = false;
+    run->file.path = input.path;
+    run->file.save = false;
     engine::UserClick(dlg, kCmdLoadJEDEC);
-    outcome.filePath.clear();
-    if (outcome.Halted() && mapreport.refusal == kMapAccepted) return false; // no file read
+    run->file.path.clear();
+    if (run->Halted() && mapreport.refusal == kMapAccepted) return false; // no file read
     switch (mapreport.refusal) {
     case kMapAccepted:
         if (loadFor == LoadFor::Programming && !mapreport.warnings.empty())
             std::fputs(WarningLines(input.name, EditorText(dlg), mapreport).c_str(), stderr);
-        return !outcome.Halted();
+        return !run->Halted();
     case kMapSyntax:
     case kMapChecksum:
     case kMapNulByte:
@@ -161,7 +163,7 @@ bool LoadFile(HWND dlg, const InputFile& input) {
     }
     const std::string sentence = RefusalSentence(input.name, mapreport);
     if (!sentence.empty()) Note(sentence);
-    outcome.failed = true;
+    run->Fail();
     return false;
 }
 
@@ -173,41 +175,36 @@ bool SelectPort(HWND dlg, int port) {
     if (list->items.empty()) {
         Note("the kernel lists no parallel port: modprobe parport_pc ppdev; to try without "
              "hardware use --virtual TYPE");
-        outcome.failed = true;
+        run->Fail();
         return false;
     }
     if (port == 0) {
         engine::UserSelect(dlg, kPortList, 0);
     } else if (!engine::UserSelectData(dlg, kPortList, port - 1)) {
         Note("LPT" + std::to_string(port) + " is not present (ports: " + present + ")");
-        outcome.failed = true;
+        run->Fail();
         return false;
     }
-    return !outcome.Halted();
+    return !run->Halted();
 }
 
 // The pulse widths the command's parameter dialog will offer, learnt by opening it once
 // before anything touches the board; --pulse must be one of them.
 bool PulseIsOffered(HWND dlg, const Options& o) {
-    int mode = 0;
-    if (o.command == "write") mode = kModeWriteGAL;
-    if (o.command == "security") mode = kModeBurnSecurity;
-    if (o.command == "write-pes") mode = kModeWritePES;
-    if (o.command == "erase") mode = kModeEraseGAL;
-    if (o.command == "erase-all") mode = kModeEraseAll;
-    if (!o.pulse || !mode) return true;
-    outcome.preflight = true;
-    DialogBoxParam(hInstance, kProgramDialog, dlg, ASSUREDLGPROC, mode);
-    outcome.preflight = false;
+    const int mode = run->command.mode;
+    if (!o.pulse || mode < 0) return true;
+    run->pulses.probing = true;
+    ConfirmParameters(dlg, mode);
+    run->pulses.probing = false;
     std::string offered;
-    for (int width : outcome.offered) {
+    for (int width : run->pulses.offered) {
         if (width == *o.pulse) return true;
         offered += " " + std::to_string(width);
     }
     const char* operation = caption[mode];
-    Note("--pulse " + std::to_string(*o.pulse) + ": not offered by " + operation + "; " +
-         outcome.pulseLabel + " offers" + offered + " (ms)");
-    outcome.usage = true;
+    Note("--pulse " + o.pulseText + ": not offered by " + operation + "; " + run->pulses.label +
+         " offers" + offered + " (ms)");
+    run->Usage();
     return false;
 }
 
@@ -232,12 +229,18 @@ void ExplainSaveFailure(const std::string& file) {
 }
 
 bool Save(HWND dlg, const std::string& path, const std::string& name) {
-    outcome.filePath = path;
-    outcome.fileSave = true;
+    run->file.path = path;
+    run->file.save = true;
+    run->file.kept = false;
     engine::UserClick(dlg, kCmdSaveJEDEC);
-    outcome.filePath.clear();
-    if (outcome.failed) ExplainSaveFailure(name);
-    return !outcome.Halted();
+    run->file.path.clear();
+    if (run->file.kept) {
+        Note(name + " is kept as it was: nothing was saved");
+        run->Stop();
+    } else if (run->Declining()) {
+        ExplainSaveFailure(name);
+    }
+    return !run->Halted();
 }
 
 // read -: Save JEDEC writes the framed file straight to standard output, so that its bytes are
@@ -245,7 +248,9 @@ bool Save(HWND dlg, const std::string& path, const std::string& name) {
 void SaveToStandardOutput(HWND dlg) {
     std::fflush(stdout);
     RedirectNextCreate(STDOUT_FILENO);
+    run->file.standardOutput = true;
     Save(dlg, "-", "standard output");
+    run->file.standardOutput = false;
     RedirectNextCreate(-1);
 }
 
@@ -257,50 +262,73 @@ void PrintEditorText(HWND dlg) {
 }
 
 void PrintSignature() {
+    const auto& pes = run->signature;
     std::string bytes, labels;
-    for (std::size_t k = 0; k < outcome.pesShown.size(); ++k) {
-        labels += " " + outcome.pesLabels[k];
-        bytes += " " + outcome.pesShown[k];
+    for (std::size_t k = 0; k < pes.shown.size(); ++k) {
+        labels += " " + pes.labels[k];
+        bytes += " " + pes.shown[k];
     }
-    std::printf("PES:%s\n    %s\n%s\n", bytes.c_str(), labels.c_str(), outcome.pesSummary.c_str());
+    std::printf("PES:%s\n    %s\n%s\n", bytes.c_str(), labels.c_str(), pes.summary.c_str());
     StandardOutputFailed();
 }
 
-// Clicks a button that runs one operation through the parameter dialog; true when the
-// operation ran (its pulse was confirmed), with a line that says so.
+// The system's outcome of a command that did not succeed: a failure the system has told, or
+// the stop a question's answer made (told already, or said here when it went unsaid).
+void Unsuccessful() {
+    switch (result.outcome) {
+    case Outcome::Cancelled:
+        if (!run->Halted()) run->Stop();
+        return;
+    case Outcome::None:
+        Note("the command ended without an outcome");
+        [[fallthrough]];
+    default:
+        run->Fail();
+    }
+}
+
+// Clicks the button of the command's operation, which runs through the parameter dialog;
+// true when it ran, with a line that says so. Past a signature that names no type nothing
+// tells whether the chip took the operation, so the line does not say done.
 bool RunOperation(HWND dlg, int button, const std::string& step) {
-    const int before = outcome.operations;
     engine::UserClick(dlg, button);
-    if (outcome.Halted() || outcome.operations == before) return false;
-    Say(step + ": done (" + outcome.lastPulse + ")");
+    if (run->Halted()) return false;
+    if (result.outcome != Outcome::Done && result.outcome != Outcome::Secured) {
+        Unsuccessful();
+        return false;
+    }
+    if (run->unknownSignature)
+        Say(step + ": sent (" + run->confirmedPulse + ") to a chip whose signature names no " +
+            "type: nothing shows whether it took it");
+    else
+        Say(step + ": done (" + run->confirmedPulse + ")");
     return true;
 }
 
 // Verify GAL, then what its result box does not say: which fuses differ, or that the chip
 // is secured.
 bool Verify(HWND dlg) {
-    outcome.compared = false;
     engine::UserClick(dlg, kCmdVerifyGAL);
-    if (outcome.Halted()) return false;
-    if (!outcome.compared) {
+    if (run->Halted()) return false;
+    if (result.outcome != Outcome::VerifyOk && result.outcome != Outcome::VerifyFailed) {
         Note("Verify GAL ended without comparing the chip with the map");
-        outcome.failed = true;
+        run->Fail();
         return false;
     }
-    if (!MapFitsTheType()) return false;
-    const int fuses = galinfo[gal].fuses;
-    if (std::memcmp(backup, fusemap, static_cast<std::size_t>(fuses)) == 0) {
+    if (!MapFitsTheType(*run)) return false;
+    if (result.outcome == Outcome::VerifyOk) {
         Say(std::string(progname) + ": Verify ok.");
         return true;
     }
     Tell(std::string(progname) + ": Verify failed!");
-    outcome.failed = true;
+    run->Fail();
     if (LooksSecured(gal, backup)) {
         NoteSecuredChip();
         return false;
     }
     Tell(std::string("fuses that differ (file ") + galinfo[gal].name + " map vs chip):");
-    for (const std::string& line : DifferenceReport(gal, fusemap, backup))
+    for (const std::string& line :
+         DifferenceReport(gal, result.differing, result.differences, fusemap, backup))
         Tell(line);
     return false;
 }
@@ -308,10 +336,11 @@ bool Verify(HWND dlg) {
 // Read GAL, refusing what a secured chip returns.
 bool ReadChip(HWND dlg) {
     engine::UserClick(dlg, kCmdReadGAL);
-    if (outcome.Halted()) return false;
-    if (EditorText(dlg).empty()) {
-        Note("Read GAL left no fuse map");
-        outcome.failed = true;
+    if (run->Halted()) return false;
+    if (result.outcome != Outcome::Done || EditorText(dlg).empty()) {
+        if (result.outcome == Outcome::Done) Note("Read GAL left no fuse map");
+        Unsuccessful();
+        if (!run->Declining()) run->Fail();
         return false;
     }
     return true;
@@ -324,11 +353,11 @@ bool ReadChip(HWND dlg) {
 int Detect(HWND dlg) {
     for (const GALTYPE family : {GAL16V8, GAL22V10, ATF22V10C}) {
         engine::UserSelectData(dlg, kTypeList, family);
-        outcome.detecting = true;
+        run->detecting = true;
         int found = TestProperGAL(dlg) ? gal : 0;
         if (found) found = TestProperGAL(dlg) && gal == found ? found : 0;
-        outcome.detecting = false;
-        if (outcome.Halted()) return 0;
+        run->detecting = false;
+        if (run->Halted()) return 0;
         std::string bytes;
         for (int k = 0; k < galinfo[family].pesbytes; ++k) {
             char two[4];
@@ -347,13 +376,13 @@ void RunCheck(HWND dlg, const InputFile& input, bool strict) {
     if (!LoadFile(dlg, input)) return;
     std::fputs(WarningLines(input.name, EditorText(dlg), mapreport).c_str(), stdout);
     // The verdict is a result like any other: quiet leaves it to the exit status.
-    if (outcome.options->verbosity != Verbosity::Quiet) {
+    if (run->options.verbosity != Verbosity::Quiet) {
         std::printf("%s: accepted for %s\n", input.name.c_str(), galinfo[gal].name);
         StandardOutputFailed();
     }
     if (strict && !mapreport.warnings.empty()) {
         Note("--strict: " + std::to_string(mapreport.warnings.size()) + " warning(s)");
-        outcome.failed = true;
+        run->Fail();
     }
 }
 
@@ -361,7 +390,7 @@ void RunRead(HWND dlg, const std::string& file) {
     if (!ReadChip(dlg)) return;
     if (LooksSecured(gal, fusemap)) {
         NoteSecuredChip();
-        outcome.failed = true;
+        run->Fail();
         return;
     }
     if (file.empty()) {
@@ -376,19 +405,21 @@ void RunRead(HWND dlg, const std::string& file) {
 void RunWrite(HWND dlg, const Options& o, const InputFile& input) {
     if (!LoadFile(dlg, input)) return;
     Say("Load JEDEC: " + input.name);
-    // With a verify to come, the security fuse waits for "Verify ok.": a chip whose fuse is
-    // set could never be verified.
-    outcome.deferSecurity = !o.noVerify;
-    const bool written = RunOperation(dlg, kCmdWriteGAL, "Write GAL");
-    outcome.deferSecurity = false;
-    if (!written) {
-        if (!outcome.Halted()) outcome.failed = true;
+    // A chip whose security fuse is set can never be verified: without a verify to come, the
+    // fuse is programmed only when the user says so in so many words.
+    if (o.noVerify && security && !o.securityWithoutVerify) {
+        Note(input.name + " sets the security fuse, which --no-verify would program with no "
+                          "verify before it: give --security-without-verify too to do so");
+        run->Usage();
         return;
     }
-    if (o.noVerify || !Verify(dlg)) return;
-    if (outcome.securityDeferred && !RunOperation(dlg, kCmdSecurity, "SECURITY") &&
-        !outcome.Halted())
-        outcome.stopped = true;
+    // With a verify to come, the security fuse waits for "Verify ok.": a chip whose fuse is
+    // set could never be verified.
+    run->deferSecurity = !o.noVerify;
+    const bool written = RunOperation(dlg, kCmdWriteGAL, "Write GAL");
+    run->deferSecurity = false;
+    if (!written || o.noVerify || !Verify(dlg)) return;
+    if (security && !RunOperation(dlg, kCmdSecurity, "SECURITY") && !run->Halted()) run->Stop();
 }
 
 void RunBlankCheck(HWND dlg) {
@@ -398,7 +429,7 @@ void RunBlankCheck(HWND dlg) {
         Say(std::string(galinfo[gal].name) + " is blank");
         return;
     }
-    outcome.failed = true;
+    run->Fail();
     if (LooksSecured(gal, fusemap)) NoteSecuredChip();
     Tell(std::string(galinfo[gal].name) + " is not blank: programmed fuses: " + programmed);
 }
@@ -415,77 +446,86 @@ void RunLogic(HWND dlg, const Options& o, const InputFile& file, const InputFile
     logicStatus = RunLogicCommand(o, fileText, map ? &mapText : nullptr);
 }
 
-void RunCommand(HWND dlg, const Options& o, const InputFile* inputs) {
-    const std::string& command = o.command;
-    if (command == "check") return RunCheck(dlg, inputs[0], o.strict);
-    if (command == "show" || command == "test")
-        return RunLogic(dlg, o, inputs[0], o.mapFile.empty() ? nullptr : &inputs[1]);
-    if (command == "read") return RunRead(dlg, o.args.empty() ? "" : o.args[0]);
-    if (command == "write") return RunWrite(dlg, o, inputs[0]);
-    if (command == "verify") {
-        if (LoadFile(dlg, inputs[0])) Verify(dlg);
+// detect, and read-pes without --type: the type that answers, selected; 0 having told why not.
+int DetectType(HWND dlg, bool select) {
+    const int found = Detect(dlg);
+    if (run->Halted()) return 0;
+    if (!found) {
+        Note("no type answers: check that the chip sits in the socket the right way round "
+             "and the board is powered; the signature may also be erased (ERASE ALL)");
+        run->Fail();
+        return 0;
+    }
+    if (select) engine::UserSelectData(dlg, kTypeList, found);
+    return found;
+}
+
+void RunReadPES(HWND dlg, const Options& o) {
+    if (!o.type && !DetectType(dlg, true)) return;
+    // The signature check, then the signature editor shows the bytes and what they mean;
+    // it is cancelled, so nothing is written.
+    if (!TestProperGAL(dlg) || run->Halted()) {
+        run->Stop();
         return;
     }
-    if (command == "blank-check") return RunBlankCheck(dlg);
-    if (command == "detect" || (command == "read-pes" && !o.type)) {
-        const int found = Detect(dlg);
-        if (outcome.Halted()) return;
-        if (!found) {
-            Note("no type answers: check that the chip sits in the socket the right way round "
-                 "and the board is powered; the signature may also be erased (ERASE ALL)");
-            outcome.failed = true;
-            return;
-        }
-        if (command == "detect") {
+    run->signature.write = false;
+    engine::UserClick(dlg, kCmdWritePES);
+    if (!run->Halted()) PrintSignature();
+}
+
+void RunCommand(HWND dlg, const Options& o, const InputFile* inputs) {
+    const CommandInfo& c = run->command;
+    switch (c.runner) {
+    case Runner::Check:
+        return RunCheck(dlg, inputs[0], o.strict);
+    case Runner::Logic:
+        return RunLogic(dlg, o, inputs[0], o.mapFile.empty() ? nullptr : &inputs[1]);
+    case Runner::Read:
+        return RunRead(dlg, o.args.empty() ? "" : o.args[0]);
+    case Runner::Write:
+        return RunWrite(dlg, o, inputs[0]);
+    case Runner::Verify:
+        if (LoadFile(dlg, inputs[0])) Verify(dlg);
+        return;
+    case Runner::BlankCheck:
+        return RunBlankCheck(dlg);
+    case Runner::Detect:
+        if (const int found = DetectType(dlg, false)) {
             Say(std::string("detect: the chip answers as ") + galinfo[found].name);
             std::printf("%s\n", galinfo[found].name);
             StandardOutputFailed();
-            return;
         }
-        engine::UserSelectData(dlg, kTypeList, found);
-    }
-    if (command == "read-pes") {
-        // The signature check, then the signature editor shows the bytes and what they mean;
-        // it is cancelled, so nothing is written.
-        if (!TestProperGAL(dlg) || outcome.Halted()) {
-            outcome.stopped = true;
-            return;
-        }
-        outcome.pesWrite = false;
-        engine::UserClick(dlg, kCmdWritePES);
-        if (!outcome.Halted()) PrintSignature();
         return;
-    }
-    if (command == "write-pes") {
-        outcome.pesWrite = true;
-        outcome.pesBytes = o.args;
-        RunOperation(dlg, kCmdWritePES, "Write PES");
+    case Runner::ReadPES:
+        return RunReadPES(dlg, o);
+    case Runner::WritePES:
+        run->signature.write = true;
+        run->signature.bytes = o.args;
+        RunOperation(dlg, c.button, c.step);
         return;
+    case Runner::Operation:
+        RunOperation(dlg, c.button, c.step);
+        return;
+    case Runner::Build:
+    case Runner::Diff:
+        return; // run without the window (asm_command.cpp)
     }
-    const int button = command == "erase"       ? kCmdEraseGAL
-                       : command == "erase-all" ? kCmdEraseAll
-                                                : kCmdSecurity;
-    RunOperation(dlg, button,
-                 command == "erase"       ? "Erase GAL"
-                 : command == "erase-all" ? "ERASE ALL"
-                                          : "SECURITY");
 }
 
 InputFile inputs[2];
 
 void OnMainWindow(HWND dlg) {
-    const Options& o = *outcome.options;
+    const Options& o = run->options;
     // A message while the window starts (a port that cannot be opened) ends the run here.
-    if (!outcome.Halted() && PulseIsOffered(dlg, o) &&
-        (TouchesNoPort(o.command) || SelectPort(dlg, o.port))) {
+    if (!run->Halted() && PulseIsOffered(dlg, o) &&
+        (!run->command.touchesPort || SelectPort(dlg, o.port))) {
         if (o.type) engine::UserSelectData(dlg, kTypeList, o.type);
         RunCommand(dlg, o, inputs);
     }
-    outcome.closing = true;
     engine::UserClose(dlg);
     if (engine::Dialog(dlg) && !engine::Dialog(dlg)->ended) {
         Note("the main window did not close");
-        outcome.failed = true;
+        run->Fail();
         EndDialog(dlg, 0);
     }
 }
@@ -493,13 +533,10 @@ void OnMainWindow(HWND dlg) {
 } // namespace
 
 int RunSession(const Options& options) {
-    outcome = Outcome{};
-    outcome.options = &options;
+    Run thisRun(options);
+    run = &thisRun;
     SetVerbosity(options.verbosity);
-    const bool readsFile = options.command == "write" || options.command == "verify" ||
-                           options.command == "check" || options.command == "show" ||
-                           options.command == "test";
-    if (readsFile) {
+    if (options.info->readsFile) {
         std::vector<std::string> names{options.args[0]};
         if (!options.mapFile.empty()) names.push_back(options.mapFile);
         if (names.size() == 2 && names[0] == "-" && names[1] == "-") {
@@ -514,11 +551,12 @@ int RunSession(const Options& options) {
             }
         }
     }
-    InstallResponders();
+    InstallResponders(thisRun);
     engine::SetDialogResponder(kMainDialog, OnMainWindow);
     WINMAIN(1, 0, "", SW_SHOW);
-    if (outcome.usage) return 2;
-    if (outcome.failed || outcome.stopped) return 1;
+    const int status = thisRun.ExitStatus();
+    run = nullptr;
+    if (status != 0) return status;
     return logicStatus >= 0 ? logicStatus : 0;
 }
 

@@ -103,7 +103,8 @@ void Note(const std::string& line) {
     Print("morvenix-cli: " + line);
 }
 
-Reply Ask(Answer answer, const std::string& prompt, const std::string& choices) {
+Reply Ask(Answer answer, const std::string& prompt, const std::string& choices,
+          const std::string& answeredBy) {
     const std::string question = prompt + " " + Shown(choices) + " ";
     if (answer != Answer::Ask) {
         const bool yes = answer == Answer::Yes;
@@ -114,7 +115,7 @@ Reply Ask(Answer answer, const std::string& prompt, const std::string& choices) 
     }
     if (!isatty(STDIN_FILENO)) {
         Tell(question);
-        Note("no terminal to answer this question; give --yes or --no");
+        Note("no terminal to answer this question; give " + answeredBy);
         return Reply::Refused;
     }
     for (;;) {

@@ -18,7 +18,9 @@ void SetVerbosity(Verbosity verbosity);
 // `choices` is a subset of "ync" (yes, no, cancel) or "oc" (OK, cancel), shown as
 // [y]es/[n]o/[c]ancel. An answer given by an option is printed with the question (unless
 // quiet); --yes gives the first choice, --no gives Cancel where it is offered, else No.
-Reply Ask(Answer answer, const std::string& prompt, const std::string& choices);
+// Without a terminal the question is refused, naming `answeredBy`: the options that answer it.
+Reply Ask(Answer answer, const std::string& prompt, const std::string& choices,
+          const std::string& answeredBy = "--yes or --no");
 
 void Say(const std::string& line);    // a step and its result: not when quiet
 void Detail(const std::string& line); // only when verbose

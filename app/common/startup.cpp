@@ -4,6 +4,9 @@
 // down (VPP off before VCC) by the system's own TurnOff before the program ends.
 #include "app/common/startup.h"
 
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <cerrno>
 #include <csignal>
 #include <cstdio>
@@ -140,12 +143,21 @@ OptionResult ApplyStartOption(int id, const char* value, StartOptions* options,
     default:
         return OptionResult::NotMine;
     }
+    std::string name;
+    for (int k = 0; k < kStartOptionCount; ++k)
+        if (kStartLongOptions[k].val == id) name = std::string("--") + kStartLongOptions[k].name;
     if (!value || !*value) {
         if (id == kStartFault) options->faults.pop_back();
-        for (int k = 0; k < kStartOptionCount; ++k)
-            if (kStartLongOptions[k].val == id)
-                *error = std::string("--") + kStartLongOptions[k].name +
-                         " needs a value; an empty one is refused";
+        *error = name + " needs a value; an empty one is refused";
+        return OptionResult::Error;
+    }
+    // "-" means standard input or output to every other tool; standard output carries the
+    // command's results, so the recorders and the chip take files only.
+    const bool file = target == &options->chipFile || target == &options->traceFile ||
+                      target == &options->vcdFile;
+    if (file && std::string_view(value) == "-") {
+        *error = name + " -: give a file name (./- for a file named -); standard input and "
+                        "output are not for " + name.substr(2);
         return OptionResult::Error;
     }
     *target = value;
@@ -222,6 +234,17 @@ std::string ProgramNameAndVersion() {
     return std::string(slash ? slash + 1 : path) + " " + ProgramVersion();
 }
 } // namespace
+
+void OpenMissingStandardDescriptors() {
+    for (int fd = 0; fd <= 2; ++fd) {
+        if (fcntl(fd, F_GETFD) != -1 || errno != EBADF) continue;
+        const int opened = open("/dev/null", fd == 0 ? O_RDONLY : O_WRONLY);
+        if (opened >= 0 && opened != fd) {
+            dup2(opened, fd);
+            close(opened);
+        }
+    }
+}
 
 bool Start(const StartOptions& options, std::string* error) {
     if (!CheckStartOptions(options, error)) return false;

@@ -61,6 +61,11 @@ int TypeOfName(std::string_view name);
 // Chooses the clock, attaches the port devices and fills the printer-port table, opens the
 // trace and the VCD file, registers the resources and installs the signal handling. On
 // failure `error` says what to check.
+// Opens /dev/null on each of descriptors 0, 1 and 2 that the program was started without, so
+// that no file the program opens later (a chip file, a trace) becomes its standard output or
+// error and takes its messages. Both programs call it first.
+void OpenMissingStandardDescriptors();
+
 bool Start(const StartOptions& options, std::string* error);
 
 // Called by the interrupt hook after the board is powered down and the trace closed, just

@@ -119,6 +119,7 @@ void OnInterrupted(int signal) {
 } // namespace
 
 int main(int argc, char** argv) {
+    startup::OpenMissingStandardDescriptors();
     startup::StartOptions options;
     std::string error;
     switch (ParseCommandLine(argc, argv, &options, &error)) {

@@ -381,7 +381,7 @@ TEST_F(QtWindows, SignatureEditorStandsAsItsTemplateSaysAndUpperCasesWhatIsTyped
         if (!w) return false;
         std::set<int> filled{100};
         for (int i = 0; i < 12; ++i)
-            filled.insert(110 + i);
+            filled.insert(kSignatureFirstEdit + i);
         CheckWindow(w, filled);
         EXPECT_EQ(ControlOf<QLineEdit>(w, 111)->text(), QStringLiteral("03"));
         // Fields past the type's 8 signature bytes are hidden, with their labels.

@@ -54,7 +54,7 @@ inline void WithProgramMainWindow(GALTYPE selected, std::function<void()> body) 
         lptport[0] = kBase;
         lptport[1] = lptport[2] = 0;
         lpt = 0;
-        if (selected != UNKNOWN) engine::UserSelect(dlg, 101, selected - 1);
+        if (selected != UNKNOWN) engine::UserSelect(dlg, kTypeList, selected - 1);
         EXPECT_EQ(gal, selected);
         body();
         EndDialog(dlg, 0);

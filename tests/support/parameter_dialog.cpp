@@ -22,8 +22,8 @@ void AnswerParameterDialog(const ParameterAnswer& answer) {
             engine::UserClick(dlg, IDCANCEL);
             return;
         }
-        const bool chosen = engine::UserSelectData(dlg, 102, a.pulse) ||
-                            (a.orPulse != 0 && engine::UserSelectData(dlg, 102, a.orPulse));
+        const bool chosen = engine::UserSelectData(dlg, kProgramPulseList, a.pulse) ||
+                            (a.orPulse != 0 && engine::UserSelectData(dlg, kProgramPulseList, a.orPulse));
         if (!chosen) {
             if (a.cancelWhenMissing) {
                 engine::UserClick(dlg, IDCANCEL);

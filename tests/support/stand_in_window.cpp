@@ -1,5 +1,6 @@
 // The stand-in main window (see the header). Both kinds share the template and the filling of
 // the list; only the main window's dialog procedure reacts to the list.
+#include "notice/main_controls.h"
 #include "tests/support/stand_in_window.h"
 
 #include "notice/program.h"
@@ -15,8 +16,8 @@ constexpr int kTemplateId = 9102;
 void FillTypeList(HWND dlg) {
     for (int type = 1; type <= 6; ++type) {
         const LRESULT index =
-            SendDlgItemMessage(dlg, 101, CB_ADDSTRING, 0, PointerParam(galinfo[type].name));
-        SendDlgItemMessage(dlg, 101, CB_SETITEMDATA, static_cast<WPARAM>(index), type);
+            SendDlgItemMessage(dlg, kTypeList, CB_ADDSTRING, 0, PointerParam(galinfo[type].name));
+        SendDlgItemMessage(dlg, kTypeList, CB_SETITEMDATA, static_cast<WPARAM>(index), type);
     }
 }
 
@@ -32,9 +33,9 @@ int16_t MainWindowProc(HWND dlg, UINT msg, WPARAM wParam, LPARAM lParam) {
         mainwindow = dlg;
         return TRUE;
     }
-    if (msg == WM_COMMAND && wParam == 101 && HIWORD(lParam) == CBN_SELCHANGE) {
+    if (msg == WM_COMMAND && wParam == kTypeList && HIWORD(lParam) == CBN_SELCHANGE) {
         TheStandIn().selectionChanges++;
-        const LRESULT index = SendDlgItemMessage(dlg, 101, CB_GETCURSEL, 0, 0);
+        const LRESULT index = SendDlgItemMessage(dlg, kTypeList, CB_GETCURSEL, 0, 0);
         gal = index == CB_ERR ? UNKNOWN
                               : static_cast<GALTYPE>(SendDlgItemMessage(
                                     dlg, 101, CB_GETITEMDATA, static_cast<WPARAM>(index), 0));
@@ -44,8 +45,8 @@ int16_t MainWindowProc(HWND dlg, UINT msg, WPARAM wParam, LPARAM lParam) {
 }
 
 constexpr ControlTemplate kControls[] = {
-    {101, ControlKind::ComboBox, "", 4, 4, 80, 100, CBS_DROPDOWNLIST | WS_TABSTOP},
-    {102, ControlKind::Edit, "", 4, 20, 300, 200,
+    {kTypeList, ControlKind::ComboBox, "", 4, 4, 80, 100, CBS_DROPDOWNLIST | WS_TABSTOP},
+    {kEditor, ControlKind::Edit, "", 4, 20, 300, 200,
      ES_MULTILINE | ES_AUTOVSCROLL | ES_AUTOHSCROLL | ES_WANTRETURN | WS_VSCROLL | WS_TABSTOP},
     {1, ControlKind::Button, "OK", 4, 224, 40, 14, BS_PUSHBUTTON | WS_TABSTOP},
 };
@@ -74,7 +75,7 @@ void WithMainWindow(GALTYPE selected, const std::function<void()>& body) {
     TheStandIn() = MainWindowState{};
     Open(MainWindowProc, [&](HWND dlg) {
         gal = selected;
-        if (selected != UNKNOWN) SendDlgItemMessage(dlg, 101, CB_SETCURSEL, selected - 1, 0);
+        if (selected != UNKNOWN) SendDlgItemMessage(dlg, kTypeList, CB_SETCURSEL, selected - 1, 0);
         body();
     });
     mainwindow = 0;
@@ -82,13 +83,13 @@ void WithMainWindow(GALTYPE selected, const std::function<void()>& body) {
 
 void WithWindow(int type, const std::function<void(HWND)>& body) {
     Open(PlainProc, [&](HWND dlg) {
-        if (type != 0) engine::UserSelectData(dlg, 101, type);
+        if (type != 0) engine::UserSelectData(dlg, kTypeList, type);
         body(dlg);
     });
 }
 
 int TypeListSelection() {
-    return static_cast<int>(SendDlgItemMessage(mainwindow, 101, CB_GETCURSEL, 0, 0));
+    return static_cast<int>(SendDlgItemMessage(mainwindow, kTypeList, CB_GETCURSEL, 0, 0));
 }
 
 } // namespace stand_in

@@ -1,6 +1,6 @@
 // A stand-in for the program's main window, for the suites that run one part of the system
-// without the whole program: a dialog with the device-type list (101; item k holds type k + 1
-// with the type as item data) and the fuse-map editor (102). As the main window it is
+// without the whole program: a dialog with the device-type list (kTypeList; item k holds type k + 1
+// with the type as item data) and the fuse-map editor (kEditor). As the main window it is
 // `mainwindow` while open and answers a selection change as the main window does (`gal` from
 // the selected item); the plain window does neither, so that a suite whose code reads the list
 // itself sees only what that code does.
@@ -8,6 +8,7 @@
 
 #include <functional>
 
+#include "notice/main_controls.h"
 #include "device/device.h"
 #include "platform/engine.h"
 #include "platform/win.h"
@@ -31,7 +32,7 @@ void WithWindow(int type, const std::function<void(HWND)>& body);
 int TypeListSelection();
 
 inline const engine::ControlState& Editor(HWND dlg) {
-    return *engine::Control(dlg, 102);
+    return *engine::Control(dlg, kEditor);
 }
 
 } // namespace stand_in

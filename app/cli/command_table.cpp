@@ -1,0 +1,99 @@
+// The command table. A row's help text is the usage text's, a line per "\n"; the name and
+// arguments stand in a column of 23 characters before it, as in the options' part.
+#include "app/cli/command_table.h"
+
+#include "programmer/protocol.h"
+#include "ui/resources.h"
+
+namespace cli {
+
+namespace {
+constexpr Outcome kDone = Outcome::Done;
+constexpr Outcome kVerified = Outcome::VerifyOk;
+constexpr Outcome kNone = Outcome::None; // the command runs no device command of the window
+constexpr int kNoMode = -1;
+} // namespace
+
+// clang-format off
+const CommandInfo kCommands[15] = {
+    // name        args          min max type  reads  names  port   runner              button         mode             step          succeeds
+    {"read",       "[OUT]",       0,  1, true,  false, true,  true,  Runner::Read,       kCmdReadGAL,   kNoMode,         "Read GAL",   kDone,
+     "signature check, Read GAL, then Save JEDEC to OUT,\n"
+     "named exactly as given; read - writes the same framed\n"
+     "file to standard output; without OUT the JEDEC text\n"
+     "is printed for a person. A secured chip (every fuse\n"
+     "reads 0) is refused. An OUT that exists is replaced\n"
+     "after a question (--yes replaces, --no keeps it)."},
+    {"write",      "FILE",        1,  1, true,  true,  true,  true,  Runner::Write,      kCmdWriteGAL,  kModeWriteGAL,   "Write GAL",  kVerified,
+     "Load JEDEC, Write GAL, Verify GAL; a security fuse\n"
+     "the map asks for is programmed (SECURITY) only after\n"
+     "\"Verify ok.\""},
+    {"verify",     "FILE",        1,  1, true,  true,  true,  true,  Runner::Verify,     kCmdVerifyGAL, kNoMode,         "Verify GAL", kVerified,
+     "Load JEDEC, Verify GAL; a failed verify lists the\n"
+     "fuses that differ (at most 32) and the count per\n"
+     "region (array, UES, configuration)"},
+    {"blank-check", "",           0,  0, true,  false, false, true,  Runner::BlankCheck, kCmdReadGAL,   kNoMode,         "Read GAL",   kDone,
+     "Read GAL and compare with a blank chip (every fuse 1)"},
+    {"detect",     "",            0,  0, false, false, false, true,  Runner::Detect,     0,             kNoMode,         "",           kNone,
+     "read the signature with each family's addressing\n"
+     "and print the type that answers (--type not needed)"},
+    {"erase",      "",            0,  0, true,  false, false, true,  Runner::Operation,  kCmdEraseGAL,  kModeEraseGAL,   "Erase GAL",  kDone,
+     "Erase GAL"},
+    {"erase-all",  "",            0,  0, true,  false, false, true,  Runner::Operation,  kCmdEraseAll,  kModeEraseAll,   "ERASE ALL",  kDone,
+     "ERASE ALL (the signature too)"},
+    {"security",   "",            0,  0, true,  false, false, true,  Runner::Operation,  kCmdSecurity,  kModeBurnSecurity, "SECURITY", kDone,
+     "SECURITY (program the security fuse)"},
+    {"read-pes",   "",            0,  0, false, false, false, true,  Runner::ReadPES,    kCmdWritePES,  kNoMode,         "",           Outcome::Cancelled, // the editor shown, then cancelled
+     "the signature bytes and what they mean (without\n"
+     "--type the type is detected first)"},
+    {"write-pes",  "B1 B2 ...",   1, -1, true,  false, false, true,  Runner::WritePES,   kCmdWritePES,  kModeWritePES,   "Write PES",  kDone,
+     "Write PES with these bytes (two hex digits each)"},
+    {"check",      "FILE",        1,  1, true,  true,  true,  false, Runner::Check,      0,             kNoMode,         "",           kNone,
+     "Load JEDEC for --type: where the text is not\n"
+     "accepted, and warnings (line:column) for fields the\n"
+     "reader ignores that look like fuse data"},
+    {"show",       "FILE",        1,  1, false, true,  true,  false, Runner::Logic,      0,             kNoMode,         "",           kNone,
+     "the equations of the map"},
+    {"test",       "FILE",        1,  1, false, true,  true,  false, Runner::Logic,      0,             kNoMode,         "",           kNone,
+     "run FILE's test vectors against its map, or against\n"
+     "the map of --map OTHER (a map read back, say); show\n"
+     "and test also take .pld sources, assembled first;\n"
+     "test SRC.pld --vectors FILE runs FILE's vectors\n"
+     "against the source's map"},
+    {"build",      "SRC.pld",     1,  1, false, true,  true,  false, Runner::Build,      0,             kNoMode,         "",           kNone,
+     "assemble an equation source (GAL16V8, GAL20V8,\n"
+     "GAL22V10) into SRC.jed, or into -o OUT (- for\n"
+     "standard output); --type an Atmel twin for its map"},
+    {"diff",       "A B",         2,  2, false, true,  true,  false, Runner::Diff,       0,             kNoMode,         "",           kNone,
+     "whether two maps (or sources) implement the same\n"
+     "logic: what differs per output, then which fuses"},
+};
+// clang-format on
+
+const CommandInfo* FindCommand(const std::string& name) {
+    for (const CommandInfo& c : kCommands)
+        if (name == c.name) return &c;
+    return nullptr;
+}
+
+std::string CommandsUsage() {
+    constexpr std::size_t kColumn = 23;
+    std::string text, portless;
+    for (const CommandInfo& c : kCommands) {
+        std::string head = "  " + std::string(c.name) + (*c.args ? " " : "") + c.args;
+        head.resize(head.size() + 2 > kColumn ? head.size() + 2 : kColumn, ' ');
+        text += head;
+        for (const char* p = c.help; *p; ++p) {
+            text += *p;
+            if (*p == '\n') text += std::string(kColumn, ' ');
+        }
+        text += '\n';
+        if (!c.touchesPort) portless += std::string(portless.empty() ? "" : ", ") + c.name;
+    }
+    // "check, show and test"
+    const std::size_t last = portless.rfind(", ");
+    if (last != std::string::npos) portless.replace(last, 2, " and ");
+    return text + "  " + portless + " touch no port.\n";
+}
+
+} // namespace cli

@@ -1,0 +1,45 @@
+// What a device command of the main window came to, by name: the commands fill one small
+// global result as they end, and hand the outcomes that the user must see to the face. The
+// window shows those as the system's message boxes (Verify GAL's result); morvenix-cli installs
+// a reporter of its own and reads the result instead, so neither face guesses an outcome from
+// a box. A failed verify keeps the fuses in which the chip differs from the map.
+#pragma once
+
+#include <cstdint>
+
+#include "device/device.h"
+#include "platform/windef.h"
+
+enum class Outcome : unsigned {
+    None,         // no command has ended since the result was cleared
+    Done,         // the operation ran to its end
+    VerifyOk,     // the chip holds the map
+    VerifyFailed, // the chip differs from the map in the fuses result.differing lists
+    Secured,      // Write GAL wrote the map, then programmed the security fuse
+    Cancelled,    // a question or the parameter dialog stopped the command
+    PortLost,     // the port failed; its message has been shown
+    NoPort,       // no port selected
+    NoType,       // no type selected
+    NoMap,        // the editor holds no text to work on
+    MapRefused,   // the editor's text is no map for the type (Error in JEDEC)
+};
+
+struct COMMANDRESULT {
+    Outcome outcome;
+    int16_t differences;                // VerifyFailed: how many fuses differ
+    int16_t differing[kFuseMapSize];    // their fuse numbers, lowest first
+};
+
+extern COMMANDRESULT result;
+
+// A reporter gets each outcome as a command ends.
+using REPORTPROC = void (*)(HWND wnd, Outcome outcome);
+extern REPORTPROC reporter; // null: the window's message box, for the outcomes that have one
+
+// Clears the result before a command.
+void BeginCommand();
+// Records `outcome` as the result and reports it; returns `status` (the command's own return
+// value), so that a command ends with `return EndCommand(wnd, outcome, 1)`.
+int EndCommand(HWND wnd, Outcome outcome, int status);
+// Verify's end: compares the first `fuses` fuses of the two maps into the result.
+int EndVerify(HWND wnd, const char* chip, const char* map, int fuses);

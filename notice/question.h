@@ -1,0 +1,35 @@
+// The questions the system asks its user, each by name, with the text and message-box flags
+// the window shows it with. The system asks through Ask and never looks at how the answer was
+// come by: the window (no answerer installed) shows a message box, morvenix-cli installs an
+// answerer that answers each question by its name from the command line or the terminal.
+#pragma once
+
+#include "platform/windef.h"
+
+enum class Question : unsigned {
+    UnknownSignature, // the signature names no known type: go on all the same?
+    ChangeType,       // the signature names another type: take it (Yes), keep (No), stop
+    EraseMaster,      // erase a chip whose signature marks it a MASTER?
+    EraseAll,         // erase the signature too?
+    Security,         // program the security fuse?
+    Checksum,         // the map's C field does not match its fuses: take it (OK) or stop
+    SaveChanges,      // the editor's text changed: save it before the window closes?
+    ReplaceFile,      // the file to save exists: replace it? (asked by the save dialog)
+};
+
+struct QUESTIONINFO {
+    Question question;
+    const char* text; // a wvsprintf format: Checksum takes the given and the calculated sum,
+                      // ReplaceFile the file's name
+    unsigned flags;   // message-box buttons and icon
+};
+
+extern const QUESTIONINFO questions[8]; // indexed by Question
+
+// An answerer gets the question's name, its formatted text and flags, and returns the button
+// (IDYES, IDNO, IDOK, IDCANCEL) that answers it.
+using ANSWERPROC = int (*)(HWND wnd, Question question, const char* text, unsigned flags);
+extern ANSWERPROC answerer; // null: the question is a message box owned by the window
+
+// Asks `question` with its text formatted from the arguments; the button that answers it.
+int Ask(HWND wnd, Question question, ...);
