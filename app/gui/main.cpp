@@ -14,6 +14,7 @@
 #include "app/common/startup.h"
 #include "port/interrupt.h"
 #include "port/ports.h"
+#include "port/realtime.h"
 #include "platform/profile.h"
 #include "platform/qt/qt_program.h"
 #include "ui/dialogs.h"
@@ -108,6 +109,11 @@ int ReportFaults() {
     return static_cast<int>(faults.size());
 }
 
+void OnScheduling(const realtime::Got& got) {
+    if (got.way == realtime::Way::None)
+        std::fprintf(stderr, "morvenix: %s\n", realtime::kFallbackText);
+}
+
 void OnInterrupted(int signal) {
     ReportFaults();
     std::fprintf(stderr, "morvenix: %s; the board is powered down\n",
@@ -136,6 +142,7 @@ int main(int argc, char** argv) {
     qtview::QtProgram program(argv[0]);
 
     startup::SetInterruptCleanup(OnInterrupted);
+    realtime::SetNotice(OnScheduling);
     if (!startup::Start(options, &error)) {
         std::fprintf(stderr, "morvenix: %s\n", error.c_str());
         return 1;
