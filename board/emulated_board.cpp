@@ -155,7 +155,8 @@ void EmulatedBoard::PowerOff() {
     // an operation it waits for the power-down's last access, never falling into the wait
     // between VPP off and VCC off or between two accesses. Lines driven outside an operation
     // (a test's, a guest's in the VM) are saved here, at VCC off.
-    AfterPortOperation(this, [](void* board) { static_cast<EmulatedBoard*>(board)->SaveIfChanged(); });
+    AfterPortOperation(this,
+                       [](void* board) { static_cast<EmulatedBoard*>(board)->SaveIfChanged(); });
 }
 
 void EmulatedBoard::WriteData(uint8_t value) {

@@ -110,8 +110,8 @@ bool AskRealtimeKit(std::string* why) {
         *why = "it hands out no real-time priority";
         return false;
     }
-    const rlim_t hard =
-        rtTimeMax > 0 ? std::min(kRtTimeHardMicros, static_cast<rlim_t>(rtTimeMax)) : kRtTimeHardMicros;
+    const rlim_t hard = rtTimeMax > 0 ? std::min(kRtTimeHardMicros, static_cast<rlim_t>(rtTimeMax))
+                                      : kRtTimeHardMicros;
     if (!BoundRunaway(hard, why)) return false;
     return schedulingcalls.realtimeKitMakeRealtime(std::min(kPriority, maxPriority), why);
 }

@@ -92,10 +92,9 @@ bool RealtimeKitMakeRealtime(int priority, std::string* reason) {
     sd_bus* bus = SystemBus(reason);
     if (!bus) return false;
     sd_bus_error error = SD_BUS_ERROR_NULL;
-    const int result =
-        sd_bus_call_method(bus, kService, kObject, kInterface, "MakeThreadRealtime", &error,
-                           nullptr, "tu", static_cast<uint64_t>(gettid()),
-                           static_cast<uint32_t>(priority));
+    const int result = sd_bus_call_method(bus, kService, kObject, kInterface, "MakeThreadRealtime",
+                                          &error, nullptr, "tu", static_cast<uint64_t>(gettid()),
+                                          static_cast<uint32_t>(priority));
     if (result < 0) {
         *reason = BusError(error, result);
         sd_bus_error_free(&error);
@@ -106,6 +105,6 @@ bool RealtimeKitMakeRealtime(int priority, std::string* reason) {
 
 } // namespace
 
-const SchedulingCalls kRealSchedulingCalls{GetScheduler, SetScheduler,      GetLimit,
-                                           SetLimit,     LockMemory,        UnlockMemory,
-                                           RealtimeKitLimits, RealtimeKitMakeRealtime};
+const SchedulingCalls kRealSchedulingCalls{
+    GetScheduler, SetScheduler, GetLimit,          SetLimit,
+    LockMemory,   UnlockMemory, RealtimeKitLimits, RealtimeKitMakeRealtime};
