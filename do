@@ -17,7 +17,8 @@ jobs=${JOBS:-$(nproc 2>/dev/null || echo 2)}
 
 # mame-tools brings jedutil, an independent JEDEC reader the tests check our files against;
 # sigrok-cli and gtkwave (vcd2fst, fst2vcd) read our VCD files back the same way.
-packages=(cmake g++ ninja-build libgtest-dev libgmock-dev libbenchmark-dev
+# libsystemd-dev brings sd-bus, through which an operation asks RealtimeKit for real-time priority.
+packages=(cmake g++ ninja-build pkg-config libgtest-dev libgmock-dev libbenchmark-dev libsystemd-dev
           qt6-base-dev qt6-qpa-plugins fonts-dejavu-core mame-tools sigrok-cli gtkwave dpkg-dev)
 
 # What ./do vmtest needs besides the build: QEMU, a static busybox and cpio for the initramfs.

@@ -11,6 +11,7 @@
 #include "board/fuse_cells.h"
 #include "platform/replace_file.h"
 #include "port/clock.h"
+#include "port/operation.h"
 #include "port/wiring.h"
 
 namespace board {
@@ -85,6 +86,7 @@ EmulatedBoard::EmulatedBoard(ChipType type) : chip_(BlankChip(type)) {
 }
 
 EmulatedBoard::~EmulatedBoard() {
+    ForgetAfterPortOperation(this);
     SaveIfChanged();
     std::erase(LiveBoards(), static_cast<const void*>(this));
 }
@@ -189,7 +191,12 @@ void EmulatedBoard::PowerOff() {
     out_.clear();
     outIndex_ = 0;
     pulsePowered_ = false;
-    SaveIfChanged();
+    // Writing the file costs milliseconds (it is synced before it replaces the old one): inside
+    // an operation it waits for the power-down's last access, never falling into the wait
+    // between VPP off and VCC off or between two accesses. Lines driven outside an operation
+    // (a test's, a guest's in the VM) are saved here, at VCC off.
+    AfterPortOperation(this,
+                       [](void* board) { static_cast<EmulatedBoard*>(board)->SaveIfChanged(); });
 }
 
 void EmulatedBoard::WriteData(uint8_t value) {

@@ -137,8 +137,10 @@ class EmulatedBoard {
     // writes the chip; SetChipFile names the file changes are saved to ("" for none).
     // UseChipFile locks the file for the board's life (refused while another run holds it),
     // loads it when it exists and otherwise writes the current chip there. Changes made by
-    // the chip's own pulses are saved when VCC goes off and when the port device is closed,
-    // never between two accesses of an operation; SetChip saves at once unless powered.
+    // the chip's own pulses are saved when VCC goes off, or, inside an operation the power
+    // sequencing announced (port/operation.h), after the power-down's last access, and when
+    // the port device is closed; never between two accesses of an operation or inside one of
+    // its waits. SetChip saves at once unless powered.
     bool LoadChipFile(const std::string& path, std::string* error);
     bool SaveChipFile(const std::string& path, std::string* error) const;
     void SetChipFile(const std::string& path) { chipFile_ = path; }

@@ -7,6 +7,9 @@ set(packaging ${CMAKE_CURRENT_LIST_DIR})
 
 # Debian wants a copyright file and a changelog beside every package's documents.
 install(FILES ${packaging}/copyright DESTINATION ${MORVENIX_DOC_DIR})
+# The limits.d snippet that gives the group lp real-time priority: an example the
+# administrator copies into /etc/security/limits.d/, never active by itself.
+install(FILES ${packaging}/morvenix-realtime.conf DESTINATION ${MORVENIX_DOC_DIR}/examples)
 configure_file(${packaging}/changelog ${CMAKE_BINARY_DIR}/packaging/changelog @ONLY)
 add_custom_command(OUTPUT ${CMAKE_BINARY_DIR}/packaging/changelog.gz
                    COMMAND gzip -9 -n -c changelog > changelog.gz

@@ -8,6 +8,7 @@
 #include "notice/message.h"
 #include "notice/program.h"
 #include "platform/dialog.h"
+#include "port/operation.h"
 #include "programmer/signal.h"
 
 const char* const caption[10] = {
@@ -31,6 +32,8 @@ int TurnOn(HWND wnd, int mode) {
     // once per power-down: start-up powers down twice and would tell it twice.
     PortFailureRearm();
     WaitCursor(1);
+    // From here to the power-down's last access the waits are the operation's timing.
+    BeginPortOperation();
     SetVPP(0);
     SetPV(0);
     SetRow(63);
@@ -58,6 +61,7 @@ void TurnOff() {
     // VPP is off at least 2 ms before VCC goes: the device must never see VPP unpowered.
     Delay(2);
     SetVCC(0);
+    EndPortOperation();
     WaitCursor(0);
 }
 

@@ -14,6 +14,7 @@
 #include "app/common/program_version.h"
 #include "app/common/startup.h"
 #include "port/interrupt.h"
+#include "port/realtime.h"
 
 namespace {
 
@@ -24,6 +25,14 @@ bool RunWasClean() {
     for (const std::string& fault : faults)
         cli::Note(fault);
     return faults.empty();
+}
+
+// Once per run, at the first operation: a run without real-time priority says so; a verbose
+// one says what it got.
+void OnScheduling(const realtime::Got& got) {
+    if (got.way == realtime::Way::None)
+        cli::Say(std::string("morvenix-cli: ") + realtime::kFallbackText);
+    cli::Detail(realtime::Describe(got));
 }
 
 void OnInterrupted(int signal) {
@@ -61,6 +70,7 @@ int main(int argc, char** argv) {
     options.start.noPorts = !options.info->touchesPort;
     cli::UsePrivateProfile(options.start.virtualType.empty());
     startup::SetInterruptCleanup(OnInterrupted);
+    realtime::SetNotice(OnScheduling);
     if (!startup::Start(options.start, &error)) {
         cli::Note(error);
         return 1;

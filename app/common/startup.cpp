@@ -25,6 +25,7 @@
 #include "port/interrupt.h"
 #include "port/io.h"
 #include "port/ports.h"
+#include "port/realtime.h"
 #include "platform/shell.h"
 #include "port/trace.h"
 #include "port/vcd.h"
@@ -255,6 +256,9 @@ bool Start(const StartOptions& options, std::string* error) {
         clockctl::UseVirtualClock();
     else
         clockctl::UseRealClock();
+    // Where waits take their real time and a port is driven, the operations ask for real-time
+    // priority, so that a busy machine does not stretch their pulses.
+    realtime::Want(!clockctl::IsVirtual() && !options.noPorts);
 
     static const uint16_t kNoPorts[3] = {0, 0, 0};
     if (options.noPorts) {

@@ -16,6 +16,7 @@
 #include "jedec/jedec_file.h"
 #include "port/interrupt.h"
 #include "port/ports.h"
+#include "port/realtime.h"
 #include "platform/profile.h"
 #include "platform/qt/qt_program.h"
 #include "ui/dialogs.h"
@@ -110,6 +111,11 @@ int ReportFaults() {
     return static_cast<int>(faults.size());
 }
 
+void OnScheduling(const realtime::Got& got) {
+    if (got.way == realtime::Way::None)
+        std::fprintf(stderr, "morvenix: %s\n", realtime::kFallbackText);
+}
+
 void OnInterrupted(int signal) {
     ReportFaults();
     std::fprintf(stderr, "morvenix: %s; the board is powered down\n",
@@ -140,6 +146,7 @@ int main(int argc, char** argv) {
     InstallSourceTranslator(assembler::SourceToJEDEC); // Load JEDEC opens .pld sources too
 
     startup::SetInterruptCleanup(OnInterrupted);
+    realtime::SetNotice(OnScheduling);
     if (!startup::Start(options, &error)) {
         std::fprintf(stderr, "morvenix: %s\n", error.c_str());
         return 1;
