@@ -7,6 +7,7 @@
 #include "device/globals.h"
 #include "device/message.h"
 #include "platform/dialog.h"
+#include "port/power_rules.h"
 #include "programmer/signal.h"
 #include "ui/dialogs.h"
 #include "ui/resources.h"
@@ -55,8 +56,7 @@ void TurnOff() {
     SetSDIN(1);
     SetVPP(0);
     SetPV(1);
-    // VPP is off at least 2 ms before VCC goes: the device must never see VPP unpowered.
-    Delay(2);
+    Delay(powerrules::kVppOffBeforeVccOffMillis);
     SetVCC(0);
     WaitCursor(0);
 }
