@@ -356,7 +356,14 @@ void AllowDirectPorts(bool allow, const std::string& root) {
 
 void ForgetPortFailures() {
     for (Attachment& a : Attachments()) {
-        if (a.state == PortState::Stopped) a.guard.Rearm();
+        if (a.state == PortState::Stopped) {
+            a.guard.Rearm();
+            // A power-down leaves STB and SCLK as they were, so that a pulse under VPP does
+            // not end; with the chip unpowered since, that pulse is over, and the next
+            // operation's first write, which sets every line, ends no pulse of a powered chip.
+            a.control = wiring::WithHigh(a.control, wiring::STB, true);
+            a.data = wiring::WithHigh(a.data, wiring::SCLK, false);
+        }
         if (a.state == PortState::Failed || a.state == PortState::Stopped) {
             a.state = PortState::Closed;
             a.error.clear();
