@@ -7,6 +7,8 @@ set(packaging ${CMAKE_CURRENT_LIST_DIR})
 
 # Debian wants a copyright file and a changelog beside every package's documents.
 install(FILES ${packaging}/copyright DESTINATION ${MORVENIX_DOC_DIR})
+# The udev rule that rests the board at boot is shipped for the user to enable, not enabled.
+install(FILES ${packaging}/60-morvenix-rest.rules DESTINATION ${MORVENIX_DOC_DIR})
 configure_file(${packaging}/changelog ${CMAKE_BINARY_DIR}/packaging/changelog @ONLY)
 add_custom_command(OUTPUT ${CMAKE_BINARY_DIR}/packaging/changelog.gz
                    COMMAND gzip -9 -n -c changelog > changelog.gz

@@ -677,6 +677,23 @@ TEST_F(CliTest, ASignalDuringWriteGALPowersTheBoardDownFirst) {
     }
 }
 
+// rest: the start-up's power-down and nothing more, on the settings' port or --port's.
+TEST_F(CliTest, RestPowersTheBoardDownAndDoesNothingElse) {
+    const std::string trace = File("rest.trace");
+    const Result r = Cli({"--virtual", "GAL16V8", "--trace", trace, "rest"});
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_TRUE(Contains(r.err, "rest: the board on LPT1 (0378) is powered down")) << r.err;
+    const std::vector<Access> accesses = ParseTrace(ReadFileBytes(trace));
+    ASSERT_FALSE(accesses.empty());
+    EXPECT_EQ(accesses.back().value, 0x06u);
+    for (const Access& a : accesses)
+        EXPECT_FALSE(a.kind == 'W' && a.address == 0x37A && (VccOn(a.value) || VppOn(a.value)))
+            << "rest powered the board";
+    const Result absent = Cli({"--virtual", "GAL16V8", "--port", "2", "rest"});
+    EXPECT_EQ(absent.status, 1);
+    EXPECT_TRUE(Contains(absent.err, "LPT2 is not present")) << absent.err;
+}
+
 // A write on the real clock with 100 ms programming pulses, caught in one of them: the last
 // line of its trace begins a pulse (VCC on, VPP on, STB low). The array takes seconds.
 class PulseTest : public CliTest {

@@ -89,10 +89,11 @@ void CheckPowerDown(const std::vector<Access>& hostWrites, size_t ourEnd,
     const bool byGuard = vccOff >= hostWrites.data() + ourEnd;
     if (vppOff && vppOff <= vccOff) {
         const uint64_t gap = vccOff->micros - vppOff->micros;
-        Say(std::string(byGuard ? "after the kill, " : "before the kill, the program: ") +
+        const std::string what = pulseMillis > 0 ? "stop" : "kill";
+        Say((byGuard ? "after the " + what + ", " : "before the " + what + ", the program: ") +
             "VPP off at host line " + std::to_string(vppOff->line) + ", VCC off " +
             std::to_string(gap) + " us later at line " + std::to_string(vccOff->line) + " (" +
-            std::to_string(guardWrites) + " writes after the program died)");
+            std::to_string(guardWrites) + " writes after the program's last)");
         if (byGuard && gap < kVppToVccMicros)
             Fail("VCC went off only " + std::to_string(gap) + " us after VPP; at least " +
                  std::to_string(kVppToVccMicros) + " us are needed");
@@ -141,7 +142,8 @@ int Step(const std::string& guestPath, const std::string& hostPath, const std::s
     for (size_t i = 0; i < match->first; ++i)
         before += " " + tracematch::Describe(hostWrites[i]).substr(2);
     Say(std::to_string(match->first) +
-        " writes before ours (the kernel's claim):" + (before.empty() ? " none" : before));
+        " writes before ours (the kernel's claim):" +
+        (before.empty() ? " none, the claim's value was there already" : before));
 
     for (const tracematch::BrokenRule& r : record.rules) {
         const std::string at = (r.line == 0 ? std::string("the state the step began in")

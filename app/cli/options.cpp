@@ -47,6 +47,8 @@ const char kUsage[] =
     "  show FILE            the equations of the map\n"
     "  test FILE            run FILE's test vectors against its map, or against\n"
     "                       the map of --map OTHER (a map read back, say)\n"
+    "  rest                 power the board on the settings' port (or --port)\n"
+    "                       down, as at boot when the port appears\n"
     "  check, show and test touch no port.\n"
     "\n"
     "options:\n"
@@ -109,7 +111,7 @@ constexpr CommandInfo kCommands[] = {
     {"erase-all", 0, 0, nullptr, false}, {"security", 0, 0, nullptr, false},
     {"read-pes", 0, 0, nullptr, true},   {"write-pes", 1, -1, "B1 B2 ...", false},
     {"check", 1, 1, "FILE", false},      {"show", 1, 1, "FILE", true},
-    {"test", 1, 1, "FILE", true},
+    {"test", 1, 1, "FILE", true},        {"rest", 0, 0, nullptr, true},
 };
 
 // getopt ids of morvenix-cli's own long options without a short form.

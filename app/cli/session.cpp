@@ -20,6 +20,7 @@
 #include "app/cli/logic_command.h"
 #include "app/cli/map_report.h"
 #include "app/cli/outcome.h"
+#include "app/cli/rest_command.h"
 #include "app/cli/terminal.h"
 #include "device/device.h"
 #include "device/globals.h"
@@ -399,6 +400,7 @@ void RunLogic(HWND dlg, const Options& o, const InputFile& file, const InputFile
 
 void RunCommand(HWND dlg, const Options& o, const InputFile* inputs) {
     const std::string& command = o.command;
+    if (command == "rest") return RunRest(dlg, o);
     if (command == "check") return RunCheck(dlg, inputs[0], o.strict);
     if (command == "show" || command == "test")
         return RunLogic(dlg, o, inputs[0], o.mapFile.empty() ? nullptr : &inputs[1]);
@@ -459,7 +461,7 @@ void OnMainWindow(HWND dlg) {
     const Options& o = *outcome.options;
     // A message while the window starts (a port that cannot be opened) ends the run here.
     if (!outcome.Halted() && PulseIsOffered(dlg, o) &&
-        (TouchesNoPort(o.command) || SelectPort(dlg, o.port))) {
+        (TouchesNoPort(o.command) || RestsTheSettingsPort(o) || SelectPort(dlg, o.port))) {
         if (o.type) engine::UserSelectData(dlg, kTypeList, o.type);
         RunCommand(dlg, o, inputs);
     }

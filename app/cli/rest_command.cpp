@@ -1,0 +1,36 @@
+// The rest command. Powering down is what the main window does at every start and at every
+// change of port (TurnOff), so rest only has to open it on the right port and say the result.
+#include "app/cli/rest_command.h"
+
+#include <cstdio>
+
+#include "app/cli/outcome.h"
+#include "app/cli/terminal.h"
+#include "programmer/signal.h"
+
+namespace cli {
+
+bool RestsTheSettingsPort(const Options& options) {
+    return options.command == "rest" && options.port == 0;
+}
+
+void RunRest(HWND, const Options&) {
+    // A port that could not be reached has been told by the start-up's power-down.
+    if (outcome.Halted()) return;
+    if (lpt < 0 || lpt > 2 || lptport[lpt] == 0) {
+        Note("rest: the settings choose no port that is present (Port in the [Morvenix] "
+             "section); give --port N");
+        outcome.failed = true;
+        return;
+    }
+    if (portfailed) {
+        outcome.failed = true;
+        return;
+    }
+    char text[80];
+    std::snprintf(text, sizeof text, "rest: the board on LPT%d (%04X) is powered down", lpt + 1,
+                  lptport[lpt]);
+    Say(text);
+}
+
+} // namespace cli
