@@ -78,7 +78,8 @@ struct TimedBoard {
 };
 
 const PortDevice kTimedDevice = {"timed",          TimedBoard::Open,    TimedBoard::Close,
-                                 TimedBoard::Data, TimedBoard::Control, TimedBoard::Status};
+                                 TimedBoard::Data, TimedBoard::Control, TimedBoard::Status,
+                                 nullptr};
 
 uint64_t CpuNanos() {
     timespec t{};

@@ -12,6 +12,7 @@
 #include "platform/replace_file.h"
 #include "port/clock.h"
 #include "port/operation.h"
+#include "port/power_rules.h"
 #include "port/wiring.h"
 
 namespace board {
@@ -62,24 +63,16 @@ uint8_t ReadStatusFrom(void* context) {
     return static_cast<EmulatedBoard*>(context)->ReadStatus();
 }
 
-const PortDevice kBoardDevice = {"virtual",   OpenBoard,      CloseBoard,
-                                 WriteDataTo, WriteControlTo, ReadStatusFrom};
+// The board lives in the program, out of the guard's reach: the guard notes what it would
+// write, and the program makes those writes when it runs again.
+GuardReach NotedByGuard(void*) {
+    return GuardReach{GuardReach::Noted, -1};
+}
+
+const PortDevice kBoardDevice = {"virtual",      OpenBoard,      CloseBoard,     WriteDataTo,
+                                 WriteControlTo, ReadStatusFrom, NotedByGuard};
 
 } // namespace
-
-const char* RuleName(Rule rule) {
-    switch (rule) {
-    case Rule::VppWithoutVcc:
-        return "VPP on while VCC is off";
-    case Rule::VccOffUnderVpp:
-        return "VCC switched off while VPP is on";
-    case Rule::ProgramWithoutVpp:
-        return "programming pulse with VPP off";
-    case Rule::ClockWhileUnpowered:
-        return "clocking while unpowered";
-    }
-    return "?";
-}
 
 EmulatedBoard::EmulatedBoard(ChipType type) : chip_(BlankChip(type)) {
     LiveBoards().push_back(this);
@@ -163,6 +156,14 @@ void EmulatedBoard::Break(Rule rule, std::string detail) {
     rules_.push_back({rule, Now(), std::move(detail)});
 }
 
+// Every rule of the table the write to these register bytes breaks, in the table's order.
+void EmulatedBoard::BreakRules(uint8_t data, uint8_t control) {
+    const powerrules::Levels before = powerrules::LevelsOf(data_, control_);
+    const powerrules::Levels after = powerrules::LevelsOf(data, control);
+    for (const powerrules::WriteRule& row : powerrules::kWriteRules)
+        if (row.broken(before, after)) Break(row.rule, row.detail);
+}
+
 void EmulatedBoard::Note(std::string what) {
     anomalies_.push_back(std::move(what));
 }
@@ -200,36 +201,23 @@ void EmulatedBoard::PowerOff() {
 }
 
 void EmulatedBoard::WriteData(uint8_t value) {
-    const Lines before = LinesOf(data_, control_);
+    // The rules are judged on what the program drives; the chip acts on what reaches it.
+    BreakRules(value, control_);
     const Lines chipBefore = ChipSide(data_, control_);
     data_ = value;
-    const Lines now = LinesOf(data_, control_);
     const Lines chipNow = ChipSide(data_, control_);
     if (!chipBefore.sclk && chipNow.sclk && chipNow.vcc) {
         shifted_.push_back(chipBefore.sdin ? 1 : 0);
         if (shifted_.size() > kMaxShifted) shifted_.erase(shifted_.begin());
         if (outIndex_ < out_.size()) ++outIndex_;
     }
-    if (before.sclk && !now.sclk && !now.vcc)
-        Break(Rule::ClockWhileUnpowered, "SCLK pulse ended (SCLK fell) while VCC is off");
 }
 
 void EmulatedBoard::WriteControl(uint8_t value) {
-    // The rules are judged on what the program drives; the chip acts on what reaches it.
-    const Lines driven = LinesOf(data_, control_);
+    BreakRules(data_, value);
     const Lines before = ChipSide(data_, control_);
     control_ = value;
-    const Lines drivenNow = LinesOf(data_, control_);
     const Lines now = ChipSide(data_, control_);
-
-    if (drivenNow.vpp && !driven.vpp && !driven.vcc)
-        Break(Rule::VppWithoutVcc, drivenNow.vcc ? "VPP switched on together with VCC"
-                                                 : "VPP switched on while VCC is off");
-    if (drivenNow.vcc && !driven.vcc && driven.vpp)
-        Break(Rule::VppWithoutVcc, "VCC switched on while VPP was already on");
-    if (driven.vcc && !drivenNow.vcc && driven.vpp)
-        Break(Rule::VccOffUnderVpp, drivenNow.vpp ? "VCC switched off while VPP is on"
-                                                  : "VCC switched off in the same write as VPP");
 
     if (!before.vcc && now.vcc) PowerOn();
     if (before.vcc && !now.vcc) PowerOff();
@@ -264,8 +252,7 @@ void EmulatedBoard::EndPulse(const Lines& now) {
     const bool opened = pulseOpen_;
     pulseOpen_ = false;
 
-    if (!now.vcc) {
-        if (!ChipSideDiffers()) Break(Rule::ClockWhileUnpowered, "STB pulse ended while VCC is off");
+    if (!now.vcc) { // a rule broken: the write told it (BreakRules)
         pulses_.push_back(p);
         return;
     }

@@ -13,7 +13,8 @@
 // Before the first write the board takes the registers to hold data 0x00 and control 0x04, the
 // values the program's shadows start with (all four control lines high: VCC off, VPP on).
 //
-// Electrical rules, checked on every register write:
+// Electrical rules, checked on every register write (the write rules are the table in
+// port/power_rules.h, which the port layer's interlock holds every real port to):
 //   VppWithoutVcc        a write leaves VPP on while VCC was off before it and VPP was off
 //                        before it (VPP switched on before VCC or together with it), or a write
 //                        switches VCC on while VPP was already on. VPP that is on from the
@@ -50,6 +51,7 @@
 #include "board/chip_types.h"
 #include "board/faults.h"
 #include "port/io.h"
+#include "port/power_rules.h"
 #include "port/wiring.h"
 
 namespace board {
@@ -61,8 +63,10 @@ struct Lines {
     bool sdout = false;
 };
 
-enum class Rule : uint8_t { VppWithoutVcc, VccOffUnderVpp, ProgramWithoutVpp, ClockWhileUnpowered };
-const char* RuleName(Rule rule);
+// The rules and their table are the port layer's too (port/power_rules.h): its interlock refuses
+// what this board reports.
+using Rule = powerrules::Rule;
+using powerrules::RuleName;
 
 struct BrokenRule {
     Rule rule;
@@ -152,6 +156,7 @@ class EmulatedBoard {
 
   private:
     void Break(Rule rule, std::string detail);
+    void BreakRules(uint8_t data, uint8_t control);
     void Note(std::string what);
     void PowerOn();
     void PowerOff();

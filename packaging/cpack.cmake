@@ -10,6 +10,8 @@ install(FILES ${packaging}/copyright DESTINATION ${MORVENIX_DOC_DIR})
 # The limits.d snippet that gives the group lp real-time priority: an example the
 # administrator copies into /etc/security/limits.d/, never active by itself.
 install(FILES ${packaging}/morvenix-realtime.conf DESTINATION ${MORVENIX_DOC_DIR}/examples)
+# The udev rule that rests the board at boot is shipped for the user to enable, not enabled.
+install(FILES ${packaging}/60-morvenix-rest.rules DESTINATION ${MORVENIX_DOC_DIR})
 configure_file(${packaging}/changelog ${CMAKE_BINARY_DIR}/packaging/changelog @ONLY)
 add_custom_command(OUTPUT ${CMAKE_BINARY_DIR}/packaging/changelog.gz
                    COMMAND gzip -9 -n -c changelog > changelog.gz

@@ -34,6 +34,8 @@ uint64_t ReadNanos() {
     return MonotonicNanos() - realOrigin;
 }
 
+void Sleep(uint32_t micros, bool poll);
+
 } // namespace
 
 uint32_t timeGetTime() {
@@ -48,6 +50,16 @@ uint32_t timeGetMicros() {
 
 void SleepMicros(uint32_t micros) {
     PollInterrupt();
+    Sleep(micros, true);
+}
+
+void PauseMicros(uint32_t micros) {
+    Sleep(micros, false);
+}
+
+namespace {
+
+void Sleep(uint32_t micros, bool poll) {
     sleptMicros += micros;
     if (isVirtual) {
         virtualNanos += uint64_t{micros} * 1000u;
@@ -61,8 +73,10 @@ void SleepMicros(uint32_t micros) {
     const timespec until{static_cast<time_t>(deadline / 1000000000u),
                          static_cast<long>(deadline % 1000000000u)};
     while (clock_nanosleep(CLOCK_MONOTONIC, TIMER_ABSTIME, &until, nullptr) == EINTR)
-        PollInterrupt();
+        if (poll) PollInterrupt();
 }
+
+} // namespace
 
 namespace clockctl {
 
@@ -107,6 +121,11 @@ void HoldPeek() {
 
 void ReleasePeek() {
     peekHeld = false;
+}
+
+void HoldPeekAtReal(uint64_t realNanos) {
+    HoldPeek();
+    if (!isVirtual) heldNanos = realNanos > realOrigin ? realNanos - realOrigin : 0;
 }
 
 void AdvanceNanos(uint64_t nanos) {

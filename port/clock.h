@@ -15,6 +15,10 @@ uint32_t timeGetMicros(); // microseconds, wrapping at 2^32: for waits that must
 // (which may end the program); otherwise it sleeps on to the same deadline.
 void SleepMicros(uint32_t micros);
 
+// As SleepMicros, but without polling for an interrupt: for the port layer's own power-down,
+// which an interrupt's hook must not cut in two.
+void PauseMicros(uint32_t micros);
+
 namespace clockctl {
 void UseRealClock();
 void UseVirtualClock(uint64_t startMicros = 0);
@@ -33,6 +37,9 @@ void AdvanceNanos(uint64_t nanos); // virtual clock only; the real clock ignores
 // stamps it with one time. Readings by the program and the timer are not held.
 void HoldPeek();
 void ReleasePeek();
+// The same at a moment of CLOCK_MONOTONIC in the past (when the guard wrote, say) on the real
+// clock; on the virtual clock, on which nothing happened in between, at its present time.
+void HoldPeekAtReal(uint64_t realNanos);
 
 // What one reading costs on the virtual clock. A port access costs a whole microsecond, a
 // read of the timer a fraction of a count, so the pacing wait ends after a read or two.

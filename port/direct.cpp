@@ -8,7 +8,6 @@
 #include <cstring>
 #include <vector>
 
-#include "port/guard.h"
 #include "port/ioports_fence.h"
 #include "port/kernel_calls.h"
 #include "port/ports.h"
@@ -19,7 +18,6 @@ namespace {
 struct DirectContext {
     uint16_t base;
     bool enabled = false;
-    PortGuard guard;
 };
 
 std::vector<DirectContext*>& Contexts() {
@@ -56,12 +54,15 @@ bool Open(void* context, std::string* error) {
         kernelcalls.outb(wiring::kRestingControl, static_cast<uint16_t>(c->base + 2));
         TracePortAccess(true, static_cast<uint16_t>(c->base + 2), wiring::kRestingControl);
     }
-    return c->guard.Start(-1, c->base, wiring::kRestingControl, error);
+    return true;
+}
+
+GuardReach Reach(void*) {
+    return GuardReach{GuardReach::PortIo, -1};
 }
 
 void Close(void* context) {
     auto* c = static_cast<DirectContext*>(context);
-    c->guard.Stop();
     if (c->enabled) kernelcalls.ioperm(c->base, 3, 0);
     c->enabled = false;
 }
@@ -72,9 +73,7 @@ void WriteData(void* context, uint8_t value) {
 
 void WriteControl(void* context, uint8_t value) {
     auto* c = static_cast<DirectContext*>(context);
-    c->guard.Writing(value);
     kernelcalls.outb(value, static_cast<uint16_t>(c->base + 2));
-    c->guard.Written(value);
 }
 
 uint8_t ReadStatus(void* context) {
@@ -84,7 +83,7 @@ uint8_t ReadStatus(void* context) {
 
 } // namespace
 
-const PortDevice kDirectPort{"direct", Open, Close, WriteData, WriteControl, ReadStatus};
+const PortDevice kDirectPort{"direct", Open, Close, WriteData, WriteControl, ReadStatus, Reach};
 
 void* MakeDirectContext(uint16_t base) {
     auto* context = new DirectContext{base};

@@ -1,8 +1,11 @@
 // The guard process and the program's side of it. The page holds the control value last
-// written and the one being written, since the program may die between the two; the guard
-// powers down from the newer one. Everything after fork in the child is a plain system call:
-// the program may have threads (the window's), and a lock one of them held would never be
-// released in the child.
+// written and the one being written, since the program may die or stop between the two; the
+// guard powers down from the newer one. An access and the guard's power-down exclude each other
+// through one word of the page: the program marks each access, the guard takes the board only
+// from an access that is not being made or from one that has lasted past every deadline, and
+// the program learns of it at the next access or at the end of the one it was making.
+// Everything after fork in the child is a plain system call: the program may have threads (the
+// window's), and a lock one of them held would never be released in the child.
 #include "port/guard.h"
 
 #include <algorithm>
@@ -16,27 +19,47 @@
 #include <linux/parport.h>
 #include <linux/ppdev.h>
 #include <new>
+#include <poll.h>
 #include <sys/mman.h>
 #include <sys/prctl.h>
 #include <sys/resource.h>
+#include <sys/socket.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include "port/kernel_calls.h"
+#include "port/power_rules.h"
+
+// The states of the access word.
+enum : uint8_t { kIdle, kAccessing, kTaken };
 
 struct GuardPage {
     std::atomic<uint8_t> written;
     std::atomic<uint8_t> pending;
     std::atomic<uint8_t> released; // the program closed the port: nothing left to guard
+    std::atomic<uint8_t> watch;    // the watchdog is on
+    std::atomic<uint8_t> access;   // kIdle, kAccessing, or kTaken once the guard powered down
+    std::atomic<uint64_t> lastAccessNanos; // CLOCK_MONOTONIC at the end of the last access
+    std::atomic<uint64_t> allowedNanos;    // the wait announced since then
+    std::atomic<uint8_t> noted;            // writes in notedWrites, for a board it cannot reach
+    NotedWrite notedWrites[2];
 };
 
 namespace {
 
 bool guardEnabled = false;
 
-// VPP must be off at least 2 ms before VCC goes; a little more leaves room for a clock that
-// runs unevenly (a virtual machine's, say).
-constexpr long kVppToVccNanos = 3000000;
+// A clock that runs unevenly (a virtual machine's) may make a sleep of the guard's end early
+// by its own measure; the guard, which has time, waits this much more than the rule asks.
+constexpr uint64_t kGuardExtraNanos = 1000000;
+constexpr uint64_t kVppToVccNanos =
+    uint64_t{powerrules::kVppOffBeforeVccOffMillis} * 1000000 + kGuardExtraNanos;
+
+uint64_t Now() {
+    timespec now{};
+    clock_gettime(CLOCK_MONOTONIC, &now);
+    return static_cast<uint64_t>(now.tv_sec) * 1000000000u + static_cast<uint64_t>(now.tv_nsec);
+}
 
 bool Powered(uint8_t control) {
     return wiring::On(control, wiring::VPP) || wiring::On(control, wiring::VCC);
@@ -62,68 +85,108 @@ void CloseAllBut(const int (&keep)[3], unsigned limit) {
     CloseRange(from, ~0u, limit);
 }
 
-void GuardWrite(int fd, uint16_t base, uint8_t value) {
-    if (fd < 0) {
+void GuardWrite(GuardPage* page, const GuardReach& reach, uint16_t base, uint8_t value) {
+    switch (reach.kind) {
+    case GuardReach::PortIo:
         kernelcalls.outb(value, static_cast<uint16_t>(base + 2));
-        return;
+        break;
+    case GuardReach::Descriptor:
+        while (kernelcalls.ioctl(reach.fd, PPWCONTROL, &value) != 0 && errno == EINTR) {
+        }
+        break;
+    case GuardReach::Noted:
+        if (page->noted < 2) {
+            page->notedWrites[page->noted] = NotedWrite{value, Now()};
+            page->noted = static_cast<uint8_t>(page->noted + 1);
+        }
+        break;
+    case GuardReach::None:
+        break;
     }
-    while (kernelcalls.ioctl(fd, PPWCONTROL, &value) != 0 && errno == EINTR) {
-    }
+    page->written = value;
+    page->pending = value;
 }
 
-void SleepNanos(long nanos) {
-    timespec until{};
-    clock_gettime(CLOCK_MONOTONIC, &until);
-    until.tv_nsec += nanos;
-    until.tv_sec += until.tv_nsec / 1000000000;
-    until.tv_nsec %= 1000000000;
+void SleepNanos(uint64_t nanos) {
+    const uint64_t deadline = Now() + nanos;
+    const timespec until{static_cast<time_t>(deadline / 1000000000u),
+                         static_cast<long>(deadline % 1000000000u)};
     while (clock_nanosleep(CLOCK_MONOTONIC, TIMER_ABSTIME, &until, nullptr) == EINTR) {
     }
 }
 
-[[noreturn]] void RunGuard(GuardPage* page, int fd, uint16_t base, int lifeline, int ready,
-                           unsigned limit) {
-    // Out of the program's session and deaf to the terminal's signals: Ctrl-C or a closed
-    // terminal reach the program, which powers down itself, and must not end its guard.
+// As power-down does it: VPP off first, VCC only after VPP has surely gone. The other lines
+// stay as they were, so an STB pulse in progress does not end.
+void PowerDown(GuardPage* page, const GuardReach& reach, uint16_t base, uint8_t from) {
+    const uint8_t vppOff = wiring::WithOn(from, wiring::VPP, false);
+    GuardWrite(page, reach, base, vppOff);
+    SleepNanos(kVppToVccNanos);
+    GuardWrite(page, reach, base, wiring::WithOn(vppOff, wiring::VCC, false));
+}
+
+bool VppOn(const GuardPage* page) {
+    return wiring::On(page->pending, wiring::VPP) || wiring::On(page->written, wiring::VPP);
+}
+
+// The watchdog: how many milliseconds the guard may sleep before it must look again (-1: until
+// the program says something), having taken the board if VPP has been on past its deadline.
+int Watch(GuardPage* page, const GuardReach& reach, uint16_t base) {
+    if (!page->watch || page->access == kTaken || !VppOn(page)) return -1;
+    // The wait is read before the time of the access it belongs to, which the program stores
+    // first: a wait of the access before is never paired with the time of the next.
+    const uint64_t allowed = page->allowedNanos;
+    const uint64_t deadline = page->lastAccessNanos + allowed + kWatchdogMarginNanos;
+    const uint64_t now = Now();
+    if (now < deadline) return static_cast<int>((deadline - now + 999999) / 1000000);
+    page->access = kTaken;
+    PowerDown(page, reach, base, page->pending);
+    return -1;
+}
+
+[[noreturn]] void RunGuard(GuardPage* page, const GuardReach reach, uint16_t base, int lifeline,
+                           int ready, unsigned limit) {
+    // Out of the program's session and deaf to the terminal's and the service manager's
+    // signals: Ctrl-C, Ctrl-Z, a closed terminal or SIGTERM to the whole group reach the
+    // program, which powers down itself, and must not end its guard, which is there for what
+    // comes after.
     struct sigaction action {};
     sigemptyset(&action.sa_mask);
     action.sa_handler = SIG_IGN;
-    for (int signal : {SIGINT, SIGQUIT, SIGHUP, SIGPIPE})
+    for (int signal : {SIGINT, SIGQUIT, SIGHUP, SIGPIPE, SIGTERM, SIGTSTP, SIGTTIN, SIGTTOU})
         sigaction(signal, &action, nullptr);
-    action.sa_handler = SIG_DFL;
-    sigaction(SIGTERM, &action, nullptr);
     sigset_t none;
     sigemptyset(&none);
     sigprocmask(SIG_SETMASK, &none, nullptr);
     setsid();
     prctl(PR_SET_NAME, "morvenix-guard", 0, 0, 0);
-    int keep[3] = {fd, lifeline, ready};
+    int keep[3] = {reach.kind == GuardReach::Descriptor ? reach.fd : -1, lifeline, ready};
     std::sort(keep, keep + 3);
     CloseAllBut(keep, limit);
 
     // Port permissions are inherited across fork since Linux 2.4 (seen on 6.1); asking again
     // costs nothing and holds on any kernel.
     // The answer is 0, or the errno value of what failed.
-    const int failure = fd >= 0 || kernelcalls.ioperm(base, 3, 1) == 0 ? 0 : errno;
+    const int failure =
+        reach.kind != GuardReach::PortIo || kernelcalls.ioperm(base, 3, 1) == 0 ? 0 : errno;
     while (write(ready, &failure, sizeof failure) < 0 && errno == EINTR) {
     }
     close(ready);
     if (failure != 0) _exit(1);
 
-    char byte;
+    // The program sends a byte whenever it switches VPP on, so that a guard sleeping without a
+    // deadline starts to watch; the end of the socket is the end of the program.
     for (;;) {
-        const ssize_t n = read(lifeline, &byte, 1);
-        if (n == 0 || (n < 0 && errno != EINTR)) break;
+        pollfd wait{lifeline, POLLIN, 0};
+        const int got = poll(&wait, 1, Watch(page, reach, base));
+        if (got <= 0) continue;
+        char bytes[16];
+        const ssize_t n = read(lifeline, bytes, sizeof bytes);
+        if (n == 0 || (n < 0 && errno != EINTR && errno != EAGAIN)) break;
     }
     if (page->released.load()) _exit(0);
     const uint8_t pending = page->pending.load();
     if (!Powered(pending) && !Powered(page->written.load())) _exit(0);
-    // As power-down does it: VPP off first, VCC only after VPP has surely gone. The other
-    // lines stay as they were, so an STB pulse in progress does not end.
-    const uint8_t vppOff = wiring::WithOn(pending, wiring::VPP, false);
-    GuardWrite(fd, base, vppOff);
-    SleepNanos(kVppToVccNanos);
-    GuardWrite(fd, base, wiring::WithOn(vppOff, wiring::VCC, false));
+    PowerDown(page, reach, base, pending);
     _exit(0);
 }
 
@@ -139,8 +202,9 @@ void EnableGuard(bool enable) {
     guardEnabled = enable;
 }
 
-bool PortGuard::Start(int fd, uint16_t base, uint8_t control, std::string* error) {
-    if (!guardEnabled || Running()) return true;
+bool PortGuard::Start(const GuardReach& reach, uint16_t base, uint8_t control, bool watch,
+                      std::string* error) {
+    if (!guardEnabled || reach.kind == GuardReach::None || Running()) return true;
     void* memory =
         mmap(nullptr, sizeof(GuardPage), PROT_READ | PROT_WRITE, MAP_SHARED | MAP_ANONYMOUS, -1, 0);
     if (memory == MAP_FAILED) {
@@ -150,10 +214,12 @@ bool PortGuard::Start(int fd, uint16_t base, uint8_t control, std::string* error
     auto* page = new (memory) GuardPage{};
     page->written = control;
     page->pending = control;
+    page->watch = watch ? 1 : 0;
+    page->lastAccessNanos = Now();
     int lifeline[2];
     int ready[2];
-    if (pipe2(lifeline, O_CLOEXEC) != 0) {
-        *error = Reason("no pipe", errno);
+    if (socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, lifeline) != 0) {
+        *error = Reason("no socket", errno);
         munmap(memory, sizeof(GuardPage));
         return false;
     }
@@ -168,7 +234,7 @@ bool PortGuard::Start(int fd, uint16_t base, uint8_t control, std::string* error
     const unsigned limit =
         getrlimit(RLIMIT_NOFILE, &files) == 0 && files.rlim_cur < 65536 ? files.rlim_cur : 65536;
     const pid_t pid = fork();
-    if (pid == 0) RunGuard(page, fd, base, lifeline[0], ready[1], limit);
+    if (pid == 0) RunGuard(page, reach, base, lifeline[0], ready[1], limit);
     const int forkError = errno;
     close(lifeline[0]);
     close(ready[1]);
@@ -203,18 +269,74 @@ bool PortGuard::Start(int fd, uint16_t base, uint8_t control, std::string* error
     return false;
 }
 
+bool PortGuard::BeginAccess(int control) {
+    if (!page_) return true;
+    uint8_t idle = kIdle;
+    if (!page_->access.compare_exchange_strong(idle, kAccessing)) return false;
+    if (control >= 0) Writing(static_cast<uint8_t>(control));
+    return true;
+}
+
+bool PortGuard::EndAccess(int control) {
+    if (!page_) return true;
+    if (control >= 0) {
+        Written(static_cast<uint8_t>(control));
+    } else {
+        page_->lastAccessNanos = Now();
+        page_->allowedNanos = 0;
+    }
+    uint8_t accessing = kAccessing;
+    return page_->access.compare_exchange_strong(accessing, kIdle);
+}
+
 void PortGuard::Writing(uint8_t control) {
     if (page_) page_->pending = control;
 }
 
 void PortGuard::Written(uint8_t control) {
-    if (page_) page_->written = control;
+    if (!page_) return;
+    const bool vppWasOn = wiring::On(page_->written, wiring::VPP);
+    page_->written = control;
+    // The time before the wait: the guard reads them the other way round.
+    page_->lastAccessNanos = Now();
+    page_->allowedNanos = 0;
+    if (!vppWasOn && wiring::On(control, wiring::VPP))
+        send(lifeline_, "v", 1, MSG_NOSIGNAL | MSG_DONTWAIT);
+}
+
+void PortGuard::AnnounceWait(uint64_t micros) {
+    if (page_) page_->allowedNanos = micros * 1000u;
+}
+
+bool PortGuard::Alive() {
+    if (!Running()) return true;
+    pollfd end{lifeline_, POLLIN, 0};
+    return poll(&end, 1, 0) == 0;
+}
+
+int PortGuard::TakeNoted(NotedWrite out[2]) {
+    if (!page_) return 0;
+    const int count = page_->noted;
+    std::copy(page_->notedWrites, page_->notedWrites + count, out);
+    page_->noted = 0;
+    return count;
+}
+
+void PortGuard::Rearm() {
+    if (!Running()) return;
+    if (!Alive()) return Stop();
+    page_->noted = 0;
+    page_->lastAccessNanos = Now();
+    page_->allowedNanos = 0;
+    page_->access = kIdle;
 }
 
 void PortGuard::Stop() {
     if (!Running()) return;
     page_->released = 1;
     close(lifeline_);
+    // A guard stopped by someone would never see the end of the socket.
+    kill(pid_, SIGCONT);
     while (waitpid(pid_, nullptr, 0) < 0 && errno == EINTR) {
     }
     munmap(page_, sizeof(GuardPage));

@@ -2,9 +2,12 @@
 // parallel ports, each served by the device attached at its base. A device opens at its
 // first access and a failure to open is kept until ForgetPortFailures, so a missing port
 // costs one attempt per command rather than one per access. A lost port is not tried again in
-// the same run: opening it anew would mean a new claim, and the board's state is unknown.
+// the same run: opening it anew would mean a new claim, and the board's state is unknown. A
+// port stopped by its guard, its interlock or a stop signal was powered down by them and is
+// used again from the next operation on: its state is known.
 #include "port/io.h"
 
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <vector>
@@ -13,23 +16,28 @@
 #include "port/interrupt.h"
 #include "port/ioports_fence.h"
 #include "port/ports.h"
+#include "port/power_rules.h"
 #include "port/trace.h"
 #include "port/vcd.h"
 
 namespace {
 
-constexpr uint16_t kTimerChannel0 = 0x40;
-constexpr uint16_t kTimerCommand = 0x43;
 constexpr uint64_t kTimerHertz = 1193182;
 
-enum class PortState { Closed, Open, Failed, Lost };
+enum class PortState { Closed, Open, Failed, Lost, Stopped };
 
 struct Attachment {
     uint16_t base;
     const PortDevice* device;
     void* context;
-    PortState state;
-    std::string error; // why the last open failed, or how the port was lost
+    PortState state = PortState::Closed;
+    std::string error; // why the last open failed, or how the port was lost or stopped
+    bool deviceOpen = false;
+    GuardReach reach;
+    PortGuard guard;
+    // What the registers hold as far as the program wrote them: a device at open rests the
+    // control register and leaves the data lines low.
+    uint8_t data = 0x00, control = wiring::kRestingControl;
 };
 
 // Kept on the heap and never destroyed, so the exit handler that closes the devices never
@@ -42,6 +50,22 @@ std::vector<Attachment>& Attachments() {
 bool directAllowed = false;
 std::string systemRoot = "/"; // where /proc/ioports and the kernel's port list are read
 bool highByteNext = false;    // the timer's read flip-flop: low byte first
+volatile std::sig_atomic_t anyPowered = 0;
+
+bool Powered(uint8_t control) {
+    return wiring::On(control, wiring::VPP) || wiring::On(control, wiring::VCC);
+}
+
+bool Real(const Attachment& a) {
+    return a.reach.kind == GuardReach::Descriptor || a.reach.kind == GuardReach::PortIo;
+}
+
+void CountPowered() {
+    bool powered = false;
+    for (const Attachment& a : Attachments())
+        powered = powered || (a.deviceOpen && Powered(a.control));
+    anyPowered = powered ? 1 : 0;
+}
 
 Attachment* FindBase(uint16_t base) {
     for (Attachment& a : Attachments())
@@ -57,21 +81,133 @@ Attachment* FindAddress(uint16_t address) {
 
 bool EnsureOpen(Attachment& a) {
     if (a.state == PortState::Open) return true;
-    if (a.state == PortState::Failed || a.state == PortState::Lost) return false;
+    if (a.state != PortState::Closed) return false;
     std::string error;
-    if (a.device->open(a.context, &error)) {
-        a.state = PortState::Open;
-        return true;
+    if (!a.deviceOpen) {
+        if (!a.device->open(a.context, &error)) {
+            a.state = PortState::Failed;
+            a.error = error.empty() ? std::string("Cannot open the port device ") +
+                                          a.device->name + "."
+                                    : error;
+            return false;
+        }
+        a.deviceOpen = true;
+        a.reach = a.device->guardReach ? a.device->guardReach(a.context) : GuardReach{};
+        a.data = 0x00;
+        a.control = wiring::kRestingControl;
     }
-    a.state = PortState::Failed;
-    a.error =
-        error.empty() ? std::string("Cannot open the port device ") + a.device->name + "." : error;
-    return false;
+    // The guard, where a device has one, is started once the device is open and again after
+    // one that has ended; a port without its guard is not used. Its watchdog runs on the real
+    // clock only: on the virtual clock a stopped program stretches no pulse.
+    if (!a.guard.Start(a.reach, a.base, a.control, !clockctl::IsVirtual(), &error)) {
+        a.state = PortState::Failed;
+        a.error = error;
+        return false;
+    }
+    a.state = PortState::Open;
+    return true;
 }
 
 void CloseAttachment(Attachment& a) {
-    if (a.state == PortState::Open || a.state == PortState::Lost) a.device->close(a.context);
+    if (a.deviceOpen) {
+        a.guard.Stop();
+        a.device->close(a.context);
+    }
+    a.deviceOpen = false;
     a.state = PortState::Closed;
+    CountPowered();
+}
+
+void Record(const Attachment& a, int offset, bool write, uint8_t value) {
+    clockctl::HoldPeek(); // one time for the access in the trace and in the VCD file
+    TracePortAccess(write, static_cast<uint16_t>(a.base + offset), value);
+    WaveformPortAccess(write, offset, value);
+    clockctl::ReleasePeek();
+}
+
+// A control write of the port layer's own, past the guard's word and the interlock: the
+// power-down. The guard still learns the value, should the program die in it.
+void MakeControl(Attachment& a, uint8_t value) {
+    a.guard.Writing(value);
+    a.device->writeControl(a.context, value);
+    a.guard.Written(value);
+    a.control = value;
+    Record(a, 2, true, value);
+}
+
+// VPP off, and VCC off the rule's time after it. The wait polls no interrupt: a Ctrl-C in it
+// would end the program between the two writes.
+void PowerDown(Attachment& a) {
+    if (!Powered(a.control)) return;
+    const uint8_t vppOff = wiring::WithOn(a.control, wiring::VPP, false);
+    if (vppOff != a.control) MakeControl(a, vppOff);
+    PauseMicros(powerrules::kVppOffBeforeVccOffMillis * 1000u);
+    MakeControl(a, wiring::WithOn(vppOff, wiring::VCC, false));
+    CountPowered();
+}
+
+// The operation is over for this port: every later access is skipped until the next one.
+void StopOperation(Attachment& a, const std::string& reason) {
+    a.state = PortState::Stopped;
+    a.error = reason;
+}
+
+// The guard took the board: its writes, where it could not make them, are made now with the
+// times it noted, so the trace and the waveform show the board as it was.
+void TakenByGuard(Attachment& a) {
+    NotedWrite noted[2];
+    const int count = a.guard.TakeNoted(noted);
+    for (int i = 0; i < count; ++i) {
+        clockctl::HoldPeekAtReal(noted[i].realNanos);
+        a.device->writeControl(a.context, noted[i].control);
+        TracePortAccess(true, static_cast<uint16_t>(a.base + 2), noted[i].control);
+        WaveformPortAccess(true, 2, noted[i].control);
+        clockctl::ReleasePeek();
+        a.control = noted[i].control;
+    }
+    // The guard powered down from what it knew, which was at least as powered as this.
+    a.control = wiring::WithOn(wiring::WithOn(a.control, wiring::VPP, false), wiring::VCC, false);
+    CountPowered();
+    StopOperation(a, portio::kStoppedWithVpp);
+}
+
+const char kGuardEnded[] = "the guard that powers the board down if the program is killed has "
+                           "ended; the board was powered down";
+
+// The checks before an access: the guard has not taken the board and still runs. False when
+// the access must not be made.
+bool MayAccess(Attachment& a, int control) {
+    if (!a.guard.BeginAccess(control)) {
+        TakenByGuard(a);
+        return false;
+    }
+    return true;
+}
+
+// After an access: a guard that took the board while it was being made has powered it down
+// before the access landed, so the program does it again.
+void Accessed(Attachment& a, int control) {
+    if (a.guard.EndAccess(control)) return;
+    NotedWrite ignored[2];
+    a.guard.TakeNoted(ignored);
+    PowerDown(a);
+    StopOperation(a, portio::kStoppedWithVpp);
+}
+
+// A write to a real port that would break an electrical rule is not made.
+bool Refused(Attachment& a, int offset, uint8_t value) {
+    if (!Real(a)) return false;
+    const uint8_t data = offset == 0 ? value : a.data;
+    const uint8_t control = offset == 2 ? value : a.control;
+    const powerrules::WriteRule* rule = powerrules::BrokenBy(a.data, a.control, data, control);
+    if (!rule) return false;
+    char registers[48];
+    std::snprintf(registers, sizeof registers, " (%s %02X after %02X)",
+                  offset == 0 ? "data" : "control", value, offset == 0 ? a.data : a.control);
+    PowerDown(a);
+    StopOperation(a, std::string("refused a port write that would ") + rule->refusal +
+                         registers + "; the board was powered down");
+    return true;
 }
 
 // Channel 0 counts down from 65536 at 1.193182 MHz without pause; read without a latch
@@ -102,13 +238,12 @@ int inp(uint16_t address) {
     if (a == nullptr || !EnsureOpen(*a)) return 0xFF;
     // Only the status register can be read: data and control are written from shadows.
     if (address - a->base != 1) return 0xFF;
+    if (!MayAccess(*a, -1)) return 0xFF;
     clockctl::AdvanceNanos(clockctl::kPortAccessNanos);
     const uint8_t value = a->device->readStatus(a->context);
-    if (a->state == PortState::Lost) return 0xFF;
-    clockctl::HoldPeek(); // one time for the access in the trace and in the VCD file
-    TracePortAccess(false, address, value);
-    WaveformPortAccess(false, address - a->base, value);
-    clockctl::ReleasePeek();
+    Accessed(*a, -1);
+    if (a->state != PortState::Open) return 0xFF;
+    Record(*a, 1, false, value);
     return value;
 }
 
@@ -121,20 +256,32 @@ int outp(uint16_t address, int value) {
     if (a == nullptr || !EnsureOpen(*a)) return byte;
     const int offset = address - a->base;
     if (offset == 1) return byte; // the status register takes no writes
+    const int control = offset == 2 ? byte : -1;
+    if (control >= 0 && !a->guard.Alive()) {
+        PowerDown(*a);
+        StopOperation(*a, kGuardEnded);
+        return byte;
+    }
+    if (Refused(*a, offset, byte) || !MayAccess(*a, control)) return byte;
     clockctl::AdvanceNanos(clockctl::kPortAccessNanos);
-    if (offset == 0)
+    if (offset == 0) {
         a->device->writeData(a->context, byte);
-    else
+        a->data = byte;
+    } else {
         a->device->writeControl(a->context, byte);
-    if (a->state == PortState::Lost) return byte;
-    clockctl::HoldPeek();
-    TracePortAccess(true, address, byte);
-    WaveformPortAccess(true, offset, byte);
-    clockctl::ReleasePeek();
+        a->control = byte;
+        CountPowered();
+    }
+    Accessed(*a, control);
+    if (a->state != PortState::Open) return byte;
+    Record(*a, offset, true, byte);
     return byte;
 }
 
 namespace portio {
+
+const char kStoppedWithVpp[] =
+    "the operation was stopped with the programming voltage on; the board was powered down";
 
 void AttachPort(uint16_t base, const PortDevice* device, void* context) {
     static const bool closeAtExit = [] { return std::atexit(DetachAllPorts) == 0; }();
@@ -145,11 +292,18 @@ void AttachPort(uint16_t base, const PortDevice* device, void* context) {
             std::erase_if(Attachments(), [base](const Attachment& a) { return a.base == base; });
             return;
         }
-        *old = Attachment{base, device, context, PortState::Closed, {}};
+        old->device = device;
+        old->context = context;
+        old->error.clear();
         return;
     }
-    if (device != nullptr)
-        Attachments().push_back(Attachment{base, device, context, PortState::Closed, {}});
+    if (device != nullptr) {
+        Attachment a;
+        a.base = base;
+        a.device = device;
+        a.context = context;
+        Attachments().push_back(std::move(a));
+    }
 }
 
 void DetachAllPorts() {
@@ -157,7 +311,6 @@ void DetachAllPorts() {
         CloseAttachment(a);
     Attachments().clear();
 }
-
 bool PortReady(uint16_t base, std::string* error) {
     std::string reason;
     if (base > 0xFFFD) {
@@ -202,11 +355,20 @@ void AllowDirectPorts(bool allow, const std::string& root) {
 }
 
 void ForgetPortFailures() {
-    for (Attachment& a : Attachments())
-        if (a.state == PortState::Failed) {
+    for (Attachment& a : Attachments()) {
+        if (a.state == PortState::Stopped) {
+            a.guard.Rearm();
+            // A power-down leaves STB and SCLK as they were, so that a pulse under VPP does
+            // not end; with the chip unpowered since, that pulse is over, and the next
+            // operation's first write, which sets every line, ends no pulse of a powered chip.
+            a.control = wiring::WithHigh(a.control, wiring::STB, true);
+            a.data = wiring::WithHigh(a.data, wiring::SCLK, false);
+        }
+        if (a.state == PortState::Failed || a.state == PortState::Stopped) {
             a.state = PortState::Closed;
             a.error.clear();
         }
+    }
 }
 
 void PortLost(void* context, const std::string& reason) {
@@ -215,6 +377,34 @@ void PortLost(void* context, const std::string& reason) {
             a.state = PortState::Lost;
             a.error = reason;
         }
+}
+
+} // namespace portio
+
+namespace portio {
+
+void AnnounceWait(uint64_t micros) {
+    for (Attachment& a : Attachments()) {
+        if (a.state != PortState::Open) continue;
+        a.guard.AnnounceWait(micros);
+        if (a.guard.Alive()) continue;
+        PowerDown(a);
+        StopOperation(a, kGuardEnded);
+    }
+}
+
+bool AnyPortPowered() {
+    return anyPowered != 0;
+}
+
+void PowerDownForStop() {
+    for (Attachment& a : Attachments()) {
+        if (a.state != PortState::Open || !Powered(a.control)) continue;
+        const bool vpp = wiring::On(a.control, wiring::VPP);
+        PowerDown(a);
+        StopOperation(a, vpp ? kStoppedWithVpp
+                             : "the operation was stopped; the board was powered down");
+    }
 }
 
 } // namespace portio

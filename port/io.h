@@ -5,10 +5,24 @@
 // and a read gives 0xFF. A device is opened at its first access; when that fails, the
 // failure is kept (and every access to that base skipped) until ForgetPortFailures(). A port
 // lost in the middle of an operation stays lost for the rest of the run.
+//
+// Every port device with a guard (port/guard.h) is watched while it is open: the guard sees
+// each access and each wait announced, and powers the board down should the program die or
+// stop with VPP on. Every control or data write to a real port (ppdev, direct) is held against
+// the electrical rules first (port/power_rules.h); a write that would break one is not made.
+// Either way, and when the guard itself has ended, the board is powered down (VPP off, VCC
+// off after it), the operation's further accesses are skipped and PortReady tells why, until
+// ForgetPortFailures begins the next operation.
 #pragma once
 
 #include <cstdint>
 #include <string>
+
+#include "port/guard.h"
+
+// The PC timer's channel 0, which paces every access, and its command register.
+constexpr uint16_t kTimerChannel0 = 0x40;
+constexpr uint16_t kTimerCommand = 0x43;
 
 int inp(uint16_t address);
 int outp(uint16_t address, int value);
@@ -22,6 +36,10 @@ struct PortDevice {
     void (*writeData)(void* context, uint8_t value);
     void (*writeControl)(void* context, uint8_t value);
     uint8_t (*readStatus)(void* context);
+    // How a guard reaches the port (null: the device has no guard, a test's recorder, say). A
+    // device that a guard reaches by descriptor or port I/O is a real port: the interlock
+    // holds its writes to the rules.
+    GuardReach (*guardReach)(void* context);
 };
 
 namespace portio {
@@ -38,4 +56,17 @@ void ForgetPortFailures();
 // Called by a port device inside an access that failed because the port is gone: that access
 // and every later one to the device's base are skipped, and PortReady gives `reason`.
 void PortLost(void* context, const std::string& reason);
+
+// The program is about to wait `micros` without an access (Delay): the guards are told, and a
+// guard found ended stops the operation there.
+void AnnounceWait(uint64_t micros);
+// Whether any open port's board is powered (VCC or VPP on). Safe in a signal handler.
+bool AnyPortPowered();
+// A stop signal (Ctrl-Z) in an operation: every powered board is powered down and the
+// operation stopped, before the program stops.
+void PowerDownForStop();
+
+// What the operation is told when it was stopped with VPP on: by the guard's watchdog, or by a
+// stop signal (Ctrl-Z) that powered the board down first.
+extern const char kStoppedWithVpp[];
 } // namespace portio

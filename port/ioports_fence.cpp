@@ -40,6 +40,15 @@ bool IsParallelPortDriver(const std::string& owner) {
     return owner.rfind("parport", 0) == 0;
 }
 
+// A range a PCI device's resource holds and no driver has claimed within: "0000:03:00.0".
+bool IsUnclaimedPciDevice(const std::string& owner) {
+    unsigned domain = 0, bus = 0, slot = 0, function = 0;
+    int used = 0;
+    return std::sscanf(owner.c_str(), "%4x:%2x:%2x.%1u%n", &domain, &bus, &slot, &function,
+                       &used) == 4 &&
+           static_cast<size_t>(used) == owner.size();
+}
+
 FenceAnswer Refuse(const std::string& message) {
     return FenceAnswer{FenceAnswer::Refused, "", message};
 }
@@ -79,6 +88,17 @@ FenceAnswer CheckDirectRange(uint16_t base, const std::string& root) {
             deepest = c.depth;
     for (const Claim& c : claims) {
         if (c.depth != deepest || c.first > last || c.last < base || IsBusWindow(c.owner)) continue;
+        if (IsUnclaimedPciDevice(c.owner)) {
+            // A parallel-port card the kernel has not taken (parport_pc probes only the
+            // legacy bases and the cards it knows): the kernel can take it by its base.
+            char hint[160];
+            std::snprintf(hint, sizeof hint,
+                          ": refusing direct access. If it is a parallel-port card, have the "
+                          "kernel take it (sudo modprobe parport_pc io=0x%X irq=none).",
+                          static_cast<unsigned>(base));
+            return Refuse(RegisterRange(base) + " belongs to the PCI device " + c.owner +
+                          ", which no driver has claimed" + hint);
+        }
         if (!IsParallelPortDriver(c.owner))
             return Refuse(RegisterRange(base) + " belongs to " + c.owner +
                           ", not to a parallel port: refusing direct access. Check the port "

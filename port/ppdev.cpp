@@ -18,7 +18,6 @@
 #include <linux/ppdev.h>
 #include <vector>
 
-#include "port/guard.h"
 #include "port/kernel_calls.h"
 #include "port/ports.h"
 #include "port/trace.h"
@@ -38,7 +37,6 @@ struct PpdevContext {
     std::string path;
     uint16_t base;
     int fd = -1;
-    PortGuard guard;
 };
 
 // Contexts live as long as the program: the I/O space holds them by pointer.
@@ -47,8 +45,11 @@ std::vector<PpdevContext*>& Contexts() {
     return *contexts;
 }
 
-// What usually helps, by the system's reason.
-const char* Remedy(int error) {
+// What usually helps, by the system's reason. PPEXCL only marks the request; the claim itself
+// registers the exclusive device, and the kernel refuses that with ENXIO whenever another
+// device is registered on the port: the printer driver lp, or another program's claim (a
+// second run of this one). ENXIO comes too when the port has gone from under ppdev.
+const char* Remedy(int error, bool claim) {
     switch (error) {
     case EACCES:
     case EPERM:
@@ -56,17 +57,20 @@ const char* Remedy(int error) {
     case ENOENT:
         return " Is the module ppdev loaded (modprobe ppdev)?";
     case ENXIO:
+        if (claim)
+            return " Another program or the printer driver lp holds the port: stop the other "
+                   "run, or unload the driver (sudo rmmod lp).";
+        return " Does the kernel still know this port (module parport_pc)?";
     case ENODEV:
         return " Does the kernel still know this port (module parport_pc)?";
-    case EBUSY:
-        return " Is another program using the port, such as a print spooler or the lp driver?";
     default:
         return "";
     }
 }
 
-std::string Failure(const char* what, const std::string& path, int error) {
-    return std::string(what) + " " + path + ": " + std::strerror(error) + "." + Remedy(error);
+std::string Failure(const char* what, const std::string& path, int error, bool claim = false) {
+    return std::string(what) + " " + path + ": " + std::strerror(error) + "." +
+           Remedy(error, claim);
 }
 
 void CloseDevice(PpdevContext* c) {
@@ -94,7 +98,7 @@ bool Claim(PpdevContext* c, std::string* error) {
     }
     result = PpdevIoctl(c->fd, PPCLAIM, nullptr);
     if (result != 0) {
-        *error = Failure("Cannot claim", c->path, result);
+        *error = Failure("Cannot claim", c->path, result, true);
         CloseDevice(c);
         return false;
     }
@@ -110,26 +114,27 @@ bool Claim(PpdevContext* c, std::string* error) {
     return true;
 }
 
-// Opening again after a failure to start the guard keeps the claim made before: a second
-// claim would put the kernel's 0x0C on the board once more.
 bool Open(void* context, std::string* error) {
     auto* c = static_cast<PpdevContext*>(context);
-    if (c->fd < 0 && !Claim(c, error)) return false;
-    return c->guard.Start(c->fd, c->base, wiring::kRestingControl, error);
+    return c->fd >= 0 || Claim(c, error);
+}
+
+// The guard shares the descriptor, and with it the claim, which no other program can take.
+GuardReach Reach(void* context) {
+    return GuardReach{GuardReach::Descriptor, static_cast<PpdevContext*>(context)->fd};
 }
 
 void Close(void* context) {
     auto* c = static_cast<PpdevContext*>(context);
     if (c->fd < 0) return;
-    c->guard.Stop();
     // A port that is gone answers PPRELEASE with an error; the descriptor goes all the same,
     // and there is nobody left to tell.
     PpdevIoctl(c->fd, PPRELEASE, nullptr);
     CloseDevice(c);
 }
 
-// A failed register ioctl means the port is gone (ENODEV, ENXIO or EIO: a USB adapter pulled
-// out, the driver unloaded). The I/O space then skips every later access to it.
+// A failed register ioctl means the port is gone (ENODEV, ENXIO or EIO: a card's driver
+// unloaded or its device removed). The I/O space then skips every later access to it.
 void Lost(PpdevContext* c, int error) {
     portio::PortLost(c, "Lost " + c->path +
                             " in the middle of an operation: " + std::strerror(error) +
@@ -145,11 +150,7 @@ void WriteData(void* context, uint8_t value) {
 
 void WriteControl(void* context, uint8_t value) {
     auto* c = static_cast<PpdevContext*>(context);
-    c->guard.Writing(value);
-    if (const int error = PpdevIoctl(c->fd, PPWCONTROL, &value))
-        Lost(c, error);
-    else
-        c->guard.Written(value);
+    if (const int error = PpdevIoctl(c->fd, PPWCONTROL, &value)) Lost(c, error);
 }
 
 uint8_t ReadStatus(void* context) {
@@ -161,7 +162,7 @@ uint8_t ReadStatus(void* context) {
 
 } // namespace
 
-const PortDevice kPpdevPort{"ppdev", Open, Close, WriteData, WriteControl, ReadStatus};
+const PortDevice kPpdevPort{"ppdev", Open, Close, WriteData, WriteControl, ReadStatus, Reach};
 
 void* MakePpdevContext(const std::string& devicePath, uint16_t base) {
     auto* context = new PpdevContext{devicePath, base};

@@ -7,6 +7,7 @@
 
 #include <array>
 #include <bit>
+#include <cstddef>
 #include <cstdint>
 
 namespace wiring {
@@ -45,9 +46,9 @@ inline constexpr std::array<Pin, kLineCount> kPins = {{
 
 // No two lines share a bit of a register, and each line sits at its own index.
 constexpr bool DisjointAndInOrder() {
-    for (size_t i = 0; i < kPins.size(); ++i) {
+    for (std::size_t i = 0; i < kPins.size(); ++i) {
         if (kPins[i].line != i || kPins[i].mask == 0) return false;
-        for (size_t j = 0; j < i; ++j)
+        for (std::size_t j = 0; j < i; ++j)
             if (kPins[j].reg == kPins[i].reg && (kPins[j].mask & kPins[i].mask) != 0) return false;
     }
     return true;

@@ -9,6 +9,7 @@
 #include "notice/program.h"
 #include "platform/dialog.h"
 #include "port/operation.h"
+#include "port/power_rules.h"
 #include "programmer/signal.h"
 
 const char* const caption[10] = {
@@ -58,8 +59,7 @@ void TurnOff() {
     SetSDIN(1);
     SetVPP(0);
     SetPV(1);
-    // VPP is off at least 2 ms before VCC goes: the device must never see VPP unpowered.
-    Delay(2);
+    Delay(powerrules::kVppOffBeforeVccOffMillis);
     SetVCC(0);
     EndPortOperation();
     WaitCursor(0);

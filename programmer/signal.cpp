@@ -24,8 +24,6 @@ int portfailed;
 
 namespace {
 
-constexpr int kTimer = 0x40;
-
 // The base whose port failed since the last power-up; its accesses are skipped, so the
 // user hears of a failure once and not once per access.
 int failedbase;
@@ -78,11 +76,11 @@ void SetLine(wiring::Line line, int high) {
 // last2 hold one of each and the wait ends at the next change of the count, whichever byte
 // shows it first.
 void Pace() {
-    const int last1 = inp(kTimer);
-    const int last2 = inp(kTimer);
+    const int last1 = inp(kTimerChannel0);
+    const int last2 = inp(kTimerChannel0);
     for (;;) {
-        if (inp(kTimer) != last1) return;
-        if (inp(kTimer) != last2) return;
+        if (inp(kTimerChannel0) != last1) return;
+        if (inp(kTimerChannel0) != last2) return;
     }
 }
 
@@ -114,6 +112,8 @@ void Delay(int msec) {
     // is short and none is stretched by more than the latency beyond kSpinMicros.
     constexpr uint64_t kPiece = 1000000000u; // microseconds
     uint64_t remaining = msec > 0 ? static_cast<uint64_t>(msec) * 1000u + 1 : 0;
+    // The guard's watchdog allows VPP this long without an access.
+    portio::AnnounceWait(remaining);
     uint32_t start = timeGetMicros();
     for (;;) {
         const uint32_t elapsed = timeGetMicros() - start;

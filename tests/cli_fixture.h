@@ -120,6 +120,8 @@ class CliTest : public ::testing::Test {
     void SetEnvironment(std::vector<std::string> extra) { extra_ = std::move(extra); }
     // A program that runs morvenix-cli for the next runs (setpriv ... to drop root).
     void SetLauncher(std::vector<std::string> launcher) { launcher_ = std::move(launcher); }
+    // The next runs in a process group of their own (see CliCall::ownGroup).
+    void SetOwnGroup(bool own) { ownGroup_ = own; }
 
     pid_t Spawn(const std::vector<std::string>& args) {
         CliCall call{args};
@@ -127,6 +129,7 @@ class CliTest : public ::testing::Test {
         call.input = input_.empty() ? "/dev/null" : input_;
         call.output = outputFd_;
         call.launcher = launcher_;
+        call.ownGroup = ownGroup_;
         return box_.Start(call);
     }
 
@@ -150,6 +153,7 @@ class CliTest : public ::testing::Test {
     std::string input_;
     int outputFd_ = -1;
     std::vector<std::string> extra_, launcher_;
+    bool ownGroup_ = false;
 };
 
 } // namespace clitest

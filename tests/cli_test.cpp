@@ -10,9 +10,11 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
+#include <fstream>
 #include <sstream>
 #include <string>
 #include <thread>
@@ -769,6 +771,189 @@ TEST_F(CliTest, ASignalDuringWriteGALPowersTheBoardDownFirst) {
         board::Chip chip;
         std::string error;
         EXPECT_TRUE(board::ReadChipFile(Chip(), &chip, &error)) << error;
+    }
+}
+
+// rest: the start-up's power-down and nothing more, on the settings' port or --port's.
+TEST_F(CliTest, RestPowersTheBoardDownAndDoesNothingElse) {
+    const std::string trace = File("rest.trace");
+    const Result r = Cli({"--virtual", "GAL16V8", "--trace", trace, "rest"});
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_TRUE(Contains(r.err, "rest: the board on LPT1 (0378) is powered down")) << r.err;
+    const std::vector<Access> accesses = ParseTrace(ReadFileBytes(trace));
+    ASSERT_FALSE(accesses.empty());
+    EXPECT_EQ(accesses.back().value, 0x06u);
+    for (const Access& a : accesses)
+        EXPECT_FALSE(a.kind == 'W' && a.address == 0x37A && (VccOn(a.value) || VppOn(a.value)))
+            << "rest powered the board";
+    const Result absent = Cli({"--virtual", "GAL16V8", "--port", "2", "rest"});
+    EXPECT_EQ(absent.status, 1);
+    EXPECT_TRUE(Contains(absent.err, "LPT2 is not present")) << absent.err;
+}
+
+// A write on the real clock with 100 ms programming pulses, caught in one of them: the last
+// line of its trace begins a pulse (VCC on, VPP on, STB low). The array takes seconds.
+class PulseTest : public CliTest {
+  protected:
+    static constexpr uint64_t kPulseMicros = 100000;
+
+    pid_t StartWriteAndCatchAPulse() {
+        WriteFileBytes(Trace(), "");
+        std::filesystem::remove(Chip());
+        const pid_t pid = Spawn({"--virtual", "GAL16V8", "--chip", Chip(), "--type", "GAL16V8",
+                                 "--real-time", "--yes", "--no-verify", "--pulse", "100",
+                                 "--trace", Trace(), "write", kReal + "gal16v8-gatter-galasm20.jed"});
+        for (int i = 0; i < 20000; ++i) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+            const std::vector<Access> so_far = ParseTrace(ReadFileBytes(Trace()));
+            int begun = 0;
+            for (const Access& a : so_far)
+                if (a.kind == 'W' && a.address == 0x37A && VccOn(a.value) && VppOn(a.value) &&
+                    (a.value & 1))
+                    ++begun;
+            const Access* last = so_far.empty() ? nullptr : &so_far.back();
+            if (begun >= 3 && last->kind == 'W' && last->address == 0x37A && (last->value & 1))
+                return pid;
+        }
+        ADD_FAILURE() << "no programming pulse was caught";
+        return pid;
+    }
+
+    std::string Trace() const { return File("trace.txt"); }
+
+    // The longest time VPP was on with STB low (a programming pulse as the chip sees it), and
+    // the checks every end of such a write must pass: the board ends powered down, VPP off at
+    // least 2 ms before VCC, no rule broken.
+    uint64_t LongestPulseAndPowerDown() {
+        const std::vector<Access> trace = ParseTrace(ReadFileBytes(Trace()));
+        uint64_t longest = 0, since = 0, vppOff = 0, vccOff = 0;
+        unsigned before = 0x04;
+        for (const Access& a : trace) {
+            if (a.kind != 'W' || a.address != 0x37A) continue;
+            const bool was = VppOn(before) && (before & 1), is = VppOn(a.value) && (a.value & 1);
+            if (!was && is) since = a.micros;
+            if (was && !is) longest = std::max(longest, a.micros - since);
+            if (VppOn(before) && !VppOn(a.value)) vppOff = a.micros;
+            if (VccOn(before) && !VccOn(a.value)) vccOff = a.micros;
+            before = a.value;
+        }
+        EXPECT_FALSE(VppOn(before) || VccOn(before)) << "the board was left powered";
+        EXPECT_GE(vccOff, vppOff + 2000);
+        EXPECT_EQ(ReplayRules(trace, board::ChipType::GAL16V8), "");
+        return longest;
+    }
+};
+
+bool Stopped(pid_t pid) {
+    for (int i = 0; i < 200; ++i) {
+        std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
+        std::string line;
+        std::getline(stat, line);
+        const size_t close = line.rfind(')');
+        if (close != std::string::npos && close + 2 < line.size() && line[close + 2] == 'T')
+            return true;
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    return false;
+}
+
+// Stopped in the middle of a pulse: by SIGSTOP (a debugger, kill -STOP), which only the guard's
+// watchdog can answer, or by Ctrl-Z, which the program answers itself by powering down before
+// it stops. Either way the pulse lasts no longer than asked plus the watchdog's margin, and
+// after SIGCONT the write fails with the reason.
+TEST_F(PulseTest, AProgramStoppedInAPulseHoldsVppNoLongerThanThePulseAndFails) {
+    struct Case {
+        const char* name;
+        int signal;
+        uint64_t longest; // microseconds of VPP on with STB low, at most
+    };
+    // The guard wakes at the deadline, give or take its own scheduling; the program's own
+    // power-down comes at once, within the pulse (every pulse is a write longer than asked).
+    const Case cases[] = {{"SIGSTOP", SIGSTOP, kPulseMicros + 20000 + 15000},
+                          {"SIGTSTP", SIGTSTP, kPulseMicros + 1000}};
+    SetOwnGroup(true);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const pid_t pid = StartWriteAndCatchAPulse();
+        ASSERT_GT(pid, 0);
+        kill(pid, c.signal);
+        EXPECT_TRUE(Stopped(pid));
+        std::this_thread::sleep_for(std::chrono::milliseconds(400)); // four pulses long
+        kill(pid, SIGCONT);
+        const Result r = Wait(pid);
+        EXPECT_EQ(r.status, 1) << r.err;
+        EXPECT_TRUE(Contains(r.err, "Morvenix: LPT1: the operation was stopped with the "
+                                    "programming voltage on; the board was powered down"))
+            << r.err;
+        EXPECT_FALSE(Contains(r.err, "Write GAL: done")) << r.err;
+        EXPECT_LE(LongestPulseAndPowerDown(), c.longest);
+    }
+    SetOwnGroup(false);
+}
+
+// Ctrl-Z while nothing is powered stops the program at once, as any program; it goes on after
+// SIGCONT as if nothing happened.
+TEST_F(CliTest, CtrlZOutsideAnOperationJustStops) {
+    SetOwnGroup(true);
+    // Standard input from a pipe that stays silent: the program waits for the map, unpowered.
+    int input[2];
+    ASSERT_EQ(pipe(input), 0);
+    fcntl(input[1], F_SETFD, FD_CLOEXEC); // the program must see the end of the map
+    SetInput("/proc/self/fd/" + std::to_string(input[0]));
+    const pid_t pid = Spawn({"--virtual", "GAL16V8", "--type", "GAL16V8", "check", "-"});
+    ASSERT_GT(pid, 0);
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    kill(pid, SIGTSTP);
+    EXPECT_TRUE(Stopped(pid));
+    kill(pid, SIGCONT);
+    const std::string map = ReadFileBytes(kReal + "gal16v8-gatter-galasm20.jed");
+    ASSERT_EQ(write(input[1], map.data(), map.size()), static_cast<ssize_t>(map.size()));
+    close(input[1]);
+    close(input[0]);
+    const Result r = Wait(pid);
+    EXPECT_EQ(r.status, 0) << r.err;
+    SetInput("");
+    SetOwnGroup(false);
+}
+
+// The guard of a write ended in the middle of a pulse: SIGKILL ends it, and the program notices
+// within that wait, powers the board down and fails; SIGTERM (a service manager stopping the
+// whole group) does not end it, and the write goes on.
+TEST_F(PulseTest, AGuardKilledInAnOperationEndsItPoweredDown) {
+    struct Case {
+        int signal;
+        int status;
+        const char* said;
+    };
+    const Case cases[] = {
+        {SIGKILL, 1,
+         "LPT1: the guard that powers the board down if the program is killed has ended; the "
+         "board was powered down"},
+        {SIGTERM, 0, "Write GAL: done"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.signal);
+        const pid_t pid = StartWriteAndCatchAPulse();
+        ASSERT_GT(pid, 0);
+        std::vector<int> guards;
+        for (const auto& entry : std::filesystem::directory_iterator("/proc")) {
+            std::ifstream stat(entry.path() / "stat");
+            std::string line;
+            std::getline(stat, line);
+            int ppid = 0;
+            char state = 0;
+            const size_t close = line.rfind(')');
+            if (line.find("(morvenix-guard)") != std::string::npos &&
+                std::sscanf(line.c_str() + close + 1, " %c %d", &state, &ppid) == 2 &&
+                ppid == pid)
+                guards.push_back(std::stoi(entry.path().filename().string()));
+        }
+        ASSERT_EQ(guards.size(), 1u);
+        kill(guards[0], c.signal);
+        const Result r = Wait(pid);
+        EXPECT_EQ(r.status, c.status) << r.err;
+        EXPECT_TRUE(Contains(r.err, c.said)) << r.err;
+        EXPECT_LE(LongestPulseAndPowerDown(), kPulseMicros + 5000);
     }
 }
 

@@ -14,6 +14,7 @@ files() {
     echo share/bash-completion/completions/morvenix-cli
     echo share/doc/morvenix/morvenix.htm
     echo share/doc/morvenix/copyright
+    echo share/doc/morvenix/60-morvenix-rest.rules
     echo share/doc/morvenix/changelog.gz
     echo share/doc/morvenix/examples/morvenix-realtime.conf
     if [ "${1:-}" = --gui ]; then

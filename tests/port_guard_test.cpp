@@ -53,13 +53,14 @@ std::vector<int> ChildrenOf(int pid) {
     return children;
 }
 
-// What the descriptors of `pid` lead to: "/dev/null", "pipe:[...]" as "pipe", ...
+// What the descriptors of `pid` lead to: "/dev/null", "socket:[...]" as "socket", ...
 std::vector<std::string> DescriptorsOf(int pid) {
     std::vector<std::string> targets;
     for (const auto& entry :
          std::filesystem::directory_iterator("/proc/" + std::to_string(pid) + "/fd")) {
         std::string target = std::filesystem::read_symlink(entry.path()).string();
-        if (target.rfind("pipe:", 0) == 0) target = "pipe";
+        for (const char* kind : {"pipe", "socket"})
+            if (target.rfind(std::string(kind) + ":", 0) == 0) target = kind;
         targets.push_back(target);
     }
     std::sort(targets.begin(), targets.end());
@@ -157,8 +158,8 @@ TEST_F(GuardTest, PowersTheBoardDownWhenTheProgramDiesAndOnlyThen) {
         const int guard = guards[0];
         // The guard holds its lifeline and, for ppdev, the port's descriptor: nothing else.
         const std::vector<std::string> held = c.ppdev
-                                                  ? std::vector<std::string>{"/dev/null", "pipe"}
-                                                  : std::vector<std::string>{"pipe"};
+                                                  ? std::vector<std::string>{"/dev/null", "socket"}
+                                                  : std::vector<std::string>{"socket"};
         EXPECT_EQ(DescriptorsOf(guard), held);
 
         if (c.kill) kill(program, SIGKILL);

@@ -65,7 +65,11 @@ TEST_F(FenceTest, TheDeepestOwnerOfTheRangeDecides) {
         {0x3F8, FenceAnswer::Refused, "0x03F8-0x03FA belongs to serial, not to a parallel port"},
         {0x3F6, FenceAnswer::Refused, "belongs to serial"}, // overlaps it by one register
         {0xCF8, FenceAnswer::Refused, "belongs to PCI conf1"},
-        {0xD010, FenceAnswer::Refused, "belongs to 0000:03:00.1"},
+        // A card no driver took: the kernel can take it by its base.
+        {0xD010, FenceAnswer::Refused,
+         "belongs to the PCI device 0000:03:00.1, which no driver has claimed: refusing direct "
+         "access. If it is a parallel-port card, have the kernel take it (sudo modprobe "
+         "parport_pc io=0xD010 irq=none)."},
         {0x778, FenceAnswer::Refused, "no port of it starts at this address"},
     };
     for (const Case& c : cases) {

@@ -74,13 +74,12 @@ TEST_F(PpdevTest, AFailedOpenClosesWhatItOpenedAndSaysWhy) {
          "Cannot open /dev/parport0: No such file or directory. Is the module ppdev loaded "
          "(modprobe ppdev)?",
          "open /dev/parport0"},
-        {"PPEXCL", EBUSY,
-         "Cannot get exclusive use of /dev/parport0: Device or resource busy. Is another program "
-         "using the port, such as a print spooler or the lp driver?",
-         "open /dev/parport0, PPEXCL, close"},
+        // The claim of an exclusive device fails so while the printer driver or another
+        // program's claim is registered on the port.
         {"PPCLAIM", ENXIO,
-         "Cannot claim /dev/parport0: No such device or address. Does the kernel still know "
-         "this port (module parport_pc)?",
+         "Cannot claim /dev/parport0: No such device or address. Another program or the "
+         "printer driver lp holds the port: stop the other run, or unload the driver (sudo "
+         "rmmod lp).",
          "open /dev/parport0, PPEXCL, PPCLAIM, close"},
         {"PPWCONTROL", EIO, "Cannot drive /dev/parport0: Input/output error.",
          "open /dev/parport0, PPEXCL, PPCLAIM, PPWCONTROL 06, PPRELEASE, close"},

@@ -3,6 +3,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+#include <sys/wait.h>
+
 #include "support/engine_support.h"
 
 namespace {
@@ -17,33 +20,46 @@ std::vector<Access> Trace(std::initializer_list<std::pair<uint16_t, uint8_t>> wr
     return trace;
 }
 
-TEST(TraceMatch, FindsTheKernelsWritesBeforeOursAndTheDropsBetween) {
+TEST(TraceMatch, AcceptsTheKernelsClaimAloneBeforeOursAndTheDropsBetween) {
     struct Case {
         const char* what;
+        uint8_t startControl; // the host's control register when the step began
         std::vector<Access> guest, host;
         bool matches;
         size_t first, end, dropped;
     };
     const Case cases[] = {
-        {"the claim's 0C before ours, our repeated 7F dropped",
+        {"the claim's 0C before ours, our repeated 7F dropped", 0x06,
          Trace({{0x37A, 0x06}, {0x378, 0x7F}, {0x378, 0x7F}, {0x37A, 0x02}}),
          Trace({{0x37A, 0x0C}, {0x37A, 0x06}, {0x378, 0x7F}, {0x37A, 0x02}}), true, 1, 4, 1},
-        {"a guard's writes after ours", Trace({{0x37A, 0x02}}),
-         Trace({{0x37A, 0x02}, {0x37A, 0x06}, {0x37A, 0x0E}}), true, 0, 1, 0},
-        {"a data write that reached the board as a control write",
+        {"the claim of a port with an interrupt", 0x06, Trace({{0x37A, 0x06}}),
+         Trace({{0x37A, 0x1C}, {0x37A, 0x06}}), true, 1, 2, 0},
+        {"the claim's 0C already there, so QEMU dropped it", 0x0C, Trace({{0x37A, 0x06}}),
+         Trace({{0x37A, 0x06}}), true, 0, 1, 0},
+        {"a guard's writes after ours", 0x06, Trace({{0x37A, 0x06}, {0x37A, 0x02}}),
+         Trace({{0x37A, 0x0C}, {0x37A, 0x06}, {0x37A, 0x02}, {0x37A, 0x06}, {0x37A, 0x0E}}),
+         true, 1, 3, 0},
+        // Nothing but the claim is the kernel's: VCC and VPP switched on before ours are not.
+        {"more writes before ours than the claim", 0x06, Trace({{0x37A, 0x06}}),
+         Trace({{0x37A, 0x0C}, {0x37A, 0x08}, {0x378, 0x00}, {0x378, 0xFF}, {0x37A, 0x06}}),
+         false},
+        {"a guest without a claim (direct I/O)", 0x06, Trace({{0x37A, 0x06}, {0x378, 0x7F}}),
+         Trace({{0x378, 0x7F}}), false},
+        {"a data write that reached the board as a control write", 0x0C,
          Trace({{0x37A, 0x06}, {0x378, 0x7F}}), Trace({{0x37A, 0x06}, {0x37A, 0x7F}}), false},
-        {"a write that never reached the board", Trace({{0x37A, 0x06}, {0x378, 0x55}}),
+        {"a write that never reached the board", 0x0C, Trace({{0x37A, 0x06}, {0x378, 0x55}}),
          Trace({{0x37A, 0x06}}), false},
-        {"writes in another order", Trace({{0x378, 0x11}, {0x378, 0x22}, {0x378, 0x33}}),
+        {"writes in another order", 0x0C, Trace({{0x378, 0x11}, {0x378, 0x22}, {0x378, 0x33}}),
          Trace({{0x378, 0x11}, {0x378, 0x33}, {0x378, 0x22}}), false},
     };
     for (const Case& c : cases) {
         std::string error;
-        // The host's registers start at data 00, control 04; a guest write of 04 is a repeat.
-        const auto match = tracematch::MatchWrites(c.guest, c.host, 0x00, 0x04, &error);
+        const auto match = tracematch::MatchWrites(c.guest, c.host, 0x00, c.startControl, &error);
         ASSERT_EQ(match.has_value(), c.matches) << c.what << ": " << error;
         if (!match) {
-            EXPECT_NE(error.find("guest line"), std::string::npos) << c.what << ": " << error;
+            EXPECT_TRUE(error.find("guest line") != std::string::npos ||
+                        error.find("no claim") != std::string::npos)
+                << c.what << ": " << error;
             continue;
         }
         EXPECT_EQ(match->first, c.first) << c.what;
@@ -112,3 +128,30 @@ TEST(TraceMatch, ReadsTracesAndRulesAndNamesTheLineItCannotRead) {
 }
 
 } // namespace
+
+// vmcheck same: the guest's writes are the emulated board's after exactly one resting write
+// (ppdev's at the claim); any other write first, even a harmless-looking one, fails.
+TEST(VmCheck, SameAcceptsOneLeadingRestingWriteAndNothingElse) {
+    TempDir dir;
+    const std::string emulated = "1 W 037A 0E\n2 W 0378 7F\n3 W 037A 0A\n";
+    WriteFileBytes(dir.File("emulated.trace"), emulated);
+    struct Case {
+        const char* what;
+        std::string first; // the guest's writes before the emulated board's
+        int status;
+    };
+    const Case cases[] = {
+        {"the resting write at the claim", "0 W 037A 06\n", 0},
+        {"no write of its own", "", 1},
+        {"two resting writes", "0 W 037A 06\n0 W 037A 06\n", 1},
+        {"more writes before ours", "0 W 037A 06\n0 W 037A 08\n0 W 0378 00\n0 W 0378 FF\n", 1},
+    };
+    const std::string vmcheck = std::string(MORVENIX_BINARY_DIR) + "/vm/morvenix-vmcheck";
+    for (const Case& c : cases) {
+        WriteFileBytes(dir.File("guest.trace"), c.first + emulated);
+        const std::string command = vmcheck + " same write " + dir.File("guest.trace") + " " +
+                                    dir.File("emulated.trace") + " >/dev/null";
+        const int status = std::system(command.c_str());
+        EXPECT_EQ(WIFEXITED(status) ? WEXITSTATUS(status) : -1, c.status) << c.what;
+    }
+}

@@ -44,6 +44,10 @@ if ! insmod $modules/parport.ko || ! insmod $modules/parport_pc.ko io=0x378 irq=
     finish
 fi
 dmesg | grep parport0
+# The drivers the program goes through, for the log.
+echo "@@LSMOD"
+lsmod
+echo "@@LSMOD end"
 for _ in 1 2 3 4 5 6 7 8 9 10; do
     [ -c /dev/parport0 ] && break
     sleep 1
@@ -93,7 +97,33 @@ echo "@@STATUS kill $? after $pulses programming pulses"
 # The guard powers the board down within milliseconds; give it ample time before looking.
 sleep 2
 
-for f in guest-write.trace guest-verify.trace guest-read.trace guest-kill.trace read.jed; do
+# A write stopped with SIGSTOP in a 100 ms programming pulse and let go on 1 s later: the
+# guard's watchdog powers the board down within the pulse and its margin, and the write fails.
+# While it is stopped its open files show the port it drives.
+step stop
+echo "\$ $cli --yes --no-verify --pulse 100 --trace /tmp/guest-stop.trace write $jed &"
+$cli --yes --no-verify --pulse 100 --trace /tmp/guest-stop.trace write $jed </dev/null &
+victim=$!
+caught=no
+for _ in $(seq 1 2000); do
+    if [ "$(grep -c ' W 037A 01$' /tmp/guest-stop.trace 2>/dev/null)" -ge 3 ] &&
+        tail -n 1 /tmp/guest-stop.trace | grep -q ' W 037A 01$'; then
+        kill -STOP $victim
+        caught=yes
+        break
+    fi
+    kill -0 $victim 2>/dev/null || break
+    usleep 5000
+done
+echo "@@FDS"
+ls -l /proc/$victim/fd
+echo "@@FDS end"
+sleep 1
+kill -CONT $victim
+wait $victim
+echo "@@STATUS stop $? caught in a pulse: $caught"
+
+for f in guest-write.trace guest-verify.trace guest-read.trace guest-kill.trace guest-stop.trace read.jed; do
     send $f /tmp/$f
 done
 finish

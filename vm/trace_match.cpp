@@ -1,7 +1,7 @@
-// Reading the two kinds of record and matching the guest's writes to the host's. The host's
-// writes before ours are tried shortest first, so the kernel is charged with as few writes as
-// the records allow; since QEMU forwards changes only, a guest write either reached the board
-// as the next host write or was a repeat of the value the register held.
+// Reading the two kinds of record and matching the guest's writes to the host's. The kernel is
+// charged with its claim alone, one write at most; since QEMU forwards changes only, a guest
+// write either reached the board as the next host write or was a repeat of the value the
+// register held.
 #include "vm/trace_match.h"
 
 #include <cstdint>
@@ -12,10 +12,6 @@
 namespace tracematch {
 
 namespace {
-
-// Host writes before ours are the kernel's claim, a handful; a match further in means the
-// records disagree, and trying every start would only make a wrong answer slow.
-constexpr size_t kMostKernelWrites = 64;
 
 struct Registers {
     uint16_t base = 0;
@@ -129,46 +125,65 @@ Whose WhoseRule(const BrokenRule& rule, const std::vector<Access>& hostWrites, c
     return rule.line < lineOf(match.end) ? Whose::Ours : Whose::After;
 }
 
+bool IsClaimValue(uint8_t control) {
+    // parport_pc's state for a new device: 0C, with the interrupt enable (bit 4) where the
+    // port has an interrupt and the device a handler, as ppdev's has.
+    return control == 0x0C || control == 0x1C;
+}
+
 std::optional<Match> MatchWrites(const std::vector<Access>& guest,
                                  const std::vector<Access>& hostWrites, uint8_t data,
                                  uint8_t control, std::string* error) {
     const std::vector<Access> ours = Writes(guest);
+    if (ours.empty()) {
+        *error = "the guest made no write";
+        return std::nullopt;
+    }
     Registers start;
-    start.base = ours.empty() ? 0x378 : static_cast<uint16_t>(ours.front().address & ~3u);
+    start.base = static_cast<uint16_t>(ours.front().address & ~3u);
     start.value[0] = data;
     start.value[2] = control;
-
-    size_t furthest = 0; // the guest write reached by the best attempt, for the message
-    std::string difference = "the guest made no write";
-    for (size_t first = 0; first <= hostWrites.size() && first <= kMostKernelWrites; ++first) {
-        if (first > 0) start.Set(hostWrites[first - 1]);
-        Registers now = start;
-        Match match{first, first, 0};
-        size_t g = 0;
-        for (; g < ours.size(); ++g) {
-            const Access& w = ours[g];
-            if (now.Holds(w)) {
-                ++match.dropped;
-            } else if (match.end < hostWrites.size() && SameWrite(hostWrites[match.end], w)) {
-                now.Set(w);
-                ++match.end;
-            } else {
-                break;
-            }
-        }
-        if (g == ours.size() && !ours.empty()) return match;
-        if (g >= furthest && !ours.empty()) {
-            furthest = g;
-            difference = "guest line " + std::to_string(ours[g].line) + " (" + Describe(ours[g]) +
-                         ") " +
-                         (match.end < hostWrites.size()
-                              ? "is host line " + std::to_string(hostWrites[match.end].line) +
-                                    " (" + Describe(hostWrites[match.end]) + ")"
-                              : "never reached the host board");
+    const uint16_t controlAddress = static_cast<uint16_t>(start.base + 2);
+    const bool claimWritten = !hostWrites.empty() && hostWrites[0].address == controlAddress &&
+                              IsClaimValue(hostWrites[0].value);
+    size_t first = 0;
+    if (claimWritten) {
+        start.Set(hostWrites[0]);
+        first = 1;
+    }
+    if (!IsClaimValue(start.value[2])) {
+        char text[200];
+        std::snprintf(text, sizeof text,
+                      "no claim of the kernel's before the guest's first write: control %02X "
+                      "then, and %s (a claim writes 0C): did the guest drive the port without "
+                      "ppdev?",
+                      start.value[2],
+                      hostWrites.empty() ? "no host write at all"
+                                         : ("host line " + std::to_string(hostWrites[0].line) +
+                                            " is " + Describe(hostWrites[0]))
+                                               .c_str());
+        *error = text;
+        return std::nullopt;
+    }
+    Registers now = start;
+    Match match{first, first, 0};
+    for (const Access& w : ours) {
+        if (now.Holds(w)) {
+            ++match.dropped;
+        } else if (match.end < hostWrites.size() && SameWrite(hostWrites[match.end], w)) {
+            now.Set(w);
+            ++match.end;
+        } else {
+            *error = "the guest's writes do not reach the host board in order: guest line " +
+                     std::to_string(w.line) + " (" + Describe(w) + ") " +
+                     (match.end < hostWrites.size()
+                          ? "is host line " + std::to_string(hostWrites[match.end].line) + " (" +
+                                Describe(hostWrites[match.end]) + ")"
+                          : "never reached the host board");
+            return std::nullopt;
         }
     }
-    *error = "the guest's writes do not reach the host board in order: " + difference;
-    return std::nullopt;
+    return match;
 }
 
 } // namespace tracematch

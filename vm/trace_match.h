@@ -46,8 +46,11 @@ struct Match {
 };
 
 // The guest's writes must each reach the host in order unless the register already held the
-// value; the host's registers start at `data` and `control`. Returns the match with the
-// fewest host writes before ours, or nothing (with the first difference in `error`).
+// value; the host's registers start at `data` and `control`. Before the guest's first write
+// the register holds the value the kernel's claim writes (0C, or 1C for a port with an
+// interrupt): written as the one host write before ours, or already there (QEMU forwards only
+// a change). A guest that drives the port without the kernel's ppdev makes no claim. Returns
+// the match, or nothing (with what differs in `error`).
 std::optional<Match> MatchWrites(const std::vector<Access>& guest,
                                  const std::vector<Access>& hostWrites, uint8_t data,
                                  uint8_t control, std::string* error);
@@ -58,6 +61,8 @@ enum class Whose { Kernel, Ours, After };
 Whose WhoseRule(const BrokenRule& rule, const std::vector<Access>& hostWrites, const Match& match);
 
 std::vector<Access> Writes(const std::vector<Access>& trace);
+// Whether a control value is one a ppdev claim writes.
+bool IsClaimValue(uint8_t control);
 std::string Describe(const Access& access); // "W 037A 0C"
 
 } // namespace tracematch

@@ -1,16 +1,22 @@
 // The checks of the VM run, on the records it left: the guest program's port trace, and the
 // host board's trace and rules of the same step. It says who made each write the board saw
 // (the kernel at the claim, our program, a guard after a kill), fails on a rule our program or
-// the guard broke, and reports how long each rule the kernel broke held the bad state.
-//   morvenix-vmcheck step NAME GUEST.trace HOST.trace HOST.rules [--killed]
+// the guard broke, and reports how long each rule the kernel broke held the bad state. After a
+// program stopped in a pulse of MS milliseconds the guard's watchdog must have powered the
+// board down within that pulse and the watchdog's margin.
+//   morvenix-vmcheck step NAME GUEST.trace HOST.trace HOST.rules [--killed | --stopped MS]
 //   morvenix-vmcheck same NAME GUEST.trace EMULATED.trace
 //   morvenix-vmcheck rules NAME HOST.rules
 // Exit status 0 when every check holds, 1 otherwise (one line per failure), 2 on bad usage.
 #include <cstdio>
+#include <cstdlib>
 #include <map>
 #include <string>
 #include <vector>
 
+#include "port/guard.h"
+#include "port/power_rules.h"
+#include "port/wiring.h"
 #include "vm/trace_match.h"
 
 namespace {
@@ -36,16 +42,21 @@ std::string Lasted(const tracematch::BrokenRule& r) {
 }
 
 bool VccOn(uint8_t control) {
-    return (control & 0x04) == 0;
+    return wiring::On(control, wiring::VCC);
 }
 bool VppOn(uint8_t control) {
-    return (control & 0x02) == 0;
+    return wiring::On(control, wiring::VPP);
 }
 
-// After a killed program: the board must end resting, VPP switched off at least 2 ms before
-// VCC, as the program's own power-down does.
+constexpr uint64_t kVppToVccMicros = powerrules::kVppOffBeforeVccOffMillis * 1000u;
+// The guest's guard wakes at its deadline give or take its own scheduling in an emulated CPU.
+constexpr uint64_t kGuestLatencyMicros = 30000;
+
+// After a killed or stopped program: the board must end resting, VPP switched off at least
+// 2 ms before VCC, as the program's own power-down does. `pulseMillis` > 0: the program was
+// stopped in a pulse that long, and the guard's VPP off must come within it and the margin.
 void CheckPowerDown(const std::vector<Access>& hostWrites, size_t ourEnd,
-                    const tracematch::StepRecord& record) {
+                    const tracematch::StepRecord& record, int pulseMillis) {
     if (VccOn(record.endControl) || VppOn(record.endControl)) {
         char text[160];
         std::snprintf(text, sizeof text,
@@ -78,13 +89,26 @@ void CheckPowerDown(const std::vector<Access>& hostWrites, size_t ourEnd,
     const bool byGuard = vccOff >= hostWrites.data() + ourEnd;
     if (vppOff && vppOff <= vccOff) {
         const uint64_t gap = vccOff->micros - vppOff->micros;
-        Say(std::string(byGuard ? "after the kill, " : "before the kill, the program: ") +
+        const std::string what = pulseMillis > 0 ? "stop" : "kill";
+        Say((byGuard ? "after the " + what + ", " : "before the " + what + ", the program: ") +
             "VPP off at host line " + std::to_string(vppOff->line) + ", VCC off " +
             std::to_string(gap) + " us later at line " + std::to_string(vccOff->line) + " (" +
-            std::to_string(guardWrites) + " writes after the program died)");
-        if (byGuard && gap < 2000)
-            Fail("VCC went off only " + std::to_string(gap) +
-                 " us after VPP; at least 2000 us are needed");
+            std::to_string(guardWrites) + " writes after the program's last)");
+        if (byGuard && gap < kVppToVccMicros)
+            Fail("VCC went off only " + std::to_string(gap) + " us after VPP; at least " +
+                 std::to_string(kVppToVccMicros) + " us are needed");
+        if (pulseMillis > 0 && byGuard && ourEnd > 0) {
+            const uint64_t held = vppOff->micros - hostWrites[ourEnd - 1].micros;
+            const uint64_t most = static_cast<uint64_t>(pulseMillis) * 1000u +
+                                  kWatchdogMarginNanos / 1000u + kGuestLatencyMicros;
+            Say("the stopped program's last write at host line " +
+                std::to_string(hostWrites[ourEnd - 1].line) + ", the guard's VPP off " +
+                std::to_string(held) + " us later (a pulse of " + std::to_string(pulseMillis) +
+                " ms was announced)");
+            if (held > most)
+                Fail("VPP stayed on " + std::to_string(held) + " us after the program stopped; " +
+                     "the watchdog allows " + std::to_string(most) + " us");
+        }
     } else {
         Fail("VCC went off at host line " + std::to_string(vccOff->line) +
              " while VPP was still on");
@@ -93,7 +117,7 @@ void CheckPowerDown(const std::vector<Access>& hostWrites, size_t ourEnd,
 }
 
 int Step(const std::string& guestPath, const std::string& hostPath, const std::string& rulesPath,
-         bool killed) {
+         bool killed, int pulseMillis) {
     std::string error;
     std::vector<Access> guest, host;
     tracematch::StepRecord record;
@@ -118,7 +142,8 @@ int Step(const std::string& guestPath, const std::string& hostPath, const std::s
     for (size_t i = 0; i < match->first; ++i)
         before += " " + tracematch::Describe(hostWrites[i]).substr(2);
     Say(std::to_string(match->first) +
-        " writes before ours (the kernel's claim):" + (before.empty() ? " none" : before));
+        " writes before ours (the kernel's claim):" +
+        (before.empty() ? " none, the claim's value was there already" : before));
 
     for (const tracematch::BrokenRule& r : record.rules) {
         const std::string at = (r.line == 0 ? std::string("the state the step began in")
@@ -139,7 +164,7 @@ int Step(const std::string& guestPath, const std::string& hostPath, const std::s
         }
     }
     if (killed) {
-        CheckPowerDown(hostWrites, match->end, record);
+        CheckPowerDown(hostWrites, match->end, record, pulseMillis);
     } else if (match->end < hostWrites.size()) {
         Fail(std::to_string(hostWrites.size() - match->end) +
              " host writes after our program's last, from host line " +
@@ -149,8 +174,8 @@ int Step(const std::string& guestPath, const std::string& hostPath, const std::s
 }
 
 // The same command on the emulated board in-process and through the kernel must make the same
-// writes; the kernel path may begin with writes of its own device (the resting value right
-// after the claim), which the emulated board has no claim for.
+// writes; the kernel path begins with one write of its own device, the resting value right
+// after the claim, for which the emulated board has no claim. Nothing else may come first.
 int Same(const std::string& kernelPath, const std::string& emulatedPath) {
     std::string error;
     std::vector<Access> kernel, emulated;
@@ -161,14 +186,17 @@ int Same(const std::string& kernelPath, const std::string& emulatedPath) {
     }
     kernel = tracematch::Writes(kernel);
     emulated = tracematch::Writes(emulated);
-    if (kernel.size() < emulated.size()) {
+    const bool resting = !kernel.empty() && (kernel[0].address & 3) == 2 &&
+                         kernel[0].value == wiring::kRestingControl;
+    if (!resting || kernel.size() != emulated.size() + 1) {
         Fail("the guest made " + std::to_string(kernel.size()) +
-             " writes, the emulated board saw " + std::to_string(emulated.size()));
+             " writes, the emulated board saw " + std::to_string(emulated.size()) +
+             "; the guest's may differ by one resting write first, and its first is " +
+             (kernel.empty() ? std::string("none") : tracematch::Describe(kernel[0])));
         return 1;
     }
-    const size_t extra = kernel.size() - emulated.size();
     for (size_t i = 0; i < emulated.size(); ++i) {
-        const Access& k = kernel[extra + i];
+        const Access& k = kernel[1 + i];
         if (k.address != emulated[i].address || k.value != emulated[i].value) {
             Fail("guest line " + std::to_string(k.line) + " (" + tracematch::Describe(k) +
                  ") differs from the emulated board's line " + std::to_string(emulated[i].line) +
@@ -176,11 +204,8 @@ int Same(const std::string& kernelPath, const std::string& emulatedPath) {
             return 1;
         }
     }
-    std::string first;
-    for (size_t i = 0; i < extra; ++i)
-        first += " " + tracematch::Describe(kernel[i]).substr(2);
-    Say(std::to_string(emulated.size()) + " writes the same as on the emulated board; the " +
-        "kernel path's own first:" + (first.empty() ? " none" : first));
+    Say(std::to_string(emulated.size()) + " writes the same as on the emulated board, after " +
+        "the kernel path's resting write at the claim");
     return 0;
 }
 
@@ -217,9 +242,13 @@ int Rules(const std::string& rulesPath) {
 
 int main(int argc, char** argv) {
     const std::vector<std::string> args(argv + 1, argv + argc);
-    if (args.size() >= 5 && args[0] == "step" && (args.size() == 5 || args[5] == "--killed")) {
+    const bool killed = args.size() == 6 && args[0] == "step" && args[5] == "--killed";
+    const bool stopped = args.size() == 7 && args[0] == "step" && args[5] == "--stopped" &&
+                         std::atoi(args[6].c_str()) > 0;
+    if ((args.size() == 5 && args[0] == "step") || killed || stopped) {
         stepName = args[1];
-        return Step(args[2], args[3], args[4], args.size() == 6);
+        return Step(args[2], args[3], args[4], killed || stopped,
+                    stopped ? std::atoi(args[6].c_str()) : 0);
     }
     if (args.size() == 4 && args[0] == "same") {
         stepName = args[1];
@@ -230,7 +259,7 @@ int main(int argc, char** argv) {
         return Rules(args[2]);
     }
     std::fprintf(stderr, "usage: morvenix-vmcheck step NAME GUEST.trace HOST.trace HOST.rules "
-                         "[--killed]\n       morvenix-vmcheck same NAME GUEST.trace "
+                         "[--killed | --stopped MS]\n       morvenix-vmcheck same NAME GUEST.trace "
                          "EMULATED.trace\n       morvenix-vmcheck rules NAME HOST.rules\n");
     return 2;
 }

@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # The kernel path in a VM: the Debian kernel's parport_pc and ppdev, in QEMU, drive QEMU's
 # parallel port, whose host side is our emulated board (a library preloaded into QEMU). The
-# guest writes, verifies, reads and then kills a write; the host checks every record against
-# the others. Exit status 0 only when every step did what it should. Every wait has a bound:
+# guest writes, verifies, reads, kills a write and stops one in a pulse; the host checks every
+# record against the others, and that the guest's program went through ppdev. Exit status 0 only when every step did what it should. Every wait has a bound:
 # the guest's silence, the whole run and each command in the guest.
 #   vm/vmtest.sh        (./do vmtest installs the packages first, then runs this)
 set -euo pipefail
@@ -114,9 +114,24 @@ qemu_base() {
 }
 
 # KVM when /dev/kvm answers and a guest boots under it within a short time; on some hosts a
-# KVM guest never gets past the firmware, so the probe decides, not the device file.
+# KVM guest never gets past the firmware, so the probe decides, not the device file. The
+# answer is kept per machine (and kernel, and QEMU), since the probe costs its whole time
+# limit where KVM does not start.
+probe_cache() {
+    local machine
+    machine=$(cat /etc/machine-id 2>/dev/null || hostname)
+    echo "${XDG_CACHE_HOME:-$build}/morvenix-kvm-probe-$machine-$(uname -r)-$(qemu-system-x86_64 --version | awk 'NR == 1 { print $4 }')"
+}
+
 choose_accel() {
     accel=(-accel tcg)
+    local cache
+    cache=$(probe_cache)
+    if [ -f "$cache" ]; then
+        [ "$(cat "$cache")" != kvm ] || accel=(-accel kvm -cpu host)
+        say "acceleration: ${accel[*]} (the probe's answer kept in $cache)"
+        return
+    fi
     if [ -r /dev/kvm ] && [ -w /dev/kvm ]; then
         # Into a file, not a pipe into grep -q: grep leaving at the first match would end tee
         # and QEMU with SIGPIPE, and under pipefail a guest that answered would count as none.
@@ -128,6 +143,8 @@ choose_accel() {
             accel=(-accel kvm -cpu host)
         fi
     fi
+    mkdir -p "$(dirname "$cache")"
+    if [ "${accel[1]}" = kvm ]; then echo kvm >"$cache"; else echo tcg >"$cache"; fi
     say "acceleration: ${accel[*]}"
 }
 
@@ -157,11 +174,25 @@ boot() {
     while :; do
         read_status=0 patience=$silence
         [ -z "$done_seen" ] || patience=30
+        # Under KVM a guest boots in seconds; one that has not reached its first step in a
+        # minute is stalled.
+        [ "${accel[1]}" != kvm ] || [ -n "$previous" ] || patience=60
         IFS= read -r -t "$patience" line <&4 || read_status=$?
         if [ "$read_status" -gt 128 ] && [ -n "$done_seen" ]; then
             say "QEMU did not end 30 s after the guest powered off; stopping it"
             stop_qemu
             break
+        elif [ "$read_status" -gt 128 ] && [ "${accel[1]}" = kvm ] && [ -z "$previous" ]; then
+            # A KVM guest that passed the probe may still stall; emulation gets there.
+            say "the KVM guest said nothing for $patience s before its first step; again with TCG"
+            stop_qemu
+            wait "$qemu_pid" 2>/dev/null || true
+            qemu_pid=""
+            exec 3>&- 4<&-
+            echo tcg >"$(probe_cache)"
+            accel=(-accel tcg)
+            boot
+            return
         elif [ "$read_status" -gt 128 ]; then
             stop_qemu
             fail "the guest said nothing for $silence s (last step: ${previous:-boot})"
@@ -211,11 +242,34 @@ check() {
             failures=$((failures + 1))
         }
     done
+    [ "$(status_of stop)" = 1 ] || {
+        say "FAILED: the stopped write ended with status '$(status_of stop)', not 1"
+        failures=$((failures + 1))
+    }
+    grep -q '@@STATUS stop .* caught in a pulse: yes' "$out/console.log" || {
+        say "FAILED: the write was not stopped in a programming pulse"
+        failures=$((failures + 1))
+    }
+    # The proof that the kernel's driver carried the writes: ppdev loaded, and the program's
+    # open files hold the port's device.
+    awk '$0 == "@@LSMOD" { on = 1; next } $0 == "@@LSMOD end" { on = 0 } on' \
+        "$out/console.log" | grep -q '^ppdev' || {
+        say "FAILED: lsmod in the guest does not list ppdev"
+        failures=$((failures + 1))
+    }
+    if awk '$0 == "@@FDS" { on = 1; next } $0 == "@@FDS end" { on = 0 } on' \
+        "$out/console.log" | grep -q -- '-> /dev/parport0$'; then
+        say "the stopped program held /dev/parport0 open"
+    else
+        say "FAILED: the stopped program's open files hold no /dev/parport0"
+        failures=$((failures + 1))
+    fi
     [ "$(status_of kill)" = 137 ] || {
         say "FAILED: the killed write ended with status '$(status_of kill)', not 137 (SIGKILL)"
         failures=$((failures + 1))
     }
-    for f in guest-write.trace guest-verify.trace guest-read.trace guest-kill.trace read.jed; do
+    for f in guest-write.trace guest-verify.trace guest-read.trace guest-kill.trace \
+        guest-stop.trace read.jed; do
         unpack "$f"
     done
     # How far the write came before the kill, by the guest's own trace: control 01 begins a
@@ -255,6 +309,8 @@ check() {
     done
     "$vmcheck" step kill "$out/guest-kill.trace" "$out/host-kill.trace" "$out/host-kill.rules" \
         --killed | tee -a "$log" || failures=$((failures + 1))
+    "$vmcheck" step stop "$out/guest-stop.trace" "$out/host-stop.trace" "$out/host-stop.rules" \
+        --stopped 100 | tee -a "$log" || failures=$((failures + 1))
     [ "$failures" = 0 ] || fail "$failures checks failed"
 }
 

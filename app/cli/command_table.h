@@ -25,6 +25,7 @@ enum class Runner {
     Logic,      // show and test: what the map does
     Build,      // the assembler: a source to a JEDEC file, without the window
     Diff,       // two maps (or sources) compared by their logic, without the window
+    Rest,       // the board on the settings' port powered down, and nothing else
 };
 
 struct CommandInfo {
@@ -43,7 +44,7 @@ struct CommandInfo {
     const char* help;     // usage text; lines after the first are indented under it
 };
 
-extern const CommandInfo kCommands[15];
+extern const CommandInfo kCommands[16];
 
 // The row of `name`, null for none.
 const CommandInfo* FindCommand(const std::string& name);

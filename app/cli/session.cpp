@@ -19,6 +19,7 @@
 #include "app/cli/logic_command.h"
 #include "app/cli/map_report.h"
 #include "app/cli/run.h"
+#include "app/cli/rest_command.h"
 #include "app/cli/terminal.h"
 #include "device/device.h"
 #include "device/globals.h"
@@ -506,6 +507,8 @@ void RunCommand(HWND dlg, const Options& o, const InputFile* inputs) {
     case Runner::Operation:
         RunOperation(dlg, c.button, c.step);
         return;
+    case Runner::Rest:
+        return RunRest(dlg, run);
     case Runner::Build:
     case Runner::Diff:
         return; // run without the window (asm_command.cpp)
@@ -518,7 +521,7 @@ void OnMainWindow(HWND dlg) {
     const Options& o = run->options;
     // A message while the window starts (a port that cannot be opened) ends the run here.
     if (!run->Halted() && PulseIsOffered(dlg, o) &&
-        (!run->command.touchesPort || SelectPort(dlg, o.port))) {
+        (!run->command.touchesPort || RestsTheSettingsPort(o) || SelectPort(dlg, o.port))) {
         if (o.type) engine::UserSelectData(dlg, kTypeList, o.type);
         RunCommand(dlg, o, inputs);
     }

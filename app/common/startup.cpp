@@ -79,6 +79,7 @@ void InstallSignalHandlers() {
     action.sa_handler = SIG_IGN;
     sigaction(SIGPIPE, &action, nullptr);
     SetInterruptHook(OnInterrupt);
+    InstallStopHandlers();
 }
 
 bool SameFile(const std::string& a, const std::string& b) {
@@ -281,9 +282,10 @@ bool Start(const StartOptions& options, std::string* error) {
         const char* root = std::getenv("MORVENIX_KERNEL_ROOT");
         UseKernelPorts(root && *root ? root : "/");
         portio::AllowDirectPorts(true);
-        // Real hardware only: the guard powers the board down should the program be killed.
-        EnableGuard(true);
     }
+    // The guard powers the board down should the program be killed or stopped with VPP on; it
+    // watches the emulated board too, whose trace and waveform then show what it did.
+    EnableGuard(!options.noPorts);
 
     // Both start at one time, so that a line in the trace and a change in the VCD file
     // carry the same time.

@@ -72,9 +72,17 @@ pid_t CliSandbox::Start(const CliCall& call) {
         posix_spawn_file_actions_addfchdir_np(&actions, call.cwd);
     else
         posix_spawn_file_actions_addchdir_np(&actions, File("").c_str());
+    posix_spawnattr_t attributes;
+    posix_spawnattr_init(&attributes);
+    if (call.ownGroup) {
+        posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETPGROUP);
+        posix_spawnattr_setpgroup(&attributes, 0);
+    }
     pid_t pid = -1;
-    const int failed = posix_spawnp(&pid, argv[0], &actions, nullptr, argv.data(), envp.data());
+    const int failed =
+        posix_spawnp(&pid, argv[0], &actions, &attributes, argv.data(), envp.data());
     posix_spawn_file_actions_destroy(&actions);
+    posix_spawnattr_destroy(&attributes);
     EXPECT_EQ(failed, 0) << "cannot start " << argv[0];
     return failed ? -1 : pid;
 }

@@ -30,6 +30,9 @@ struct CliCall {
     double seconds = 30;               // the program is killed after this long
     int output = -1;                   // standard output's descriptor (a pipe); -1: a file
     std::vector<std::string> launcher; // runs the program (setpriv ... to drop root)
+    // A process group of its own: the stop signals' default action is discarded in a group
+    // no shell controls (an orphaned one), which the test's own may be.
+    bool ownGroup = false;
 };
 
 class CliSandbox {

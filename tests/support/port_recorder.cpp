@@ -75,6 +75,7 @@ const PortDevice PortRecorder::kDevice{
         r->accesses.push_back({'S', v, clockctl::PeekNanos()});
         return v;
     },
+    nullptr, // no guard: the recorder is a test's instrument
 };
 
 std::string PortRecorder::Sequence() const {
