@@ -27,6 +27,7 @@ const char* BoxText(Outcome outcome) {
 void BeginCommand() {
     result.outcome = Outcome::None;
     result.differences = 0;
+    result.pattern = 0;
 }
 
 int EndCommand(HWND wnd, Outcome outcome, int status) {

@@ -28,6 +28,8 @@ struct COMMANDRESULT {
     Outcome outcome;
     int16_t differences;                // VerifyFailed: how many fuses differ
     int16_t differing[kFuseMapSize];    // their fuse numbers, lowest first
+    int16_t pattern;                    // VerifyFailed: what the read-back's pattern suggests
+                                        // (a VerifyPattern of ops/verify_explain.h)
 };
 
 extern COMMANDRESULT result;

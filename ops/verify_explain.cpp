@@ -64,7 +64,29 @@ bool OneBitPosition(const GALINFO& g, const char* file, const char* chip) {
     return position >= 0 && rowsWrong * 2 >= g.rows;
 }
 
+// The last failed verify: the map it was of, the chip as read, and whether a write came since.
+char failedmap[kFuseMapSize];
+char failedread[kFuseMapSize];
+GALTYPE failedtype = UNKNOWN;
+bool writtensince = false;
+
 } // namespace
+
+void NoteWriteAttempt() {
+    writtensince = true;
+}
+
+VerifyPattern ClassifyVerifyAttempt(GALTYPE type, const char* map, const char* chip) {
+    const size_t fuses = static_cast<size_t>(galinfo[type].fuses);
+    const bool again = writtensince && failedtype == type && memcmp(failedmap, map, fuses) == 0;
+    const VerifyPattern pattern =
+        ClassifyVerifyFailure(type, map, chip, again ? failedread : nullptr);
+    failedtype = pattern == kPatternNone ? UNKNOWN : type;
+    memcpy(failedmap, map, fuses);
+    memcpy(failedread, chip, fuses);
+    writtensince = false;
+    return pattern;
+}
 
 VerifyPattern ClassifyVerifyFailure(GALTYPE type, const char* file, const char* chip,
                                     const char* previous) {

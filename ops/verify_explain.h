@@ -25,6 +25,13 @@ enum VerifyPattern : int16_t {
 VerifyPattern ClassifyVerifyFailure(GALTYPE type, const char* file, const char* chip,
                                     const char* previous);
 
+// A write of the map in `fusemap` is about to be made: the next failed verify of that map is
+// held against the one before the write (the same cells failing twice).
+void NoteWriteAttempt();
+// Classifies a verify of the chip's map against `map`, with the chip as read at the last
+// failed verify of the same map before a write, where there was one; keeps this one for next.
+VerifyPattern ClassifyVerifyAttempt(GALTYPE type, const char* map, const char* chip);
+
 // One line for the user: the likely cause and what to do. Scattered failures name the
 // programming voltage the signature asks for (the global vpp).
 void ExplainVerifyPattern(VerifyPattern pattern, char* text, int size);

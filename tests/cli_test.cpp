@@ -802,7 +802,7 @@ class PulseTest : public CliTest {
         std::filesystem::remove(Chip());
         const pid_t pid = Spawn({"--virtual", "GAL16V8", "--chip", Chip(), "--type", "GAL16V8",
                                  "--real-time", "--yes", "--no-verify", "--pulse", "100",
-                                 "--trace", Trace(), "write", kReal + "gal16v8-gatter-galasm20.jed"});
+                                 "--trace", Trace(), "write", kOwn + "gal16v8-simple-gates.jed"});
         for (int i = 0; i < 20000; ++i) {
             std::this_thread::sleep_for(std::chrono::milliseconds(1));
             const std::vector<Access> so_far = ParseTrace(ReadFileBytes(Trace()));
@@ -906,7 +906,7 @@ TEST_F(CliTest, CtrlZOutsideAnOperationJustStops) {
     kill(pid, SIGTSTP);
     EXPECT_TRUE(Stopped(pid));
     kill(pid, SIGCONT);
-    const std::string map = ReadFileBytes(kReal + "gal16v8-gatter-galasm20.jed");
+    const std::string map = ReadFileBytes(kOwn + "gal16v8-simple-gates.jed");
     ASSERT_EQ(write(input[1], map.data(), map.size()), static_cast<ssize_t>(map.size()));
     close(input[1]);
     close(input[0]);

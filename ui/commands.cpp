@@ -18,6 +18,7 @@
 #include "ops/erase.h"
 #include "ops/fusearray.h"
 #include "ops/signature.h"
+#include "ops/verify_explain.h"
 #include "platform/win.h"
 #include "programmer/protocol.h"
 #include "programmer/signal.h"
@@ -79,6 +80,7 @@ int WriteGALCommand(HWND wnd) {
     if (!CheckJEDEC(wnd)) return EndCommand(wnd, Outcome::MapRefused, 1);
     if (!TestProperGAL(wnd)) return Unchecked(wnd);
     Arm();
+    NoteWriteAttempt();
     WriteGAL(wnd, fusemap);
     const Outcome written = Ran();
     // Asked whatever became of the write, also when it was cancelled in the parameter dialog,
@@ -101,6 +103,8 @@ int VerifyGALCommand(HWND wnd) {
     if (!TestProperGAL(wnd)) return Unchecked(wnd);
     ReadGAL(wnd, backup);
     if (portfailed) return EndCommand(wnd, Outcome::PortLost, 1);
+    // The pattern is known before the result is shown, so a face can show it with the fuses.
+    result.pattern = ClassifyVerifyAttempt(gal, fusemap, backup);
     return EndVerify(wnd, backup, fusemap, galinfo[gal].fuses);
 }
 

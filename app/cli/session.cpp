@@ -27,6 +27,7 @@
 #include "notice/program.h"
 #include "notice/outcome.h"
 #include "ops/signature.h"
+#include "ops/verify_explain.h"
 #include "platform/dialog.h"
 #include "platform/engine.h"
 #include "platform/files.h"
@@ -323,14 +324,19 @@ bool Verify(HWND dlg) {
     }
     Tell(std::string(progname) + ": Verify failed!");
     run->Fail();
+    char cause[512];
+    ExplainVerifyPattern(static_cast<VerifyPattern>(result.pattern), cause, sizeof cause);
     if (LooksSecured(gal, backup)) {
         NoteSecuredChip();
+        // Just written, a map of zeros is more likely a line of the board than a secured chip.
+        if (run->command.runner == Runner::Write) Tell(std::string("likely cause: ") + cause);
         return false;
     }
     Tell(std::string("fuses that differ (file ") + galinfo[gal].name + " map vs chip):");
     for (const std::string& line :
          DifferenceReport(gal, result.differing, result.differences, fusemap, backup))
         Tell(line);
+    Tell(std::string("likely cause: ") + cause);
     return false;
 }
 
