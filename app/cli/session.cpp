@@ -324,19 +324,21 @@ bool Verify(HWND dlg) {
     }
     Tell(std::string(progname) + ": Verify failed!");
     run->Fail();
+    // Right after a write the pattern says what kept the chip from taking the map; a verify of
+    // its own mostly meets a chip that holds another map, which the list shows as it is.
+    const bool written = run->command.runner == Runner::Write && !run->unknownSignature;
     char cause[512];
     ExplainVerifyPattern(static_cast<VerifyPattern>(result.pattern), cause, sizeof cause);
     if (LooksSecured(gal, backup)) {
         NoteSecuredChip();
-        // Just written, a map of zeros is more likely a line of the board than a secured chip.
-        if (run->command.runner == Runner::Write) Tell(std::string("likely cause: ") + cause);
+        if (written) Tell(std::string("likely cause: ") + cause);
         return false;
     }
     Tell(std::string("fuses that differ (file ") + galinfo[gal].name + " map vs chip):");
     for (const std::string& line :
          DifferenceReport(gal, result.differing, result.differences, fusemap, backup))
         Tell(line);
-    Tell(std::string("likely cause: ") + cause);
+    if (written) Tell(std::string("likely cause: ") + cause);
     return false;
 }
 
