@@ -5,6 +5,8 @@
 // the parallel row lines.
 #include "ops/signature.h"
 
+#include <cstring>
+
 #include "device/device.h"
 #include "device/globals.h"
 #include "device/message.h"
@@ -33,6 +35,40 @@ GALTYPE IdentifyDevice() {
         if (galinfo[t].id0 == pes[2] || galinfo[t].id1 == pes[2]) return galinfo[t].type;
     }
     return UNKNOWN;
+}
+
+// The three ways a row address reaches a chip: the 16V8/20V8 family's row lines, the 22V10
+// family's serial address, and the ATF22V10C's serial address in its own bit order.
+int Addressing(int type) {
+    if (Is16V8Family(type)) return 0;
+    return type == ATF22V10C ? 2 : 1;
+}
+
+// A chip of another family than the selected type reads no signature through that type's
+// addressing (a 22V10 keeps its signature row off the row lines, a 16V8 gives its array row
+// 0 for a serial address), so the type it names is looked for through the other addressings,
+// reading only. The signature of the type found stays in pes; with none found, pes holds the
+// selected type's read again.
+GALTYPE IdentifyThroughOtherAddressing(HWND wnd) {
+    const GALTYPE selected = gal;
+    unsigned char first[sizeof pes];
+    std::memcpy(first, pes, sizeof pes);
+    GALTYPE found = UNKNOWN;
+    for (const GALTYPE way : {GAL16V8, GAL22V10, ATF22V10C}) {
+        if (Addressing(way) == Addressing(selected)) continue;
+        gal = way;
+        ReadPES(wnd, pes);
+        const GALTYPE type = portfailed ? UNKNOWN : IdentifyDevice();
+        // Only a type read through its own addressing: another family's row could look like a
+        // signature by chance.
+        if (type != UNKNOWN && Addressing(type) == Addressing(way)) {
+            found = type;
+            break;
+        }
+    }
+    gal = selected;
+    if (found == UNKNOWN) std::memcpy(pes, first, sizeof pes);
+    return found;
 }
 
 void SendByte(unsigned char byte) {
@@ -88,6 +124,8 @@ int TestProperGAL(HWND wnd) {
     // and going on would show them as a signature and the command's result as a success.
     if (portfailed) return 0;
     GALTYPE type = IdentifyDevice();
+    if (type == UNKNOWN && gal != UNKNOWN) type = IdentifyThroughOtherAddressing(wnd);
+    if (portfailed) return 0;
     if (type == UNKNOWN) {
         if (Message(wnd, "Unknown or illegal PES, continue?", nullptr,
                     MB_ICONQUESTION | MB_YESNO) != IDYES) {

@@ -85,16 +85,35 @@ TEST_P(CliWriteTest, WriteVerifiesThenSetsTheSecurityFuseAndTheSecuredChipIsRefu
     EXPECT_TRUE(Contains(r.err, secured)) << r.err;
 }
 
-// An ATF22V10C written and read with the GAL22V10's addressing gives no signature and only
-// zeros: that is not told as a secured chip, which the user would erase.
+// A secured chip whose signature names no type reads only zeros: that may as well be a chip
+// of another type read with the wrong addressing, so it is not told as a secured chip alone,
+// which the user would erase.
 TEST_F(CliTest, ZerosAfterAnUnknownSignatureAreNotCalledASecuredChip) {
-    const std::vector<std::string> board = {"--virtual", "ATF22V10C", "--chip",
-                                            Chip(),      "--type",    "GAL22V10"};
-    const Result r = Cli(board, {"--yes", "write", kReal + "gal22v10-c128-u3-cupl-vectors.jed"});
+    ASSERT_EQ(Cli(Board("GAL22V10"), {"read-pes"}).status, 0); // a new chip in the file
+    std::string chip = ReadFileBytes(Chip());
+    const size_t pesRow = chip.find("row 58 ");
+    ASSERT_NE(pesRow, std::string::npos);
+    chip.replace(pesRow + 7, 132, std::string(132, '0'));
+    chip.replace(chip.find("security 0"), 10, "security 1");
+    WriteFileBytes(Chip(), chip);
+    const Result r = Cli(Board("GAL22V10"), {"--yes", "read", File("back.jed")});
     EXPECT_EQ(r.status, 1);
+    EXPECT_TRUE(Contains(r.err, "Unknown or illegal PES, continue?")) << r.err;
     EXPECT_FALSE(Contains(r.err, "the chip is secured")) << r.err;
     EXPECT_TRUE(Contains(r.err, "the chip may be of another type (try detect) or secured"))
         << r.err;
+}
+
+// A chip of another family answers the selected type's addressing with no signature; the
+// signature check finds it through the other addressings and offers the switch, and the
+// write goes on as the chip's type when its map is laid out alike.
+TEST_F(CliTest, AChipOfAnotherFamilyIsOfferedAsTheDetectedType) {
+    const std::vector<std::string> board = {"--virtual", "ATF22V10C", "--chip",
+                                            Chip(),      "--type",    "GAL22V10"};
+    const Result r = Cli(board, {"--yes", "write", kReal + "gal22v10-c128-u3-cupl-vectors.jed"});
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_TRUE(Contains(r.err, "PES indicates a different GAL type than selected.")) << r.err;
+    EXPECT_TRUE(Contains(r.err, "Morvenix: Verify ok.")) << r.err;
 }
 
 INSTANTIATE_TEST_SUITE_P(
