@@ -2,8 +2,9 @@
 // device is touched (fuse-map text, signature, the user's consent for steps that cannot be
 // undone), runs the device operation and shows its result where there is one. Writing and
 // erasing end without a completion message: the board reports nothing back, and checking is
-// the separate Verify command. A command with no port selected stops at once with the port
-// message: a signature read from no port would look like a blank chip.
+// the separate Verify command. A command with no port or no type selected stops at once with
+// the port's or the type's message: a signature read from no port would look like a blank
+// chip, and one read with no type's addressing names no device.
 #include "ui/commands.h"
 
 #include <cstring>
@@ -49,7 +50,7 @@ bool UserAgrees(HWND wnd, const char* question, UINT flags) {
 } // namespace
 
 int ReadGALCommand(HWND wnd) {
-    if (!GetPortSetup(wnd)) return 0;
+    if (!GetSetup(wnd)) return 0;
     if (!TestProperGAL(wnd)) return 1;
     ReadGAL(wnd, fusemap);
     // A port lost while reading has been told; the editor keeps the text it had.
@@ -62,7 +63,7 @@ int ReadGALCommand(HWND wnd) {
 }
 
 int WriteGALCommand(HWND wnd) {
-    if (!GetPortSetup(wnd)) return 0;
+    if (!GetSetup(wnd)) return 0;
     if (!TakeEditorText(wnd)) return 0;
     if (!CheckJEDEC(wnd)) return 1;
     if (!TestProperGAL(wnd)) return 1;
@@ -75,7 +76,7 @@ int WriteGALCommand(HWND wnd) {
 }
 
 int VerifyGALCommand(HWND wnd) {
-    if (!GetPortSetup(wnd)) return 0;
+    if (!GetSetup(wnd)) return 0;
     if (!TakeEditorText(wnd)) return 0;
     if (!CheckJEDEC(wnd)) return 1;
     if (!TestProperGAL(wnd)) return 1;
@@ -90,7 +91,7 @@ int VerifyGALCommand(HWND wnd) {
 }
 
 int EraseGALCommand(HWND wnd) {
-    if (!GetPortSetup(wnd)) return 0;
+    if (!GetSetup(wnd)) return 0;
     if (!TestProperGAL(wnd)) return 1;
     if ((pes[1] & 0x80) &&
         !UserAgrees(wnd, "GAL is a MASTER, still erase?", MB_ICONSTOP | MB_YESNO))
@@ -108,14 +109,14 @@ int WritePESCommand(HWND wnd) {
 }
 
 int SecurityCommand(HWND wnd) {
-    if (!GetPortSetup(wnd)) return 0;
+    if (!GetSetup(wnd)) return 0;
     if (!TestProperGAL(wnd)) return 1;
     if (UserAgrees(wnd, kSecurityQuestion, kAskFlags)) BurnSecurity(wnd, gal);
     return 1;
 }
 
 int EraseAllCommand(HWND wnd) {
-    if (!GetPortSetup(wnd)) return 0;
+    if (!GetSetup(wnd)) return 0;
     if (!TestProperGAL(wnd)) return 1;
     if (UserAgrees(wnd, kEraseAllQuestion, kAskFlags)) EraseWholeGAL(wnd, gal);
     return 1;
