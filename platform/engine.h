@@ -91,7 +91,10 @@ struct MessageBoxCall {
     std::string caption;
     UINT flags;
     int result;
+    std::string details; // SetMessageDetails for this box, else empty
 };
+// The details of the box being shown, for a view (empty when it has none).
+const std::string& MessageDetails();
 using MessageBoxResponder = std::function<int(const MessageBoxCall& call)>;
 void SetMessageBoxResponder(MessageBoxResponder responder);
 const std::vector<MessageBoxCall>& MessageBoxLog();

@@ -21,6 +21,7 @@
 #include "programmer/signal.h"
 #include "ui/dialogs.h"
 #include "ui/resources.h"
+#include "ui/verify_details.h"
 
 namespace {
 
@@ -85,8 +86,10 @@ int VerifyGALCommand(HWND wnd) {
     const size_t fuses = static_cast<size_t>(galinfo[gal].fuses);
     if (std::memcmp(backup, fusemap, fuses) == 0)
         Message(wnd, "Verify ok.", nullptr, MB_OK);
-    else
+    else {
+        OfferFuseDifferences(gal, fusemap, backup);
         Message(wnd, "Verify failed!", nullptr, MB_OK);
+    }
     return 1;
 }
 
