@@ -7,6 +7,7 @@
 #include "device/globals.h"
 #include "device/message.h"
 #include "platform/dialog.h"
+#include "platform/progress.h"
 #include "programmer/signal.h"
 #include "ui/dialogs.h"
 #include "ui/resources.h"
@@ -31,6 +32,7 @@ int TurnOn(HWND wnd, int mode) {
     // once per power-down: start-up powers down twice and would tell it twice.
     PortFailureRearm();
     WaitCursor(1);
+    ShowProgress(caption[mode], 0, 0);
     SetVPP(0);
     SetPV(0);
     SetRow(63);
@@ -59,6 +61,7 @@ void TurnOff() {
     Delay(2);
     SetVCC(0);
     WaitCursor(0);
+    EndProgress();
 }
 
 void SendBit(int bit) {

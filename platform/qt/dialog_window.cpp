@@ -6,6 +6,7 @@
 
 #include <QApplication>
 #include <QCloseEvent>
+#include <QHBoxLayout>
 #include <QMenu>
 #include <QWindow>
 #include <map>
@@ -13,6 +14,7 @@
 #include "platform/dialog.h"
 #include "platform/qt/icon_image.h"
 #include "platform/qt/look.h"
+#include "platform/qt/operation_view.h"
 
 namespace qtview {
 
@@ -80,10 +82,12 @@ DialogWindow::DialogWindow(HWND dlg, QWidget* owner, const QFont& font)
     if (d->tpl->menu) BuildMenu(d->tpl->menu);
     client_ = new QWidget(this);
     client_->setObjectName(QStringLiteral("client"));
+    if (d->tpl->menu) BuildStatusLine();
     if (resizable_) {
         // Smaller than its template, a window would clip the controls, which never move.
         const RECT tpl = engine::DialogUnitsToPixels(0, 0, d->tpl->cx, d->tpl->cy);
-        setMinimumSize(tpl.right - tpl.left, tpl.bottom - tpl.top + MenuHeight());
+        setMinimumSize(tpl.right - tpl.left,
+                       tpl.bottom - tpl.top + MenuHeight() + StatusHeight());
     }
     for (HWND h : d->controls)
         if (const engine::ControlState* c = engine::Control(h))
@@ -127,20 +131,63 @@ void DialogWindow::BuildMenu(int menuId) {
     }
 }
 
+void DialogWindow::BuildStatusLine() {
+    status_ = new QWidget(this);
+    status_->setObjectName(QStringLiteral("statusline"));
+    auto* row = new QHBoxLayout(status_);
+    row->setContentsMargins(4, 1, 4, 1);
+    statusText_ = new QLabel(status_);
+    statusText_->setObjectName(QStringLiteral("statustext"));
+    statusText_->setTextFormat(Qt::PlainText);
+    // A long note must not widen the window: the label gives way, and shows it whole as its
+    // tool tip.
+    statusText_->setMinimumWidth(1);
+    statusText_->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+    statusBar_ = new QProgressBar(status_);
+    statusBar_->setObjectName(QStringLiteral("statusbar"));
+    statusBar_->setTextVisible(false);
+    statusBar_->setMaximumWidth(fontMetrics().horizontalAdvance(QLatin1Char('0')) * 14);
+    statusBar_->hide();
+    row->addWidget(statusText_, 1);
+    row->addWidget(statusBar_);
+    // The bar's height is kept when it shows, so the status line never jumps.
+    status_->setFixedHeight(std::max(statusText_->sizeHint().height(),
+                                     statusBar_->sizeHint().height()) + 2);
+    ShowStatus(StatusNote(), 0, 0);
+}
+
+void DialogWindow::ShowStatus(const QString& text, int done, int total) {
+    if (!status_) return;
+    if (statusText_->text() != text) {
+        statusText_->setText(text);
+        statusText_->setToolTip(text);
+    }
+    if (total > 0) {
+        statusBar_->setRange(0, total);
+        statusBar_->setValue(std::clamp(done, 0, total));
+    }
+    statusBar_->setVisible(total > 0);
+}
+
 int DialogWindow::MenuHeight() const {
     return menu_ ? menu_->sizeHint().height() : 0;
 }
 
+int DialogWindow::StatusHeight() const {
+    return status_ ? status_->height() : 0;
+}
+
 void DialogWindow::LayOut() {
-    const int m = MenuHeight();
+    const int m = MenuHeight(), s = StatusHeight();
     if (menu_) menu_->setGeometry(0, 0, width(), m);
-    client_->setGeometry(0, m, width(), std::max(0, height() - m));
+    client_->setGeometry(0, m, width(), std::max(0, height() - m - s));
+    if (status_) status_->setGeometry(0, std::max(m, height() - s), width(), s);
 }
 
 QRect DialogWindow::ClientOnScreen(const QRect& windowGeometry) const {
-    const int m = MenuHeight();
+    const int m = MenuHeight(), s = StatusHeight();
     return QRect(windowGeometry.x(), windowGeometry.y() + m, windowGeometry.width(),
-                 std::max(0, windowGeometry.height() - m));
+                 std::max(0, windowGeometry.height() - m - s));
 }
 
 ControlView* DialogWindow::control(HWND control) const {
@@ -174,7 +221,7 @@ void DialogWindow::ApplyPlace() {
     const engine::DialogState* d = engine::Dialog(dlg_);
     if (!d) return;
     applying_ = true;
-    const int m = MenuHeight();
+    const int m = MenuHeight(), s = StatusHeight();
     // Qt's window state follows the engine's only when the engine's changed (the system
     // minimised or restored the window); otherwise Qt's is the newer, on its way to the
     // engine through the state-change handler.
@@ -192,7 +239,8 @@ void DialogWindow::ApplyPlace() {
     if (!d->iconic && !d->zoomed && !isMinimized() && !isMaximized()) {
         // The engine's rectangle is the normal one; a minimised or maximised window keeps
         // Qt's until it is restored.
-        QRect want(d->window.left, d->window.top - m, d->client.right, d->client.bottom + m);
+        QRect want(d->window.left, d->window.top - m, d->client.right,
+                   d->client.bottom + m + s);
         if (geometry() != want) {
             if (!resizable_) setFixedSize(want.size());
             setGeometry(want);

@@ -9,6 +9,9 @@
 //   person.Then("choose the port", [&] { ... return true; });   false: not yet, try again
 //   person.Start();  WINMAIN(...);  EXPECT_TRUE(person.Done());
 //
+// While a device operation runs the window only repaints; a person waits for its end, so
+// steps run only between operations, except those given with During, which run inside one.
+//
 // A step that waits too long fails the test and ends every open window, so a broken view
 // never hangs a suite.
 #pragma once
@@ -32,6 +35,7 @@
 #include "platform/engine.h"
 #include "platform/qt/control_widgets.h"
 #include "platform/qt/dialog_window.h"
+#include "platform/qt/operation_view.h"
 
 namespace qt_test {
 
@@ -107,7 +111,10 @@ class Person {
     Person& operator=(const Person&) = delete;
 
     void Then(std::string what, Step step) {
-        steps_.emplace_back(std::move(what), std::move(step));
+        steps_.push_back({std::move(what), std::move(step), false});
+    }
+    void During(std::string what, Step step) {
+        steps_.push_back({std::move(what), std::move(step), true});
     }
     void Start() {
         clock_.start();
@@ -121,13 +128,18 @@ class Person {
             timer_.stop();
             return;
         }
-        if (steps_.front().second()) {
+        const bool running = qtview::OperationRunning();
+        if (running && !steps_.front().during) {
+            clock_.restart(); // an operation's time is not the person's waiting
+            return;
+        }
+        if (running == steps_.front().during && steps_.front().step()) {
             steps_.pop_front();
             clock_.restart();
             return;
         }
         if (clock_.elapsed() < patience_) return;
-        ADD_FAILURE() << "the person waited in vain at: " << steps_.front().first;
+        ADD_FAILURE() << "the person waited in vain at: " << steps_.front().what;
         stuck_ = true;
         steps_.clear();
         timer_.stop();
@@ -156,7 +168,12 @@ class Person {
 
     QTimer timer_;
     QElapsedTimer clock_;
-    std::deque<std::pair<std::string, Step>> steps_;
+    struct Planned {
+        std::string what;
+        Step step;
+        bool during; // runs inside an operation, not between two
+    };
+    std::deque<Planned> steps_;
     int patience_;
     bool stuck_ = false;
 };
