@@ -86,8 +86,7 @@ DialogWindow::DialogWindow(HWND dlg, QWidget* owner, const QFont& font)
     if (resizable_) {
         // Smaller than its template, a window would clip the controls, which never move.
         const RECT tpl = engine::DialogUnitsToPixels(0, 0, d->tpl->cx, d->tpl->cy);
-        setMinimumSize(tpl.right - tpl.left,
-                       tpl.bottom - tpl.top + MenuHeight() + StatusHeight());
+        setMinimumSize(tpl.right - tpl.left, tpl.bottom - tpl.top + MenuHeight() + StatusHeight());
     }
     for (HWND h : d->controls)
         if (const engine::ControlState* c = engine::Control(h))
@@ -151,8 +150,8 @@ void DialogWindow::BuildStatusLine() {
     row->addWidget(statusText_, 1);
     row->addWidget(statusBar_);
     // The bar's height is kept when it shows, so the status line never jumps.
-    status_->setFixedHeight(std::max(statusText_->sizeHint().height(),
-                                     statusBar_->sizeHint().height()) + 2);
+    status_->setFixedHeight(
+        std::max(statusText_->sizeHint().height(), statusBar_->sizeHint().height()) + 2);
     ShowStatus(StatusNote(), 0, 0);
 }
 
@@ -239,8 +238,7 @@ void DialogWindow::ApplyPlace() {
     if (!d->iconic && !d->zoomed && !isMinimized() && !isMaximized()) {
         // The engine's rectangle is the normal one; a minimised or maximised window keeps
         // Qt's until it is restored.
-        QRect want(d->window.left, d->window.top - m, d->client.right,
-                   d->client.bottom + m + s);
+        QRect want(d->window.left, d->window.top - m, d->client.right, d->client.bottom + m + s);
         if (geometry() != want) {
             if (!resizable_) setFixedSize(want.size());
             setGeometry(want);

@@ -9,6 +9,7 @@
 // no input reaches a window, so no command, menu or close can start during an operation.
 #include "platform/qt/operation_view.h"
 
+#include <QAbstractEventDispatcher>
 #include <QApplication>
 #include <QEvent>
 #include <QEventLoop>
@@ -23,17 +24,17 @@ namespace qtview {
 
 namespace {
 
-constexpr uint32_t kLeastSleep = 4000;     // microseconds: a paint takes a fraction of it
-constexpr uint64_t kRepaintEvery = 50000;  // microseconds on the operation's clock
+constexpr uint32_t kLeastSleep = 4000;    // microseconds: a paint takes a fraction of it
+constexpr uint64_t kRepaintEvery = 50000; // microseconds on the operation's clock
 
 struct Operation {
     bool running = false;
     const char* caption = nullptr;
     int row = 0, rows = 0;
-    bool painted = false;     // once since power-up
-    uint64_t paintedAt = 0;   // clockctl::PeekMicros of the last paint
-    int modal = 0;            // windows open inside the operation, taking input
-    bool painting = false;    // inside the sleep hook's event processing
+    bool painted = false;   // once since power-up
+    uint64_t paintedAt = 0; // clockctl::PeekMicros of the last paint
+    int modal = 0;          // windows open inside the operation, taking input
+    bool painting = false;  // inside the sleep hook's event processing
 } op;
 
 QString& Note() {
@@ -107,11 +108,17 @@ void ShowState() {
 }
 
 // What the person did while the operation ran arrives now, at the filter, and goes no
-// further.
+// further. The input held back lies in two queues (the window system's connection, then Qt's
+// own), and a dispatcher that saw no new event since would not look at the first: it is woken
+// for each pass.
 void DropHeldInput() {
     if (op.painting) return;
     op.painting = true;
-    QCoreApplication::processEvents(QEventLoop::AllEvents);
+    for (int pass = 0; pass < 3; ++pass) {
+        if (QAbstractEventDispatcher* dispatcher = QAbstractEventDispatcher::instance())
+            dispatcher->wakeUp();
+        QCoreApplication::processEvents(QEventLoop::AllEvents);
+    }
     op.painting = false;
 }
 
