@@ -8,6 +8,7 @@
 #include <QCloseEvent>
 #include <QHBoxLayout>
 #include <QMenu>
+#include <QStyle>
 #include <QWindow>
 #include <map>
 
@@ -15,6 +16,7 @@
 #include "platform/qt/icon_image.h"
 #include "platform/qt/look.h"
 #include "platform/qt/operation_view.h"
+#include "platform/qt/placement.h"
 
 namespace qtview {
 
@@ -286,18 +288,30 @@ void DialogWindow::Present() {
     const engine::DialogState* d = engine::Dialog(dlg_);
     if (!d || presented_ || destroyed_) return;
     presented_ = true;
-    // A dialog with an owner stands at its template place inside the owner's client area.
+    // A dialog with an owner that has not placed it itself stands centred on the owner's
+    // window, where the person looks, and wholly on the owner's screen.
     if (const engine::DialogState* owner = engine::Dialog(d->owner)) {
         RECT tpl = engine::DialogUnitsToPixels(d->tpl->x, d->tpl->y, d->tpl->cx, d->tpl->cy);
+        DialogWindow* ownerWindow = WindowOf(d->owner);
         if (d->window.left == tpl.left && d->window.top == tpl.top) {
+            const QRect ownerFrame =
+                ownerWindow && ownerWindow->isVisible()
+                    ? ownerWindow->frameGeometry()
+                    : QRect(owner->window.left, owner->window.top, owner->client.right,
+                            owner->client.bottom);
+            const int m = MenuHeight(), s = StatusHeight();
+            QRect frame(0, 0, d->client.right, d->client.bottom + m + s);
+            frame.moveCenter(ownerFrame.center());
+            frame = OnScreenOf(frame, ownerWindow);
             RECT place = d->window;
-            const int16_t dx = owner->window.left, dy = owner->window.top;
-            place.left = static_cast<int16_t>(place.left + dx);
-            place.right = static_cast<int16_t>(place.right + dx);
-            place.top = static_cast<int16_t>(place.top + dy);
-            place.bottom = static_cast<int16_t>(place.bottom + dy);
+            place.left = static_cast<int16_t>(frame.left());
+            place.top = static_cast<int16_t>(frame.top() + m);
+            place.right = static_cast<int16_t>(place.left + d->client.right);
+            place.bottom = static_cast<int16_t>(place.top + d->client.bottom);
             engine::UserMoveWindow(dlg_, place);
         }
+    } else {
+        KeepReachable();
     }
     ApplyLook(dlg_, client_, controls_);
     QIcon icon = IconOf(static_cast<HICON>(::SendMessage(dlg_, WM_QUERYDRAGICON, 0, 0)));
@@ -315,6 +329,33 @@ void DialogWindow::Present() {
         SyncDialog();
         ReportPlace(); // the window manager may have placed it elsewhere
     }
+}
+
+void DialogWindow::KeepReachable() {
+    const engine::DialogState* d = engine::Dialog(dlg_);
+    if (!d || d->iconic || d->zoomed) return;
+    // The window manager's frame is not known before the window is shown: its title bar is
+    // taken as the style's, and a border of a few pixels around the rest.
+    const int title = style()->pixelMetric(QStyle::PM_TitleBarHeight, nullptr, this) + 4;
+    constexpr int kBorder = 4;
+    const int m = MenuHeight(), s = StatusHeight();
+    const QRect frame(d->window.left - kBorder, d->window.top - m - title,
+                      d->client.right + 2 * kBorder, d->client.bottom + m + s + title + kBorder);
+    // A window at its template place has not been placed by anyone: it goes wholly on screen.
+    const RECT tpl = engine::DialogUnitsToPixels(d->tpl->x, d->tpl->y, d->tpl->cx, d->tpl->cy);
+    const bool first = d->window.left == tpl.left && d->window.top == tpl.top;
+    const QRect place = ReachablePlace(frame, title, first);
+    if (place == frame) return;
+    RECT moved;
+    moved.left = static_cast<int16_t>(place.left() + kBorder);
+    moved.top = static_cast<int16_t>(place.top() + title + m);
+    moved.right = static_cast<int16_t>(place.right() + 1 - kBorder);
+    moved.bottom = static_cast<int16_t>(place.bottom() + 1 - kBorder - s);
+    // On a screen smaller than the template (a large scale) the window gives way below its
+    // template size: the editor is what shrinks.
+    const QSize room(moved.right - moved.left, moved.bottom - moved.top + m + s);
+    if (resizable_) setMinimumSize(minimumSize().boundedTo(room));
+    engine::UserMoveWindow(dlg_, moved);
 }
 
 void DialogWindow::RunModal() {

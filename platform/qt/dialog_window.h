@@ -59,6 +59,7 @@ class DialogWindow : public QDialog {
     int StatusHeight() const;
     QRect ClientOnScreen(const QRect& windowGeometry) const;
     void ApplyPlace();
+    void KeepReachable(); // a window of its own onto the screens, where a person reaches it
     void TellSize(int width, int height, WPARAM sizeType);
     void ReportPlace();
     void ReportNormalPlace();
