@@ -7,6 +7,7 @@
 #include <QApplication>
 #include <QCloseEvent>
 #include <QHBoxLayout>
+#include <QKeySequence>
 #include <QMenu>
 #include <QStyle>
 #include <QWindow>
@@ -125,6 +126,10 @@ void DialogWindow::BuildMenu(int menuId) {
         QAction* action = popup->addAction(QString::fromLatin1(item.text));
         const int command = item.command;
         action->setProperty("command", command);
+        if (item.keys) {
+            action->setShortcut(QKeySequence(QString::fromLatin1(item.keys)));
+            action->setShortcutContext(Qt::WindowShortcut);
+        }
         connect(action, &QAction::triggered, this, [this, command] {
             engine::UserMenu(dlg_, command);
             CheckEnded();
