@@ -38,6 +38,13 @@ void FileDialogSettings(OPENFILENAME& ofn, HWND wnd, const char* title, DWORD fl
     ofn.lpstrDefExt = "JED";
 }
 
+// The chosen path, before galbuffer takes the file's bytes; a longer one is cut.
+void KeepPath(char* path, size_t capacity) {
+    const size_t n = strnlen(galbuffer, capacity - 1);
+    memcpy(path, galbuffer, n);
+    path[n] = '\0';
+}
+
 } // namespace
 
 std::string_view JEDECTextOfFile(std::string_view bytes) {
@@ -54,6 +61,8 @@ void LoadJEDEC(HWND wnd) {
                        OFN_FILEMUSTEXIST | OFN_PATHMUSTEXIST | OFN_HIDEREADONLY);
     if (!GetOpenFileName(&ofn)) return;
 
+    char path[1024]; // the window's title names the file once it is read
+    KeepPath(path, sizeof path);
     const HFILE file = _lopen(galbuffer, OF_READ);
     if (file == HFILE_ERROR) {
         Message(wnd, "Cannot read file", nullptr, MB_ICONEXCLAMATION);
@@ -72,6 +81,7 @@ void LoadJEDEC(HWND wnd) {
     galbuffer[text.size()] = '\0';
     SetDlgItemText(wnd, kEditor, galbuffer);
     _lclose(file);
+    SetDocumentName(wnd, path);
 
     const LRESULT selection = SendDlgItemMessage(wnd, kTypeList, CB_GETCURSEL, 0, 0);
     gal = selection == CB_ERR
@@ -90,6 +100,8 @@ int SaveJEDEC(HWND wnd) {
     FileDialogSettings(ofn, wnd, "Save JEDEC", OFN_PATHMUSTEXIST | OFN_HIDEREADONLY);
     if (!GetSaveFileName(&ofn)) return 0;
 
+    char path[1024];
+    KeepPath(path, sizeof path);
     const HFILE file = _lcreat(galbuffer, 0);
     if (file == HFILE_ERROR) {
         Message(wnd, "Can not create from file", nullptr, MB_ICONEXCLAMATION);
@@ -113,6 +125,7 @@ int SaveJEDEC(HWND wnd) {
         return 0; // the editor still counts as changed: nothing was saved
     }
     SendDlgItemMessage(wnd, kEditor, EM_SETMODIFY, 0, 0);
+    SetDocumentName(wnd, path);
     return 1;
 }
 

@@ -40,6 +40,7 @@ struct DialogState {
     const DialogTemplate* tpl = nullptr;
     DLGPROC proc = nullptr;
     std::string caption;
+    std::string document; // SetDocumentName: the file the window works on, "" for none
     RECT window{}; // screen coordinates, pixels (the normal rectangle while iconic/zoomed)
     RECT client{}; // client rectangle, 0,0-based
     bool iconic = false, zoomed = false;

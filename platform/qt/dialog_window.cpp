@@ -6,6 +6,8 @@
 
 #include <QApplication>
 #include <QCloseEvent>
+#include <QFile>
+#include <QFileInfo>
 #include <QHBoxLayout>
 #include <QKeySequence>
 #include <QMenu>
@@ -265,6 +267,11 @@ void DialogWindow::SyncDialog() {
     const engine::DialogState* d = engine::Dialog(dlg_);
     if (!d || destroyed_) return;
     QString caption = QString::fromLatin1(d->caption.c_str());
+    // The file the window works on comes first, as on the desktop, so a title bar too narrow
+    // for the whole caption still names it.
+    if (!d->document.empty())
+        caption = QFileInfo(QFile::decodeName(d->document.c_str())).fileName() +
+                  QStringLiteral(" - ") + caption;
     if (windowTitle() != caption) setWindowTitle(caption);
     ApplyPlace();
     if (ControlView* focus = control(d->focus)) {
