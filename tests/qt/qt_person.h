@@ -23,6 +23,8 @@
 #include <QElapsedTimer>
 #include <QFileDialog>
 #include <QKeyEvent>
+#include <QMenu>
+#include <QMenuBar>
 #include <QMessageBox>
 #include <QMouseEvent>
 #include <QTimer>
@@ -44,6 +46,20 @@ inline qtview::DialogWindow* ShownWindow(int templateId) {
     qtview::DialogWindow* w = qtview::WindowOf(engine::TopDialog());
     if (!w || !w->isVisible() || w->property("templateId").toInt() != templateId) return nullptr;
     return w;
+}
+
+// The main window (template 1) when nothing modal stands over it.
+inline qtview::DialogWindow* IdleMain() {
+    qtview::DialogWindow* w = ShownWindow(1);
+    return w && QApplication::activeModalWidget() == w ? w : nullptr;
+}
+
+// The action of a window's menu that sends `command`.
+inline QAction* MenuCommand(qtview::DialogWindow* w, int command) {
+    for (QAction* top : w->menu()->actions())
+        for (QAction* a : top->menu()->actions())
+            if (!a->isSeparator() && a->property("command").toInt() == command) return a;
+    return nullptr;
 }
 
 inline QMessageBox* ShownMessageBox() {
