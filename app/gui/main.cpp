@@ -158,8 +158,8 @@ int main(int argc, char** argv) {
                          "is the module parport_pc loaded? The port list stays empty unless "
                          "LPT1, LPT2 or LPT3 is set in the [Morvenix] section of %s.\n",
                          ProfilePath().c_str());
-            program.SetStatusNote("No parallel port: the kernel lists none (modprobe parport_pc "
-                                  "ppdev). To try without hardware: morvenix --virtual TYPE");
+            // The status line is as wide as the window: the reason and both ways out, short.
+            program.SetStatusNote("No parallel port: modprobe parport_pc ppdev, or --virtual TYPE");
         }
     }
 
