@@ -90,6 +90,13 @@ void RefuseUnreadable(HWND wnd) {
     Message(wnd, "Cannot read file", nullptr, MB_ICONEXCLAMATION);
 }
 
+// The chosen path, before galbuffer takes the file's bytes; a longer one is cut.
+void KeepPath(char* path, size_t capacity) {
+    const size_t n = strnlen(galbuffer, capacity - 1);
+    memcpy(path, galbuffer, n);
+    path[n] = '\0';
+}
+
 } // namespace
 
 void InstallSourceTranslator(SourceTranslator translator) {
@@ -117,6 +124,8 @@ void LoadJEDEC(HWND wnd) {
     const bool source = sourceTranslator && IsSourcePath(galbuffer);
 
     mapreport = MapReport{};
+    char path[1024]; // the window's title names the file once it is read
+    KeepPath(path, sizeof path);
     const HFILE file = _lopen(galbuffer, OF_READ);
     if (file == HFILE_ERROR) return RefuseUnreadable(wnd);
     const UINT count = _lread(file, galbuffer, kGalBufferSize);
@@ -142,6 +151,7 @@ void LoadJEDEC(HWND wnd) {
     galbuffer[text.size()] = '\0';
     SetDlgItemText(wnd, kEditor, galbuffer);
     _lclose(file);
+    SetDocumentName(wnd, path);
 
     gal = SelectedType(wnd);
     // The text stays in the editor whatever is wrong with it; the caret shows where.
@@ -168,6 +178,8 @@ int SaveJEDEC(HWND wnd) {
     FileDialogSettings(ofn, wnd, "Save JEDEC", OFN_PATHMUSTEXIST | OFN_HIDEREADONLY);
     if (!GetSaveFileName(&ofn)) return 0;
 
+    char path[1024];
+    KeepPath(path, sizeof path);
     const HFILE file = _lcreat(galbuffer, 0);
     if (file == HFILE_ERROR) {
         Message(wnd, "Can not create from file", nullptr, MB_ICONEXCLAMATION);
@@ -184,6 +196,7 @@ int SaveJEDEC(HWND wnd) {
         return 0; // the editor still counts as changed: nothing was saved
     }
     SendDlgItemMessage(wnd, kEditor, EM_SETMODIFY, 0, 0);
+    SetDocumentName(wnd, path);
     return 1;
 }
 

@@ -8,6 +8,7 @@
 
 #include "device/device.h"
 #include "device/globals.h"
+#include "platform/progress.h"
 #include "programmer/protocol.h"
 #include "programmer/signal.h"
 
@@ -37,6 +38,7 @@ const int16_t* ConfigOrder16V8(const GALINFO& info) {
 void Write16V8(const GALINFO& info, const char* fuses) {
     SetPV(1);
     for (int r = 0; r < info.rows; r++) {
+        ShowProgress(caption[kModeWriteGAL], r + 1, info.rows);
         SetRow(r);
         for (int b = 0; b < info.bits; b++)
             SendBit(fuses[r + b * info.rows]);
@@ -59,6 +61,7 @@ void Write16V8(const GALINFO& info, const char* fuses) {
 void Write22V10(const GALINFO& info, const char* fuses) {
     SetRow(0);
     for (int r = 0; r < info.rows; r++) {
+        ShowProgress(caption[kModeWriteGAL], r + 1, info.rows);
         for (int b = 0; b < info.bits; b++)
             SendBit(fuses[r + b * info.rows]);
         SendAddress(6, r);
@@ -88,6 +91,7 @@ void Write22V10(const GALINFO& info, const char* fuses) {
 
 void Read16V8(const GALINFO& info, char* fuses) {
     for (int r = 0; r < info.rows; r++) {
+        ShowProgress(caption[kModeReadGAL], r + 1, info.rows);
         StrobeRow(r);
         for (int b = 0; b < info.bits; b++)
             fuses[r + b * info.rows] = static_cast<char>(ReceiveBit());
@@ -106,6 +110,7 @@ void Read16V8(const GALINFO& info, char* fuses) {
 void Read22V10(const GALINFO& info, char* fuses) {
     // The 1 ms pauses give the device time to settle between row selections.
     for (int r = 0; r < info.rows; r++) {
+        ShowProgress(caption[kModeReadGAL], r + 1, info.rows);
         StrobeRow(r);
         for (int b = 0; b < info.bits; b++)
             fuses[r + b * info.rows] = static_cast<char>(ReceiveBit());

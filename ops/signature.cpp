@@ -5,6 +5,9 @@
 // the parallel row lines.
 #include "ops/signature.h"
 
+#include <cstring>
+#include <initializer_list>
+
 #include "device/device.h"
 #include "device/globals.h"
 #include "notice/message.h"
@@ -34,6 +37,40 @@ GALTYPE IdentifyDevice() {
         if (galinfo[t].id0 == pes[2] || galinfo[t].id1 == pes[2]) return galinfo[t].type;
     }
     return UNKNOWN;
+}
+
+// The three ways a row address reaches a chip: the 16V8/20V8 family's row lines, the 22V10
+// family's serial address, and the ATF22V10C's serial address in its own bit order.
+int Addressing(int type) {
+    if (Is16V8Family(type)) return 0;
+    return galinfo[type].msbfirst ? 2 : 1;
+}
+
+// A chip of another family than the selected type reads no signature through that type's
+// addressing (a 22V10 keeps its signature row off the row lines, a 16V8 gives its array row
+// 0 for a serial address), so the type it names is looked for through the other addressings,
+// reading only. The signature of the type found stays in pes; with none found, pes holds the
+// selected type's read again.
+GALTYPE IdentifyThroughOtherAddressing(HWND wnd) {
+    const GALTYPE selected = gal;
+    unsigned char first[sizeof pes];
+    std::memcpy(first, pes, sizeof pes);
+    GALTYPE found = UNKNOWN;
+    for (const GALTYPE way : {GAL16V8, GAL22V10, ATF22V10C}) {
+        if (Addressing(way) == Addressing(selected)) continue;
+        gal = way;
+        ReadPES(wnd, pes);
+        const GALTYPE type = portfailed ? UNKNOWN : IdentifyDevice();
+        // Only a type read through its own addressing: another family's row could look like a
+        // signature by chance.
+        if (type != UNKNOWN && Addressing(type) == Addressing(way)) {
+            found = type;
+            break;
+        }
+    }
+    gal = selected;
+    if (found == UNKNOWN) std::memcpy(pes, first, sizeof pes);
+    return found;
 }
 
 void SendByte(unsigned char byte) {
@@ -85,18 +122,26 @@ void WritePES(HWND wnd, const unsigned char* buffer) {
     TurnOff();
 }
 
+GALTYPE signaturetype = UNKNOWN;
+
 int TestProperGAL(HWND wnd) {
     ReadPES(wnd, pes);
     // A port that could not be opened has been told already; the bytes are not the device's,
     // and going on would show them as a signature and the command's result as a success.
     if (portfailed) return 0;
     GALTYPE type = IdentifyDevice();
+    if (type == UNKNOWN && gal != UNKNOWN) type = IdentifyThroughOtherAddressing(wnd);
+    if (portfailed) return 0;
+    signaturetype = type;
     if (type == UNKNOWN) {
         if (Ask(wnd, Question::UnknownSignature) != IDYES) return 0;
     } else if (type != gal) {
         const int answer = Ask(wnd, Question::ChangeType);
         // Anything but Yes or No (Cancel, or a box that could not be shown) stops the command.
         if (answer != IDYES && answer != IDNO) return 0;
+        // A chip found only through another family's addressing cannot be worked on with the
+        // selected type's: keeping that type would drive rows the chip does not have.
+        if (answer == IDNO && Addressing(type) != Addressing(gal)) return 0;
         if (answer == IDYES) {
             gal = type;
             if (selecttype != nullptr) selecttype(type);

@@ -16,3 +16,6 @@ void ReadPES(HWND wnd, unsigned char* pes);
 void WritePES(HWND wnd, const unsigned char* pes);
 void ParsePES();
 int TestProperGAL(HWND wnd);
+// The type the last signature check's signature names (UNKNOWN for none), also while the
+// check asks whether to change to it.
+extern GALTYPE signaturetype;

@@ -79,9 +79,12 @@ void NoteWriteAttempt() {
 VerifyPattern ClassifyVerifyAttempt(GALTYPE type, const char* map, const char* chip) {
     const size_t fuses = static_cast<size_t>(galinfo[type].fuses);
     const bool again = writtensince && failedtype == type && memcmp(failedmap, map, fuses) == 0;
+    // Without a write before it, a verify that fails mostly meets a chip that holds another
+    // map: its pattern says nothing of the board.
     const VerifyPattern pattern =
-        ClassifyVerifyFailure(type, map, chip, again ? failedread : nullptr);
-    failedtype = pattern == kPatternNone ? UNKNOWN : type;
+        writtensince ? ClassifyVerifyFailure(type, map, chip, again ? failedread : nullptr)
+                     : kPatternNone;
+    failedtype = memcmp(map, chip, fuses) == 0 ? UNKNOWN : type;
     memcpy(failedmap, map, fuses);
     memcpy(failedread, chip, fuses);
     writtensince = false;

@@ -28,8 +28,9 @@ VerifyPattern ClassifyVerifyFailure(GALTYPE type, const char* file, const char* 
 // A write of the map in `fusemap` is about to be made: the next failed verify of that map is
 // held against the one before the write (the same cells failing twice).
 void NoteWriteAttempt();
-// Classifies a verify of the chip's map against `map`, with the chip as read at the last
-// failed verify of the same map before a write, where there was one; keeps this one for next.
+// Classifies a verify of the chip's map against `map` that follows a write (kPatternNone
+// after none), with the chip as read at the last failed verify of the same map before that
+// write, where there was one; keeps this one for next.
 VerifyPattern ClassifyVerifyAttempt(GALTYPE type, const char* map, const char* chip);
 
 // One line for the user: the likely cause and what to do. Scattered failures name the

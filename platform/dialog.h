@@ -24,6 +24,9 @@ LRESULT SendDlgItemMessage(HWND dlg, int id, UINT msg, WPARAM wParam, LPARAM lPa
 void SetDlgItemText(HWND dlg, int id, const char* text);
 int GetDlgItemText(HWND dlg, int id, char* buffer, int capacity);  // capacity counts the NUL
 void SetWindowText(HWND wnd, const char* text);
+// The file a window works on, which a desktop shows in its title beside the caption (the
+// caption itself stays as set); null or "" for none.
+void SetDocumentName(HWND wnd, const char* path);
 BOOL EnableWindow(HWND wnd, BOOL enable);
 BOOL IsWindowEnabled(HWND wnd);
 BOOL ShowWindow(HWND wnd, int cmd);

@@ -40,6 +40,7 @@ struct DialogState {
     const DialogTemplate* tpl = nullptr;
     DLGPROC proc = nullptr;
     std::string caption;
+    std::string document; // SetDocumentName: the file the window works on, "" for none
     RECT window{}; // screen coordinates, pixels (the normal rectangle while iconic/zoomed)
     RECT client{}; // client rectangle, 0,0-based
     bool iconic = false, zoomed = false;
@@ -91,7 +92,10 @@ struct MessageBoxCall {
     std::string caption;
     UINT flags;
     int result;
+    std::string details; // SetMessageDetails for this box, else empty
 };
+// The details of the box being shown, for a view (empty when it has none).
+const std::string& MessageDetails();
 using MessageBoxResponder = std::function<int(const MessageBoxCall& call)>;
 void SetMessageBoxResponder(MessageBoxResponder responder);
 const std::vector<MessageBoxCall>& MessageBoxLog();

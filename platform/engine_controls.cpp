@@ -208,6 +208,13 @@ void SetWindowText(HWND wnd, const char* text) {
     }
 }
 
+void SetDocumentName(HWND wnd, const char* path) {
+    if (DialogRecord* r = FindDialog(wnd)) {
+        r->state.document = path ? path : "";
+        NotifyDialogChanged(wnd);
+    }
+}
+
 BOOL EnableWindow(HWND wnd, BOOL enable) {
     ControlState* c = FindControl(wnd);
     if (!c) return FALSE;

@@ -9,9 +9,27 @@
 using namespace engine;
 using namespace engine::detail;
 
+namespace {
+std::string pendingDetails; // for the next box
+std::string shownDetails;   // of the box being shown
+} // namespace
+
+void SetMessageDetails(const char* details) {
+    pendingDetails = details ? details : "";
+}
+
+namespace engine {
+const std::string& MessageDetails() {
+    return shownDetails;
+}
+} // namespace engine
+
 int MessageBox(HWND owner, const char* text, const char* caption, UINT flags) {
     Engine& e = State();
     engine::MessageBoxCall call{owner, text ? text : "", caption ? caption : "Error", flags, 0};
+    call.details = std::move(pendingDetails);
+    pendingDetails.clear();
+    shownDetails = call.details;
     if (e.messageBoxResponder) {
         engine::MessageBoxResponder responder = e.messageBoxResponder;
         call.result = responder(call);
@@ -20,6 +38,7 @@ int MessageBox(HWND owner, const char* text, const char* caption, UINT flags) {
     } else {
         Unanswered("no responder for message box \"" + call.text + "\" (" + call.caption + ")");
     }
+    shownDetails.clear();
     const int result = call.result;
     State().messageBoxLog.push_back(std::move(call));
     return result;

@@ -34,6 +34,7 @@ struct MenuItemTemplate {
     const char* popup;
     const char* text;
     int16_t command;
+    const char* keys = nullptr; // the accelerator, "Ctrl+O" or "F1"; null for none
 };
 
 struct MenuTemplate {

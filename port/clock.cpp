@@ -9,6 +9,7 @@
 #include <sys/prctl.h>
 
 #include "port/interrupt.h"
+#include "port/sleep_hook.h"
 
 namespace {
 
@@ -24,6 +25,7 @@ uint64_t virtualNanos = 0;
 uint64_t sleptMicros = 0;
 bool peekHeld = false;
 uint64_t heldNanos = 0;
+void (*sleepHook)(uint32_t micros) = nullptr;
 
 // One reading of the clock by the program.
 uint64_t ReadNanos() {
@@ -61,6 +63,8 @@ namespace {
 
 void Sleep(uint32_t micros, bool poll) {
     sleptMicros += micros;
+    const uint64_t deadline = MonotonicNanos() + uint64_t{micros} * 1000u;
+    if (sleepHook) sleepHook(micros);
     if (isVirtual) {
         virtualNanos += uint64_t{micros} * 1000u;
         return;
@@ -69,7 +73,6 @@ void Sleep(uint32_t micros, bool poll) {
     // programmer has nothing to save power for.
     static const bool tightSlack = prctl(PR_SET_TIMERSLACK, 1UL, 0UL, 0UL, 0UL) == 0;
     (void)tightSlack;
-    const uint64_t deadline = MonotonicNanos() + uint64_t{micros} * 1000u;
     const timespec until{static_cast<time_t>(deadline / 1000000000u),
                          static_cast<long>(deadline % 1000000000u)};
     while (clock_nanosleep(CLOCK_MONOTONIC, TIMER_ABSTIME, &until, nullptr) == EINTR)
@@ -77,6 +80,10 @@ void Sleep(uint32_t micros, bool poll) {
 }
 
 } // namespace
+
+void SetSleepHook(void (*hook)(uint32_t micros)) {
+    sleepHook = hook;
+}
 
 namespace clockctl {
 

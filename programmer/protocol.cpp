@@ -10,6 +10,7 @@
 #include "platform/dialog.h"
 #include "port/operation.h"
 #include "port/power_rules.h"
+#include "platform/progress.h"
 #include "programmer/signal.h"
 
 const char* const caption[10] = {
@@ -35,6 +36,7 @@ int TurnOn(HWND wnd, int mode) {
     WaitCursor(1);
     // From here to the power-down's last access the waits are the operation's timing.
     BeginPortOperation();
+    ShowProgress(caption[mode], 0, 0);
     SetVPP(0);
     SetPV(0);
     SetRow(63);
@@ -63,6 +65,7 @@ void TurnOff() {
     SetVCC(0);
     EndPortOperation();
     WaitCursor(0);
+    EndProgress();
 }
 
 void SendBit(int bit) {

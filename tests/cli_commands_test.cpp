@@ -85,16 +85,17 @@ TEST_P(CliWriteTest, WriteVerifiesThenSetsTheSecurityFuseAndTheSecuredChipIsRefu
     EXPECT_TRUE(Contains(r.err, secured)) << r.err;
 }
 
-// A chip of another family in the socket reads as no signature with the selected type's
-// addressing. --yes does not go on past it: write, erase, erase-all and security stop before
-// VPP is ever raised, and the chip stays exactly as it was.
-TEST_F(CliTest, AnUnknownSignatureStopsEveryCommandThatProgramsEvenWithYes) {
+// A chip of another family in the socket, whose fuse map is laid out otherwise than the
+// selected type's, is found through its own addressing; --yes does not switch to it: write,
+// erase, erase-all and security stop before VPP is ever raised, say which --type to give, and
+// the chip stays exactly as it was.
+TEST_F(CliTest, AChipOfAnotherLayoutStopsEveryCommandThatProgramsEvenWithYes) {
     struct Case {
         const char *chip, *type, *map;
     };
     for (const Case& c : {Case{"GAL22V10", "GAL16V8", "gal16v8-simple-gates.jed"},
-                          Case{"ATF22V10C", "GAL22V10", "gal22v10-decoder-vectors-crlf.jed"},
-                          Case{"GAL16V8", "GAL22V10", "gal22v10-decoder-vectors-crlf.jed"}}) {
+                          Case{"GAL16V8", "GAL22V10", "gal22v10-decoder-vectors-crlf.jed"},
+                          Case{"ATF16V8B", "ATF22V10C", "gal22v10-decoder-vectors-crlf.jed"}}) {
         const std::vector<std::string> socket = {"--virtual", c.chip, "--chip", Chip()};
         std::filesystem::remove(Chip());
         ASSERT_EQ(Cli(socket, {"detect"}).status, 0);
@@ -107,40 +108,78 @@ TEST_F(CliTest, AnUnknownSignatureStopsEveryCommandThatProgramsEvenWithYes) {
             args.insert(args.end(), command.begin(), command.end());
             const Result r = Cli(socket, args);
             EXPECT_EQ(r.status, 1);
-            EXPECT_TRUE(Contains(r.err, "Unknown or illegal PES, continue? [y]es/[n]o n  (--yes "
-                                        "does not answer this question)"))
-                << r.err;
-            EXPECT_TRUE(Contains(r.err, "give --unknown-signature to go on")) << r.err;
+            EXPECT_TRUE(Contains(r.err, "(--yes does not switch to another family)")) << r.err;
+            EXPECT_TRUE(Contains(r.err, std::string("give --type ") + c.chip)) << r.err;
             EXPECT_FALSE(Contains(r.err, "done")) << r.err;
             EXPECT_FALSE(EverProgrammingPowered(ParseTrace(ReadFileBytes(File("trace.txt")))));
             EXPECT_EQ(ReadFileBytes(Chip()), before);
         }
     }
-    // Told to go on, an erase reaches the pins with the wrong family's rows; the chip does not
-    // take it, and nothing says it was done.
-    std::filesystem::remove(Chip());
-    const std::vector<std::string> board = {"--virtual", "GAL22V10", "--chip",
-                                            Chip(),      "--type",    "GAL16V8"};
-    const Result r = Cli(board, {"--yes", "--unknown-signature", "erase"});
+}
+
+// A signature that names no type under any addressing (here one erased by ERASE ALL) stops
+// every command that programs, --yes or not; told to go on, an erase is sent, and nothing says
+// it was done.
+TEST_F(CliTest, AnUnknownSignatureStopsEveryCommandThatProgramsEvenWithYes) {
+    ASSERT_EQ(Cli(Board("GAL16V8"), {"read-pes"}).status, 0); // a new chip in the file
+    std::string chip = ReadFileBytes(Chip());
+    const size_t pesRow = chip.find("row 58 ");
+    ASSERT_NE(pesRow, std::string::npos);
+    chip.replace(pesRow + 7, 64, std::string(64, '1'));
+    WriteFileBytes(Chip(), chip);
+    for (const std::vector<std::string>& command :
+         {std::vector<std::string>{"write", kOwn + "gal16v8-simple-gates.jed"}, {"erase"},
+          {"erase-all"}, {"security"}}) {
+        SCOPED_TRACE(command[0]);
+        std::vector<std::string> args{"--yes", "--trace", File("trace.txt")};
+        args.insert(args.end(), command.begin(), command.end());
+        const Result r = Cli(Board("GAL16V8"), args);
+        EXPECT_EQ(r.status, 1);
+        EXPECT_TRUE(Contains(r.err, "Unknown or illegal PES, continue? [y]es/[n]o n  (--yes "
+                                    "does not answer this question)"))
+            << r.err;
+        EXPECT_TRUE(Contains(r.err, "give --unknown-signature to go on")) << r.err;
+        EXPECT_FALSE(EverProgrammingPowered(ParseTrace(ReadFileBytes(File("trace.txt")))));
+        EXPECT_EQ(ReadFileBytes(Chip()), chip);
+    }
+    const Result r = Cli(Board("GAL16V8"), {"--yes", "--unknown-signature", "erase"});
     EXPECT_EQ(r.status, 0) << r.err;
     EXPECT_TRUE(Contains(r.err, "[y]es/[n]o y  (--unknown-signature)")) << r.err;
-    EXPECT_TRUE(Contains(r.err, "Erase GAL: sent (Erase-Pulse 100 ms) to a chip whose signature "
-                                "names no type: nothing shows whether it took it"))
-        << r.err;
+    EXPECT_TRUE(Contains(r.err, "Erase GAL: sent (")) << r.err;
+    EXPECT_TRUE(Contains(r.err, "nothing shows whether it took it")) << r.err;
     EXPECT_FALSE(Contains(r.err, "done")) << r.err;
 }
 
-// An ATF22V10C written and read with the GAL22V10's addressing gives no signature and only
-// zeros: that is not told as a secured chip, which the user would erase.
+// A secured chip whose signature names no type reads only zeros: that may as well be a chip
+// of another type read with the wrong addressing, so it is not told as a secured chip alone,
+// which the user would erase.
 TEST_F(CliTest, ZerosAfterAnUnknownSignatureAreNotCalledASecuredChip) {
-    const std::vector<std::string> board = {"--virtual", "ATF22V10C", "--chip",
-                                            Chip(),      "--type",    "GAL22V10"};
-    const Result r = Cli(board, {"--yes", "--unknown-signature", "write",
-                                 kOwn + "gal22v10-decoder-vectors-crlf.jed"});
+    ASSERT_EQ(Cli(Board("GAL22V10"), {"read-pes"}).status, 0); // a new chip in the file
+    std::string chip = ReadFileBytes(Chip());
+    const size_t pesRow = chip.find("row 58 ");
+    ASSERT_NE(pesRow, std::string::npos);
+    chip.replace(pesRow + 7, 132, std::string(132, '0'));
+    chip.replace(chip.find("security 0"), 10, "security 1");
+    WriteFileBytes(Chip(), chip);
+    const Result r =
+        Cli(Board("GAL22V10"), {"--yes", "--unknown-signature", "read", File("back.jed")});
     EXPECT_EQ(r.status, 1);
+    EXPECT_TRUE(Contains(r.err, "Unknown or illegal PES, continue?")) << r.err;
     EXPECT_FALSE(Contains(r.err, "the chip is secured")) << r.err;
     EXPECT_TRUE(Contains(r.err, "the chip may be of another type (try detect) or secured"))
         << r.err;
+}
+
+// A chip of another family answers the selected type's addressing with no signature; the
+// signature check finds it through the other addressings and offers the switch, and the
+// write goes on as the chip's type when its map is laid out alike.
+TEST_F(CliTest, AChipOfAnotherFamilyIsOfferedAsTheDetectedType) {
+    const std::vector<std::string> board = {"--virtual", "ATF22V10C", "--chip",
+                                            Chip(),      "--type",    "GAL22V10"};
+    const Result r = Cli(board, {"--yes", "write", kOwn + "gal22v10-decoder-vectors-crlf.jed"});
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_TRUE(Contains(r.err, "PES indicates a different GAL type than selected.")) << r.err;
+    EXPECT_TRUE(Contains(r.err, "Morvenix: Verify ok.")) << r.err;
 }
 
 INSTANTIATE_TEST_SUITE_P(

@@ -183,7 +183,7 @@ TEST_F(About, TemplatesStandAsLaidOut) {
                   {"D1", 64, 64},   {"D2", 79, 79},   {"D3", 94, 94},   {"D4", 109, 109},
                   {"D5", 124, 124}, {"D6", 138, 139}, {"D7", 154, 154}, {"D8", 168, 169}};
     std::vector<std::string> signature = {
-        "Write PES 66,65 187x62 MS Sans Serif 8 popup visible modal caption sysmenu"};
+        "Write PES 66,65 187x70 MS Sans Serif 8 popup visible modal caption sysmenu"};
     for (int i = 0; i < 12; ++i) {
         const Field& f = fields[i];
         const std::string width = (i == 9 || i == 11) ? "14" : "12";
@@ -192,9 +192,10 @@ TEST_F(About, TemplatesStandAsLaidOut) {
         signature.push_back(std::to_string(110 + i) + " edit \"\" " + std::to_string(f.editX) +
                             ",14 14x12 border autoh upper tab");
     }
-    signature.push_back("100 static \"\" 5,30 177x8 left");
-    signature.push_back("1 button \"Ok\" 78,42 50x14 default tab");
-    signature.push_back("2 button \"Cancel\" 132,42 50x14 push tab");
+    // The summary line has room for a second line, where its parameters wrap.
+    signature.push_back("100 static \"\" 5,30 177x18 left");
+    signature.push_back("1 button \"Ok\" 78,50 50x14 default tab");
+    signature.push_back("2 button \"Cancel\" 132,50 50x14 push tab");
     EXPECT_EQ(Lines(*FindDialogTemplate(kSignatureDialog)), signature);
 
     // The About box's own wording is free; the rows it fills, their places and the button
@@ -214,12 +215,13 @@ TEST_F(About, TemplatesStandAsLaidOut) {
     std::vector<Place> statics;
     for (const ControlTemplate& c : aboutBox.controls) {
         if (c.kind != ControlKind::Static) continue;
-        EXPECT_EQ(c.style & 0x0F, SS_LEFT) << c.text;
+        // The two closing lines are centred across the whole box.
+        EXPECT_EQ(c.style & 0x0F, c.y >= 61 ? SS_CENTER : SS_LEFT) << c.text;
         statics.push_back({c.id, c.x, c.y, c.cx, c.cy});
     }
     EXPECT_EQ(statics.size(), 11u); // 100, "Version", 101, 102, 104 and six fixed lines
-    for (const Place want : {Place{102, 6, 26, 88, 8}, Place{104, 43, 61, 146, 10},
-                             Place{-1, 36, 75, 157, 11}}) { // the last: the terms line
+    for (const Place want : {Place{102, 6, 26, 88, 8}, Place{104, 6, 61, 224, 10},
+                             Place{-1, 6, 75, 224, 11}}) { // the last: the terms line
         EXPECT_NE(std::find_if(statics.begin(), statics.end(),
                                [&](const Place& p) {
                                    return p.id == want.id && p.x == want.x && p.y == want.y &&

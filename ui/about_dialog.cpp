@@ -14,6 +14,9 @@
 namespace {
 
 constexpr DWORD kStatic = SS_LEFT | WS_VISIBLE;
+// The two closing lines stand centred under the box's text; they take its whole width, so a
+// face wider than the template's still shows them whole.
+constexpr DWORD kCentred = SS_CENTER | WS_VISIBLE;
 
 // clang-format off
 constexpr std::array<ControlTemplate, 13> kAboutControls{{
@@ -28,8 +31,8 @@ constexpr std::array<ControlTemplate, 13> kAboutControls{{
     {102, ControlKind::Static, "(C) 2026 Morvenix team",                           6,  26,  88,   8, kStatic},
     {-1,  ControlKind::Static, "With a report, please send the device type,",      6,  37, 224,   8, kStatic},
     {-1,  ControlKind::Static, "its PES line and the JEDEC file you used.",         6,  46, 224,   8, kStatic},
-    {104, ControlKind::Static, "Thanks to all who shared fuse maps and chips.",   43,  61, 146,  10, kStatic},
-    {-1,  ControlKind::Static, "Free to use and to pass on, at your own risk.",   36,  75, 157,  11, kStatic},
+    {104, ControlKind::Static, "Thanks to all who shared fuse maps and chips.",    6,  61, 224,  10, kCentred},
+    {-1,  ControlKind::Static, "Free to use and to pass on, at your own risk.",    6,  75, 224,  11, kCentred},
     {2,   ControlKind::Button, "Ok",                                              93,  99,  50,  14, BS_DEFPUSHBUTTON | WS_TABSTOP | WS_VISIBLE},
 }};
 // clang-format on

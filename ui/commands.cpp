@@ -1,11 +1,14 @@
 // The seven device commands of the main window: each checks what must be right before the
 // device is touched (fuse-map text, signature, the user's consent for steps that cannot be
-// undone), runs the device operation and ends with its outcome (device/outcome.h), which the
+// undone), runs the device operation and ends with its outcome (notice/outcome.h), which the
 // face shows where it has something to show. Writing and erasing end without a completion
 // message: the board reports nothing back, and checking is the separate Verify command. A
-// command with no port selected stops at once with the port message: a signature read from no
-// port would look like a blank chip.
+// command with no port or no type selected stops at once with the port's or the type's
+// message: a signature read from no port would look like a blank chip, and one read with no
+// type's addressing names no device.
 #include "ui/commands.h"
+
+#include <cstring>
 
 #include "device/device.h"
 #include "device/globals.h"
@@ -24,6 +27,7 @@
 #include "programmer/signal.h"
 #include "ui/dialogs.h"
 #include "ui/resources.h"
+#include "ui/verify_details.h"
 
 namespace {
 
@@ -41,6 +45,13 @@ bool UserAgrees(HWND wnd, Question question) {
 }
 
 // The signature check stopped the command: by a lost port or by the user's answer.
+// The port and the type a device command needs; Outcome::None when both are chosen, otherwise
+// the one missing, its message shown.
+Outcome MissingSetup(HWND wnd) {
+    if (!GetPortSetup(wnd)) return Outcome::NoPort;
+    return GetSetup(wnd) ? Outcome::None : Outcome::NoType;
+}
+
 int Unchecked(HWND wnd) {
     return EndCommand(wnd, portfailed ? Outcome::PortLost : Outcome::Cancelled, 1);
 }
@@ -61,7 +72,8 @@ Outcome Ran() {
 
 int ReadGALCommand(HWND wnd) {
     BeginCommand();
-    if (!GetPortSetup(wnd)) return EndCommand(wnd, Outcome::NoPort, 0);
+    if (const Outcome missing = MissingSetup(wnd); missing != Outcome::None)
+        return EndCommand(wnd, missing, 0);
     if (!TestProperGAL(wnd)) return Unchecked(wnd);
     ReadGAL(wnd, fusemap);
     // A port lost while reading has been told; the editor keeps the text it had.
@@ -75,7 +87,8 @@ int ReadGALCommand(HWND wnd) {
 
 int WriteGALCommand(HWND wnd) {
     BeginCommand();
-    if (!GetPortSetup(wnd)) return EndCommand(wnd, Outcome::NoPort, 0);
+    if (const Outcome missing = MissingSetup(wnd); missing != Outcome::None)
+        return EndCommand(wnd, missing, 0);
     if (!TakeEditorText(wnd)) return EndCommand(wnd, Outcome::NoMap, 0);
     if (!CheckJEDEC(wnd)) return EndCommand(wnd, Outcome::MapRefused, 1);
     if (!TestProperGAL(wnd)) return Unchecked(wnd);
@@ -97,7 +110,8 @@ int WriteGALCommand(HWND wnd) {
 
 int VerifyGALCommand(HWND wnd) {
     BeginCommand();
-    if (!GetPortSetup(wnd)) return EndCommand(wnd, Outcome::NoPort, 0);
+    if (const Outcome missing = MissingSetup(wnd); missing != Outcome::None)
+        return EndCommand(wnd, missing, 0);
     if (!TakeEditorText(wnd)) return EndCommand(wnd, Outcome::NoMap, 0);
     if (!CheckJEDEC(wnd)) return EndCommand(wnd, Outcome::MapRefused, 1);
     if (!TestProperGAL(wnd)) return Unchecked(wnd);
@@ -105,12 +119,15 @@ int VerifyGALCommand(HWND wnd) {
     if (portfailed) return EndCommand(wnd, Outcome::PortLost, 1);
     // The pattern is known before the result is shown, so a face can show it with the fuses.
     result.pattern = ClassifyVerifyAttempt(gal, fusemap, backup);
+    if (std::memcmp(backup, fusemap, static_cast<size_t>(galinfo[gal].fuses)) != 0)
+        OfferFuseDifferences(gal, fusemap, backup, static_cast<VerifyPattern>(result.pattern));
     return EndVerify(wnd, backup, fusemap, galinfo[gal].fuses);
 }
 
 int EraseGALCommand(HWND wnd) {
     BeginCommand();
-    if (!GetPortSetup(wnd)) return EndCommand(wnd, Outcome::NoPort, 0);
+    if (const Outcome missing = MissingSetup(wnd); missing != Outcome::None)
+        return EndCommand(wnd, missing, 0);
     if (!TestProperGAL(wnd)) return Unchecked(wnd);
     if ((pes[1] & 0x80) && !UserAgrees(wnd, Question::EraseMaster))
         return EndCommand(wnd, Outcome::Cancelled, 1);
@@ -122,8 +139,8 @@ int EraseGALCommand(HWND wnd) {
 int WritePESCommand(HWND wnd) {
     BeginCommand();
     // Port and type must be chosen by hand: the signature is not read first.
-    if (!GetPortSetup(wnd)) return EndCommand(wnd, Outcome::NoPort, 0);
-    if (!GetSetup(wnd)) return EndCommand(wnd, Outcome::NoType, 0);
+    if (const Outcome missing = MissingSetup(wnd); missing != Outcome::None)
+        return EndCommand(wnd, missing, 0);
     // -1 (the editor could not be opened) writes nothing either.
     if (DialogBox(hInstance, kSignatureDialog, wnd, PROGDLGPROC) <= 0)
         return EndCommand(wnd, Outcome::Cancelled, 1);
@@ -134,7 +151,8 @@ int WritePESCommand(HWND wnd) {
 
 int SecurityCommand(HWND wnd) {
     BeginCommand();
-    if (!GetPortSetup(wnd)) return EndCommand(wnd, Outcome::NoPort, 0);
+    if (const Outcome missing = MissingSetup(wnd); missing != Outcome::None)
+        return EndCommand(wnd, missing, 0);
     if (!TestProperGAL(wnd)) return Unchecked(wnd);
     if (!UserAgrees(wnd, Question::Security)) return EndCommand(wnd, Outcome::Cancelled, 1);
     Arm();
@@ -144,7 +162,8 @@ int SecurityCommand(HWND wnd) {
 
 int EraseAllCommand(HWND wnd) {
     BeginCommand();
-    if (!GetPortSetup(wnd)) return EndCommand(wnd, Outcome::NoPort, 0);
+    if (const Outcome missing = MissingSetup(wnd); missing != Outcome::None)
+        return EndCommand(wnd, missing, 0);
     if (!TestProperGAL(wnd)) return Unchecked(wnd);
     if (!UserAgrees(wnd, Question::EraseAll)) return EndCommand(wnd, Outcome::Cancelled, 1);
     Arm();

@@ -3,12 +3,14 @@
 // a value with fewer than four numbers is ignored rather than half applied. "LPT%d" takes C's
 // automatic base ("0x" hex, a leading 0 octal, else decimal), so "0370" is 0xF8, as it always
 // was; a value without digits gives 0, which hides that port, and a value past 16 bits is
-// refused with a message and hides it too.
+// refused with a message and hides it too. "Type" holds a type's name, as the type list shows
+// it, so that the file reads the same whatever the list's order.
 #include "ui/main_settings.h"
 
 #include <cstdio>
 #include <cstdlib>
 
+#include "device/device.h"
 #include "device/globals.h"
 #include "notice/program.h"
 #include "notice/message.h"
@@ -75,4 +77,34 @@ void SavePortSetting() {
     char text[8];
     wsprintf(text, "%d", lpt);
     WriteProfileString(progname, "Port", text);
+}
+
+namespace {
+
+bool SameNameAnyCase(const char* a, const char* b) {
+    for (; *a && *b; ++a, ++b) {
+        const char x = (*a >= 'a' && *a <= 'z') ? static_cast<char>(*a - 32) : *a;
+        const char y = (*b >= 'a' && *b <= 'z') ? static_cast<char>(*b - 32) : *b;
+        if (x != y) return false;
+    }
+    return *a == *b;
+}
+
+} // namespace
+
+void RestoreTypeSetting(HWND wnd, int list) {
+    char name[16];
+    GetProfileString(progname, "Type", "", name, sizeof name);
+    for (int type = GAL16V8; type <= ATF22V10C; ++type) {
+        if (!SameNameAnyCase(name, galinfo[type].name)) continue;
+        // The list holds the types in their table order: position type - 1.
+        SendDlgItemMessage(wnd, list, CB_SETCURSEL, static_cast<WPARAM>(type - 1), 0);
+        gal = static_cast<GALTYPE>(type);
+        return;
+    }
+}
+
+void SaveTypeSetting(int type) {
+    if (type <= UNKNOWN || type > ATF22V10C) return;
+    WriteProfileString(progname, "Type", galinfo[type].name);
 }

@@ -1,5 +1,5 @@
 // The main window's settings in the [Morvenix] section of the profile: the window's place,
-// the chosen port and the port addresses. Kept apart from the dialog procedure because their
+// the chosen port and type and the port addresses. Kept apart from the dialog procedure because their
 // parsing rules are many and each is binding.
 #pragma once
 
@@ -14,3 +14,8 @@ void SaveWindowPlace(HWND wnd);
 void ReadPortSettings(HWND wnd, int list);
 // Writes lpt to "Port".
 void SavePortSetting();
+// Selects the type named by "Type" (a name of the device table, in any case) in the type
+// list (control `list`); an unknown or missing name selects nothing.
+void RestoreTypeSetting(HWND wnd, int list);
+// Writes the name of `type` to "Type".
+void SaveTypeSetting(int type);

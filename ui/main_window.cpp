@@ -125,6 +125,7 @@ void PortChanged(HWND wnd) {
 void TypeChanged(HWND wnd) {
     const LRESULT data = SelectedData(wnd, kTypeList);
     gal = data < 0 ? UNKNOWN : static_cast<GALTYPE>(data);
+    SaveTypeSetting(gal);
 }
 
 bool EndsWithExe(const char* path, size_t n) {
@@ -207,6 +208,7 @@ int16_t GALDLGPROC(HWND wnd, UINT msg, WPARAM wParam, LPARAM lParam) {
         SendMessage(wnd, WM_COMMAND, kPortList, MAKELPARAM(0, CBN_SELCHANGE));
         TurnOff(); // the board rests powered down even when no port is selected
         FillTypeList(wnd);
+        RestoreTypeSetting(wnd, kTypeList);
         return 1;
     case WM_SIZE:
         FitEditor(wnd);

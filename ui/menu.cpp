@@ -1,5 +1,6 @@
 // Menu resource 1, "mainmenu", of the main window. The items carry the same command ids as
-// the buttons they repeat, so the window handles a menu choice and a click in one place.
+// the buttons they repeat, so the window handles a menu choice and a click in one place. The
+// accelerators are the desktop's usual keys for open, save, quit and help.
 #include "ui/resources.h"
 
 #include <array>
@@ -8,12 +9,12 @@ namespace {
 
 // clang-format off
 constexpr std::array<MenuItemTemplate, 7> kMainMenuItems{{
-    // popup     text              command
-    {"&File", "&Load JEDEC",      kCmdLoadJEDEC},
-    {"&File", "&Save JEDEC",      kCmdSaveJEDEC},
+    // popup     text              command        keys
+    {"&File", "&Load JEDEC",      kCmdLoadJEDEC, "Ctrl+O"},
+    {"&File", "&Save JEDEC",      kCmdSaveJEDEC, "Ctrl+S"},
     {"&File", nullptr,            0},  // separator
-    {"&File", "E&xit Program",    IDCANCEL},
-    {"&Help", "&Contents",       kCmdHelp},
+    {"&File", "E&xit Program",    IDCANCEL,      "Ctrl+Q"},
+    {"&Help", "&Contents",       kCmdHelp,      "F1"},
     {"&Help", nullptr,            0},  // separator
     {"&Help", "&About..",        kCmdAbout},
 }};

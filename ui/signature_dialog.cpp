@@ -2,7 +2,8 @@
 // the user types. Whenever every field in use is usable the bytes go straight into pes and the
 // programming parameters are derived from them, before Ok; so Cancel keeps the last usable
 // bytes typed, and the next opening starts from them. The device is written only by the
-// caller, after Ok.
+// caller, after Ok. The summary line has room for a second line: the parameters it ends with
+// wrap there rather than being cut.
 #include <array>
 #include <cstdint>
 #include <cstring>
@@ -48,9 +49,9 @@ constexpr std::array<ControlTemplate, 2 * kSignatureFields + 3> kSignatureContro
     {120, ControlKind::Edit,   "",    154,  14, 14, 12, kField},
     {211, ControlKind::Static, "D8",  168,   4, 14,  8, kLabel},
     {121, ControlKind::Edit,   "",    169,  14, 14, 12, kField},
-    {100, ControlKind::Static, "",      5,  30, 177, 8, SS_LEFT | WS_VISIBLE},
-    {1,   ControlKind::Button, "Ok",   78,  42, 50, 14, BS_DEFPUSHBUTTON | WS_TABSTOP | WS_VISIBLE},
-    {2,   ControlKind::Button, "Cancel", 132, 42, 50, 14, BS_PUSHBUTTON | WS_TABSTOP | WS_VISIBLE},
+    {100, ControlKind::Static, "",      5,  30, 177, 18, SS_LEFT | WS_VISIBLE},
+    {1,   ControlKind::Button, "Ok",   78,  50, 50, 14, BS_DEFPUSHBUTTON | WS_TABSTOP | WS_VISIBLE},
+    {2,   ControlKind::Button, "Cancel", 132, 50, 50, 14, BS_PUSHBUTTON | WS_TABSTOP | WS_VISIBLE},
 }};
 // clang-format on
 
@@ -110,7 +111,7 @@ void FieldsChanged(HWND wnd) {
 
 // clang-format off
 const DialogTemplate kSignatureTemplate{
-    kSignatureDialog, "Write PES", 66, 65, 187, 62,
+    kSignatureDialog, "Write PES", 66, 65, 187, 70,
     DS_MODALFRAME | WS_POPUP | WS_VISIBLE | WS_CAPTION | WS_SYSMENU,
     "MS Sans Serif", 8, 0, kSignatureControls};
 // clang-format on

@@ -12,7 +12,7 @@
 
 #include "app/cli/jedec_messages.h"
 #include "app/cli/logic_command.h"
-#include "app/cli/map_report.h"
+#include "app/common/map_report.h"
 #include "app/cli/terminal.h"
 #include "asm/assemble.h"
 #include "asm/jedec_output.h"
@@ -27,6 +27,10 @@
 #include "platform/replace_file.h"
 
 namespace cli {
+
+using fusereport::DifferenceReport;
+using fusereport::DifferingFuses;
+using fusereport::SameFuseLayout;
 
 namespace {
 

@@ -10,7 +10,7 @@
 #include <filesystem>
 #include <string>
 
-#include "app/cli/map_report.h"
+#include "app/common/map_report.h"
 #include "app/cli/run.h"
 #include "app/cli/terminal.h"
 #include "device/device.h"
@@ -18,12 +18,15 @@
 #include "notice/program.h"
 #include "notice/outcome.h"
 #include "notice/question.h"
+#include "ops/signature.h"
 #include "platform/commdlg.h"
 #include "platform/engine.h"
 #include "platform/windef.h"
 #include "ui/resources.h"
 
 namespace cli {
+
+using fusereport::SameFuseLayout;
 
 namespace {
 
@@ -156,6 +159,17 @@ int AnswerQuestion(HWND, Question question, const char* text, unsigned flags) {
         if (run->detecting) {
             Detail(line + " -> y  (detect)");
             return IDYES;
+        }
+        // A type of another family whose fuse map is laid out otherwise is another chip than
+        // the one named: --yes does not switch to it, whatever the command.
+        if (run->options.answer == Answer::Yes && !SameFuseLayout(gal, signaturetype) &&
+            galinfo[gal].family != galinfo[signaturetype].family) {
+            Tell(line + " c  (--yes does not switch to another family)");
+            Note(std::string("the chip answers as a ") + galinfo[signaturetype].name +
+                 ", whose fuse map is laid out unlike the " + galinfo[gal].name +
+                 "'s: give --type " + galinfo[signaturetype].name + " to work on it");
+            run->Fail();
+            return IDCANCEL;
         }
         break;
     case Question::Security:

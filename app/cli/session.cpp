@@ -17,7 +17,7 @@
 
 #include "app/cli/jedec_messages.h"
 #include "app/cli/logic_command.h"
-#include "app/cli/map_report.h"
+#include "app/common/map_report.h"
 #include "app/cli/run.h"
 #include "app/cli/rest_command.h"
 #include "app/cli/terminal.h"
@@ -38,6 +38,11 @@
 #include "ui/resources.h"
 
 namespace cli {
+
+using fusereport::DifferenceReport;
+using fusereport::LooksSecured;
+using fusereport::ProgrammedFuses;
+using fusereport::kSecuredChip;
 namespace {
 
 // Standard input is read whole (up to far more than any JEDEC file) into an anonymous
@@ -325,8 +330,8 @@ bool Verify(HWND dlg) {
     Tell(std::string(progname) + ": Verify failed!");
     run->Fail();
     // Right after a write the pattern says what kept the chip from taking the map; a verify of
-    // its own mostly meets a chip that holds another map, which the list shows as it is.
-    const bool written = run->command.runner == Runner::Write && !run->unknownSignature;
+    // its own has none (it mostly meets a chip that holds another map).
+    const bool written = result.pattern != kPatternNone && !run->unknownSignature;
     char cause[512];
     ExplainVerifyPattern(static_cast<VerifyPattern>(result.pattern), cause, sizeof cause);
     if (LooksSecured(gal, backup)) {

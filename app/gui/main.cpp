@@ -14,9 +14,12 @@
 #include "app/common/startup.h"
 #include "asm/jedec_output.h"
 #include "jedec/jedec_file.h"
+#include "device/device.h"
+#include "device/globals.h"
 #include "port/interrupt.h"
 #include "port/ports.h"
 #include "port/realtime.h"
+#include "notice/program.h"
 #include "platform/profile.h"
 #include "platform/qt/qt_program.h"
 #include "ui/dialogs.h"
@@ -47,7 +50,7 @@ constexpr const char* kUsage =
     "  --vcd FILE      write the programmer's lines to FILE as a Value Change Dump\n"
     "  -h, --help      this text\n"
     "  --version       the version\n"
-    "The settings (port, window place, folder of the last file) are in %s.\n";
+    "The settings (port, type, window place, folder of the last file) are in %s.\n";
 
 void Usage() {
     std::printf(kUsage, startup::TypeNames().c_str(), ProfilePath().c_str());
@@ -151,18 +154,25 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "morvenix: %s\n", error.c_str());
         return 1;
     }
-    if (!options.virtualType.empty())
+    if (!options.virtualType.empty()) {
         std::fprintf(stderr, "morvenix: the emulated board with a %s is on LPT1 (0378)%s\n",
                      options.virtualType.c_str(),
                      options.chipFile.empty() ? "" : (", chip file " + options.chipFile).c_str());
-    if (options.virtualType.empty()) {
+        // The chip in the emulated socket is the type to work on: the main window selects the
+        // type stored as its last choice, so this one is stored first.
+        const int type = startup::TypeOfName(options.virtualType);
+        if (type != 0) WriteProfileString(progname, "Type", galinfo[type].name);
+    } else {
         const uint16_t* ports = PrinterPortTable();
-        if (ports[0] == 0 && ports[1] == 0 && ports[2] == 0)
+        if (ports[0] == 0 && ports[1] == 0 && ports[2] == 0) {
             std::fprintf(stderr,
                          "morvenix: the kernel lists no parallel port (/sys/bus/parport/devices): "
                          "is the module parport_pc loaded? The port list stays empty unless "
                          "LPT1, LPT2 or LPT3 is set in the [Morvenix] section of %s.\n",
                          ProfilePath().c_str());
+            // The status line is as wide as the window: the reason and both ways out, short.
+            program.SetStatusNote("No parallel port: modprobe parport_pc ppdev, or --virtual TYPE");
+        }
     }
 
     int status = program.Run([] { return WINMAIN(1, 0, "", 1); });

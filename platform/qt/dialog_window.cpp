@@ -6,13 +6,20 @@
 
 #include <QApplication>
 #include <QCloseEvent>
+#include <QFile>
+#include <QFileInfo>
+#include <QHBoxLayout>
+#include <QKeySequence>
 #include <QMenu>
+#include <QStyle>
 #include <QWindow>
 #include <map>
 
 #include "platform/dialog.h"
 #include "platform/qt/icon_image.h"
 #include "platform/qt/look.h"
+#include "platform/qt/operation_view.h"
+#include "platform/qt/placement.h"
 
 namespace qtview {
 
@@ -80,10 +87,11 @@ DialogWindow::DialogWindow(HWND dlg, QWidget* owner, const QFont& font)
     if (d->tpl->menu) BuildMenu(d->tpl->menu);
     client_ = new QWidget(this);
     client_->setObjectName(QStringLiteral("client"));
+    if (d->tpl->menu) BuildStatusLine();
     if (resizable_) {
         // Smaller than its template, a window would clip the controls, which never move.
         const RECT tpl = engine::DialogUnitsToPixels(0, 0, d->tpl->cx, d->tpl->cy);
-        setMinimumSize(tpl.right - tpl.left, tpl.bottom - tpl.top + MenuHeight());
+        setMinimumSize(tpl.right - tpl.left, tpl.bottom - tpl.top + MenuHeight() + StatusHeight());
     }
     for (HWND h : d->controls)
         if (const engine::ControlState* c = engine::Control(h))
@@ -120,6 +128,10 @@ void DialogWindow::BuildMenu(int menuId) {
         QAction* action = popup->addAction(QString::fromLatin1(item.text));
         const int command = item.command;
         action->setProperty("command", command);
+        if (item.keys) {
+            action->setShortcut(QKeySequence(QString::fromLatin1(item.keys)));
+            action->setShortcutContext(Qt::WindowShortcut);
+        }
         connect(action, &QAction::triggered, this, [this, command] {
             engine::UserMenu(dlg_, command);
             CheckEnded();
@@ -127,20 +139,63 @@ void DialogWindow::BuildMenu(int menuId) {
     }
 }
 
+void DialogWindow::BuildStatusLine() {
+    status_ = new QWidget(this);
+    status_->setObjectName(QStringLiteral("statusline"));
+    auto* row = new QHBoxLayout(status_);
+    row->setContentsMargins(4, 1, 4, 1);
+    statusText_ = new QLabel(status_);
+    statusText_->setObjectName(QStringLiteral("statustext"));
+    statusText_->setTextFormat(Qt::PlainText);
+    // A long note must not widen the window: the label gives way, and shows it whole as its
+    // tool tip.
+    statusText_->setMinimumWidth(1);
+    statusText_->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+    statusBar_ = new QProgressBar(status_);
+    statusBar_->setObjectName(QStringLiteral("statusbar"));
+    statusBar_->setTextVisible(false);
+    statusBar_->setMaximumWidth(fontMetrics().horizontalAdvance(QLatin1Char('0')) * 14);
+    statusBar_->hide();
+    row->addWidget(statusText_, 1);
+    row->addWidget(statusBar_);
+    // The bar's height is kept when it shows, so the status line never jumps.
+    status_->setFixedHeight(
+        std::max(statusText_->sizeHint().height(), statusBar_->sizeHint().height()) + 2);
+    ShowStatus(StatusNote(), 0, 0);
+}
+
+void DialogWindow::ShowStatus(const QString& text, int done, int total) {
+    if (!status_) return;
+    if (statusText_->text() != text) {
+        statusText_->setText(text);
+        statusText_->setToolTip(text);
+    }
+    if (total > 0) {
+        statusBar_->setRange(0, total);
+        statusBar_->setValue(std::clamp(done, 0, total));
+    }
+    statusBar_->setVisible(total > 0);
+}
+
 int DialogWindow::MenuHeight() const {
     return menu_ ? menu_->sizeHint().height() : 0;
 }
 
+int DialogWindow::StatusHeight() const {
+    return status_ ? status_->height() : 0;
+}
+
 void DialogWindow::LayOut() {
-    const int m = MenuHeight();
+    const int m = MenuHeight(), s = StatusHeight();
     if (menu_) menu_->setGeometry(0, 0, width(), m);
-    client_->setGeometry(0, m, width(), std::max(0, height() - m));
+    client_->setGeometry(0, m, width(), std::max(0, height() - m - s));
+    if (status_) status_->setGeometry(0, std::max(m, height() - s), width(), s);
 }
 
 QRect DialogWindow::ClientOnScreen(const QRect& windowGeometry) const {
-    const int m = MenuHeight();
+    const int m = MenuHeight(), s = StatusHeight();
     return QRect(windowGeometry.x(), windowGeometry.y() + m, windowGeometry.width(),
-                 std::max(0, windowGeometry.height() - m));
+                 std::max(0, windowGeometry.height() - m - s));
 }
 
 ControlView* DialogWindow::control(HWND control) const {
@@ -174,7 +229,7 @@ void DialogWindow::ApplyPlace() {
     const engine::DialogState* d = engine::Dialog(dlg_);
     if (!d) return;
     applying_ = true;
-    const int m = MenuHeight();
+    const int m = MenuHeight(), s = StatusHeight();
     // Qt's window state follows the engine's only when the engine's changed (the system
     // minimised or restored the window); otherwise Qt's is the newer, on its way to the
     // engine through the state-change handler.
@@ -192,7 +247,7 @@ void DialogWindow::ApplyPlace() {
     if (!d->iconic && !d->zoomed && !isMinimized() && !isMaximized()) {
         // The engine's rectangle is the normal one; a minimised or maximised window keeps
         // Qt's until it is restored.
-        QRect want(d->window.left, d->window.top - m, d->client.right, d->client.bottom + m);
+        QRect want(d->window.left, d->window.top - m, d->client.right, d->client.bottom + m + s);
         if (geometry() != want) {
             if (!resizable_) setFixedSize(want.size());
             setGeometry(want);
@@ -212,6 +267,11 @@ void DialogWindow::SyncDialog() {
     const engine::DialogState* d = engine::Dialog(dlg_);
     if (!d || destroyed_) return;
     QString caption = QString::fromLatin1(d->caption.c_str());
+    // The file the window works on comes first, as on the desktop, so a title bar too narrow
+    // for the whole caption still names it.
+    if (!d->document.empty())
+        caption = QFileInfo(QFile::decodeName(d->document.c_str())).fileName() +
+                  QStringLiteral(" - ") + caption;
     if (windowTitle() != caption) setWindowTitle(caption);
     ApplyPlace();
     if (ControlView* focus = control(d->focus)) {
@@ -240,18 +300,30 @@ void DialogWindow::Present() {
     const engine::DialogState* d = engine::Dialog(dlg_);
     if (!d || presented_ || destroyed_) return;
     presented_ = true;
-    // A dialog with an owner stands at its template place inside the owner's client area.
+    // A dialog with an owner that has not placed it itself stands centred on the owner's
+    // window, where the person looks, and wholly on the owner's screen.
     if (const engine::DialogState* owner = engine::Dialog(d->owner)) {
         RECT tpl = engine::DialogUnitsToPixels(d->tpl->x, d->tpl->y, d->tpl->cx, d->tpl->cy);
+        DialogWindow* ownerWindow = WindowOf(d->owner);
         if (d->window.left == tpl.left && d->window.top == tpl.top) {
+            const QRect ownerFrame =
+                ownerWindow && ownerWindow->isVisible()
+                    ? ownerWindow->frameGeometry()
+                    : QRect(owner->window.left, owner->window.top, owner->client.right,
+                            owner->client.bottom);
+            const int m = MenuHeight(), s = StatusHeight();
+            QRect frame(0, 0, d->client.right, d->client.bottom + m + s);
+            frame.moveCenter(ownerFrame.center());
+            frame = OnScreenOf(frame, ownerWindow);
             RECT place = d->window;
-            const int16_t dx = owner->window.left, dy = owner->window.top;
-            place.left = static_cast<int16_t>(place.left + dx);
-            place.right = static_cast<int16_t>(place.right + dx);
-            place.top = static_cast<int16_t>(place.top + dy);
-            place.bottom = static_cast<int16_t>(place.bottom + dy);
+            place.left = static_cast<int16_t>(frame.left());
+            place.top = static_cast<int16_t>(frame.top() + m);
+            place.right = static_cast<int16_t>(place.left + d->client.right);
+            place.bottom = static_cast<int16_t>(place.top + d->client.bottom);
             engine::UserMoveWindow(dlg_, place);
         }
+    } else {
+        KeepReachable();
     }
     ApplyLook(dlg_, client_, controls_);
     QIcon icon = IconOf(static_cast<HICON>(::SendMessage(dlg_, WM_QUERYDRAGICON, 0, 0)));
@@ -269,6 +341,33 @@ void DialogWindow::Present() {
         SyncDialog();
         ReportPlace(); // the window manager may have placed it elsewhere
     }
+}
+
+void DialogWindow::KeepReachable() {
+    const engine::DialogState* d = engine::Dialog(dlg_);
+    if (!d || d->iconic || d->zoomed) return;
+    // The window manager's frame is not known before the window is shown: its title bar is
+    // taken as the style's, and a border of a few pixels around the rest.
+    const int title = style()->pixelMetric(QStyle::PM_TitleBarHeight, nullptr, this) + 4;
+    constexpr int kBorder = 4;
+    const int m = MenuHeight(), s = StatusHeight();
+    const QRect frame(d->window.left - kBorder, d->window.top - m - title,
+                      d->client.right + 2 * kBorder, d->client.bottom + m + s + title + kBorder);
+    // A window at its template place has not been placed by anyone: it goes wholly on screen.
+    const RECT tpl = engine::DialogUnitsToPixels(d->tpl->x, d->tpl->y, d->tpl->cx, d->tpl->cy);
+    const bool first = d->window.left == tpl.left && d->window.top == tpl.top;
+    const QRect place = ReachablePlace(frame, title, first);
+    if (place == frame) return;
+    RECT moved;
+    moved.left = static_cast<int16_t>(place.left() + kBorder);
+    moved.top = static_cast<int16_t>(place.top() + title + m);
+    moved.right = static_cast<int16_t>(place.right() + 1 - kBorder);
+    moved.bottom = static_cast<int16_t>(place.bottom() + 1 - kBorder - s);
+    // On a screen smaller than the template (a large scale) the window gives way below its
+    // template size: the editor is what shrinks.
+    const QSize room(moved.right - moved.left, moved.bottom - moved.top + m + s);
+    if (resizable_) setMinimumSize(minimumSize().boundedTo(room));
+    engine::UserMoveWindow(dlg_, moved);
 }
 
 void DialogWindow::RunModal() {

@@ -9,7 +9,9 @@
 #include <QDialog>
 #include <QEventLoop>
 #include <QFont>
+#include <QLabel>
 #include <QMenuBar>
+#include <QProgressBar>
 #include <vector>
 
 #include "platform/engine.h"
@@ -25,6 +27,10 @@ class DialogWindow : public QDialog {
     HWND handle() const { return dlg_; }
     QWidget* client() const { return client_; }
     QMenuBar* menu() const { return menu_; } // null when the template has none
+    QLabel* statusText() const { return statusText_; } // null without a status line
+    QProgressBar* statusBar() const { return statusBar_; }
+    // Shows `text` in the status line, with a bar of `done` of `total` when total > 0.
+    void ShowStatus(const QString& text, int done, int total);
     const std::vector<ControlView*>& controls() const { return controls_; }
     ControlView* control(HWND control) const;
     ControlView* controlById(int id) const; // the first control with that id
@@ -48,9 +54,12 @@ class DialogWindow : public QDialog {
   private:
     void BuildMenu(int menuId);
     void LayOut();
+    void BuildStatusLine();
     int MenuHeight() const;
+    int StatusHeight() const;
     QRect ClientOnScreen(const QRect& windowGeometry) const;
     void ApplyPlace();
+    void KeepReachable(); // a window of its own onto the screens, where a person reaches it
     void TellSize(int width, int height, WPARAM sizeType);
     void ReportPlace();
     void ReportNormalPlace();
@@ -61,6 +70,9 @@ class DialogWindow : public QDialog {
     HWND dlg_;
     QWidget* client_ = nullptr;
     QMenuBar* menu_ = nullptr;
+    QWidget* status_ = nullptr;
+    QLabel* statusText_ = nullptr;
+    QProgressBar* statusBar_ = nullptr;
     std::vector<ControlView*> controls_;
     QEventLoop* loop_ = nullptr;
     bool presented_ = false, shown_ = false, applying_ = false, destroyed_ = false,

@@ -11,8 +11,10 @@
 #include <QFileDialog>
 #include <QFileIconProvider>
 #include <QFileInfo>
+#include <QHeaderView>
 #include <QMimeDatabase>
 #include <QStringList>
+#include <QTreeView>
 
 #include "platform/profile.h"
 #include "platform/qt/placement.h"
@@ -124,6 +126,14 @@ std::optional<std::string> RunFileDialog(QWidget* owner, const engine::FileDialo
         dialog.selectFile(start.fileName());
     }
 
+    // The size, type and date columns as wide as what they show; the name takes the rest.
+    if (auto* details = dialog.findChild<QTreeView*>(QStringLiteral("treeView"))) {
+        QHeaderView* header = details->header();
+        header->setStretchLastSection(false);
+        header->setSectionResizeMode(0, QHeaderView::Stretch);
+        for (int column = 1; column < header->count(); ++column)
+            header->setSectionResizeMode(column, QHeaderView::ResizeToContents);
+    }
     CentreWhenShown(&dialog, owner);
     if (dialog.exec() != QDialog::Accepted) return std::nullopt;
     QStringList chosen = dialog.selectedFiles();

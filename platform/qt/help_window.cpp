@@ -6,6 +6,7 @@
 #include <QFileInfo>
 #include <QGuiApplication>
 #include <QKeyEvent>
+#include <QPointer>
 #include <QScreen>
 #include <QUrl>
 #include <algorithm>
@@ -37,12 +38,22 @@ QTextBrowser* ShowHelpWindow(const QString& path, QWidget* owner) {
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly)) return nullptr;
     file.close();
+    static QPointer<QTextBrowser> open;
+    const QUrl page = QUrl::fromLocalFile(QFileInfo(path).absoluteFilePath());
+    if (open) {
+        if (open->source() != page) open->setSource(page);
+        open->show();
+        open->raise();
+        open->activateWindow();
+        return open;
+    }
     auto* browser = new HelpBrowser(owner);
+    open = browser;
     browser->setObjectName(QStringLiteral("helpwindow"));
     browser->setWindowFlags(Qt::Window);
     browser->setAttribute(Qt::WA_DeleteOnClose);
     browser->setOpenExternalLinks(true);
-    browser->setSource(QUrl::fromLocalFile(QFileInfo(path).absoluteFilePath()));
+    browser->setSource(page);
     const QString title = browser->documentTitle();
     browser->setWindowTitle(QStringLiteral("Help - ") +
                             (title.isEmpty() ? QFileInfo(path).fileName() : title));

@@ -11,7 +11,8 @@ namespace qtview {
 
 // Opens the page at `path` in a window that stands beside `owner` (which may be null) and
 // stays usable while the owner waits for input; it goes when the person closes it or the
-// owner goes. Null when the file cannot be read.
+// owner goes. Null when the file cannot be read. There is one help window: asked again, the
+// open one shows the page and comes to the front.
 QTextBrowser* ShowHelpWindow(const QString& path, QWidget* owner);
 
 } // namespace qtview

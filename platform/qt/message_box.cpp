@@ -38,12 +38,14 @@ int CaptionWidth(const QString& caption, const QFont& font) {
     return QFontMetrics(title).horizontalAdvance(caption) + kTitleBarExtras;
 }
 
-int RunMessageBox(QWidget* owner, const char* text, const char* caption, UINT flags) {
+int RunMessageBox(QWidget* owner, const char* text, const char* caption, UINT flags,
+                  const QString& details) {
     QMessageBox box(owner);
     box.setObjectName(QStringLiteral("messagebox"));
     box.setWindowTitle(QString::fromLatin1(caption ? caption : ""));
     box.setText(QString::fromLatin1(text ? text : ""));
     box.setTextFormat(Qt::PlainText);
+    if (!details.isEmpty()) box.setDetailedText(details);
     switch (flags & MB_ICONMASK) {
     case MB_ICONHAND:
         box.setIcon(QMessageBox::Critical);

@@ -14,6 +14,8 @@ namespace qtview {
 // The least width of a box whose title bar shows `caption` whole.
 int CaptionWidth(const QString& caption, const QFont& font);
 
-int RunMessageBox(QWidget* owner, const char* text, const char* caption, UINT flags);
+// `details`, when not empty, goes in the box's details area, which the person opens.
+int RunMessageBox(QWidget* owner, const char* text, const char* caption, UINT flags,
+                  const QString& details = {});
 
 } // namespace qtview

@@ -38,13 +38,54 @@ class CentreOnShow : public QObject {
 
 } // namespace
 
-QRect OnScreenOf(QRect place, const QWidget* near) {
-    const QRect room = ScreenRoom(near);
+namespace {
+
+QRect Fitted(QRect place, const QRect& room) {
     place.setWidth(std::min(place.width(), room.width()));
     place.setHeight(std::min(place.height(), room.height()));
     place.moveLeft(std::clamp(place.left(), room.left(), room.right() + 1 - place.width()));
     place.moveTop(std::clamp(place.top(), room.top(), room.bottom() + 1 - place.height()));
     return place;
+}
+
+} // namespace
+
+QRect OnScreenOf(QRect place, const QWidget* near) {
+    return Fitted(place, ScreenRoom(near));
+}
+
+namespace {
+
+int64_t AreaOnScreens(const QRect& r) {
+    int64_t area = 0;
+    for (const QScreen* screen : QGuiApplication::screens()) {
+        const QRect common = r.intersected(screen->availableGeometry());
+        area += int64_t{common.width()} * common.height();
+    }
+    return area;
+}
+
+int64_t DistanceSquared(const QPoint& p, const QRect& r) {
+    const int64_t dx = p.x() < r.left() ? r.left() - p.x() : p.x() > r.right() ? p.x() - r.right() : 0;
+    const int64_t dy = p.y() < r.top() ? r.top() - p.y() : p.y() > r.bottom() ? p.y() - r.bottom() : 0;
+    return dx * dx + dy * dy;
+}
+
+} // namespace
+
+QRect ReachablePlace(QRect frame, int titleHeight, bool whole) {
+    const QList<QScreen*> screens = QGuiApplication::screens();
+    if (screens.isEmpty() || frame.isEmpty()) return frame;
+    const QRect title(frame.left(), frame.top(), frame.width(), titleHeight);
+    const bool reachable = AreaOnScreens(title) * 3 >= int64_t{title.width()} * title.height() &&
+                           AreaOnScreens(frame) * 3 >= int64_t{frame.width()} * frame.height();
+    if (reachable && !whole) return frame;
+    QRect nearest = screens.front()->availableGeometry();
+    for (const QScreen* screen : screens)
+        if (DistanceSquared(frame.center(), screen->availableGeometry()) <
+            DistanceSquared(frame.center(), nearest))
+            nearest = screen->availableGeometry();
+    return Fitted(frame, nearest);
 }
 
 void CentreWhenShown(QWidget* window, const QWidget* owner) {

@@ -8,6 +8,7 @@
 
 #include "port/interrupt.h"
 #include "platform/qt/icon_image.h"
+#include "platform/qt/operation_view.h"
 #include "platform/qt/qt_view.h"
 
 namespace qtview {
@@ -41,6 +42,14 @@ int QtProgram::Run(int (*entry)()) {
     const int status = entry();
     app_->poll.stop();
     return status;
+}
+
+} // namespace qtview
+
+namespace qtview {
+
+void QtProgram::SetStatusNote(const std::string& note) {
+    qtview::SetStatusNote(QString::fromStdString(note));
 }
 
 } // namespace qtview

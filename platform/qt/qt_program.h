@@ -5,6 +5,7 @@
 #pragma once
 
 #include <memory>
+#include <string>
 
 namespace qtview {
 
@@ -18,6 +19,9 @@ class QtProgram {
     // runs `entry` while the event loop polls for Ctrl-C and SIGTERM; returns what it returns.
     // The view stays installed until the program object ends.
     int Run(int (*entry)());
+
+    // A line for the main window's status line while no operation runs.
+    void SetStatusNote(const std::string& note);
 
   private:
     struct Application;

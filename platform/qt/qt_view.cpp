@@ -18,6 +18,7 @@
 #include "platform/qt/help_window.h"
 #include "platform/qt/look.h"
 #include "platform/qt/message_box.h"
+#include "platform/qt/operation_view.h"
 
 namespace qtview {
 
@@ -28,7 +29,9 @@ struct QtView::Fonts {
 QtView::QtView() : fonts_(std::make_unique<Fonts>()) {}
 
 QtView::~QtView() {
-    if (engine::CurrentView() == this) engine::SetView(nullptr);
+    if (engine::CurrentView() != this) return;
+    engine::SetView(nullptr);
+    RemoveOperationView();
 }
 
 void QtView::Install() {
@@ -37,6 +40,7 @@ void QtView::Install() {
     // Every template of the program asks for the same face and size.
     fonts_->dialog = UseDialogFont("MS Sans Serif", 8);
     engine::SetView(this);
+    InstallOperationView();
 }
 
 void QtView::DialogCreated(HWND dlg) {
@@ -46,6 +50,7 @@ void QtView::DialogCreated(HWND dlg) {
 }
 
 void QtView::RunModal(HWND dlg) {
+    InputForModal input;
     if (DialogWindow* w = WindowOf(dlg)) w->RunModal();
 }
 
@@ -77,10 +82,13 @@ DialogWindow* PresentedOwner(HWND owner) {
 } // namespace
 
 int QtView::ShowMessageBox(HWND owner, const char* text, const char* caption, UINT flags) {
-    return RunMessageBox(PresentedOwner(owner), text, caption, flags);
+    InputForModal input;
+    return RunMessageBox(PresentedOwner(owner), text, caption, flags,
+                         QString::fromLatin1(engine::MessageDetails().c_str()));
 }
 
 std::optional<std::string> QtView::ShowFileDialog(const engine::FileDialogCall& call) {
+    InputForModal input;
     return RunFileDialog(PresentedOwner(call.settings.hwndOwner), call);
 }
 

@@ -49,19 +49,6 @@ QString Latin1(const std::string& s) {
     return QString::fromLatin1(s.data(), static_cast<qsizetype>(s.size()));
 }
 
-QAction* MenuCommand(qtview::DialogWindow* w, int command) {
-    for (QAction* top : w->menu()->actions())
-        for (QAction* a : top->menu()->actions())
-            if (!a->isSeparator() && a->property("command").toInt() == command) return a;
-    return nullptr;
-}
-
-// The main window when nothing modal stands over it.
-qtview::DialogWindow* IdleMain() {
-    qtview::DialogWindow* w = ShownWindow(kMainDialog);
-    return w && QApplication::activeModalWidget() == w ? w : nullptr;
-}
-
 // The person's last step closes the idle main window; runs the program with that person.
 void CloseAndRun(Person& person) {
     person.Then("close", [] {

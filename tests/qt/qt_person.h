@@ -9,6 +9,9 @@
 //   person.Then("choose the port", [&] { ... return true; });   false: not yet, try again
 //   person.Start();  WINMAIN(...);  EXPECT_TRUE(person.Done());
 //
+// While a device operation runs the window only repaints; a person waits for its end, so
+// steps run only between operations, except those given with During, which run inside one.
+//
 // A step that waits too long fails the test and ends every open window, so a broken view
 // never hangs a suite.
 #pragma once
@@ -20,6 +23,8 @@
 #include <QElapsedTimer>
 #include <QFileDialog>
 #include <QKeyEvent>
+#include <QMenu>
+#include <QMenuBar>
 #include <QMessageBox>
 #include <QMouseEvent>
 #include <QTimer>
@@ -32,6 +37,7 @@
 #include "platform/engine.h"
 #include "platform/qt/control_widgets.h"
 #include "platform/qt/dialog_window.h"
+#include "platform/qt/operation_view.h"
 
 namespace qt_test {
 
@@ -40,6 +46,20 @@ inline qtview::DialogWindow* ShownWindow(int templateId) {
     qtview::DialogWindow* w = qtview::WindowOf(engine::TopDialog());
     if (!w || !w->isVisible() || w->property("templateId").toInt() != templateId) return nullptr;
     return w;
+}
+
+// The main window (template 1) when nothing modal stands over it.
+inline qtview::DialogWindow* IdleMain() {
+    qtview::DialogWindow* w = ShownWindow(1);
+    return w && QApplication::activeModalWidget() == w ? w : nullptr;
+}
+
+// The action of a window's menu that sends `command`.
+inline QAction* MenuCommand(qtview::DialogWindow* w, int command) {
+    for (QAction* top : w->menu()->actions())
+        for (QAction* a : top->menu()->actions())
+            if (!a->isSeparator() && a->property("command").toInt() == command) return a;
+    return nullptr;
 }
 
 inline QMessageBox* ShownMessageBox() {
@@ -107,7 +127,10 @@ class Person {
     Person& operator=(const Person&) = delete;
 
     void Then(std::string what, Step step) {
-        steps_.emplace_back(std::move(what), std::move(step));
+        steps_.push_back({std::move(what), std::move(step), false});
+    }
+    void During(std::string what, Step step) {
+        steps_.push_back({std::move(what), std::move(step), true});
     }
     void Start() {
         clock_.start();
@@ -121,13 +144,18 @@ class Person {
             timer_.stop();
             return;
         }
-        if (steps_.front().second()) {
+        const bool running = qtview::OperationRunning();
+        if (running && !steps_.front().during) {
+            clock_.restart(); // an operation's time is not the person's waiting
+            return;
+        }
+        if (running == steps_.front().during && steps_.front().step()) {
             steps_.pop_front();
             clock_.restart();
             return;
         }
         if (clock_.elapsed() < patience_) return;
-        ADD_FAILURE() << "the person waited in vain at: " << steps_.front().first;
+        ADD_FAILURE() << "the person waited in vain at: " << steps_.front().what;
         stuck_ = true;
         steps_.clear();
         timer_.stop();
@@ -156,7 +184,12 @@ class Person {
 
     QTimer timer_;
     QElapsedTimer clock_;
-    std::deque<std::pair<std::string, Step>> steps_;
+    struct Planned {
+        std::string what;
+        Step step;
+        bool during; // runs inside an operation, not between two
+    };
+    std::deque<Planned> steps_;
     int patience_;
     bool stuck_ = false;
 };

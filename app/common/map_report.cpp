@@ -1,10 +1,10 @@
 // Counting goes over the type's fuse numbers 0 .. fuses - 1, which its three regions cover.
-#include "app/cli/map_report.h"
+#include "app/common/map_report.h"
 
-#include "app/cli/fuse_place.h"
+#include "app/common/fuse_place.h"
 #include "device/device.h"
 
-namespace cli {
+namespace fusereport {
 namespace {
 
 constexpr FuseRegion kRegions[] = {FuseRegion::Array, FuseRegion::UES, FuseRegion::Configuration};
@@ -77,4 +77,4 @@ std::string ProgrammedFuses(int type, const char* map) {
     return total ? CountLine(count) : "";
 }
 
-} // namespace cli
+} // namespace fusereport

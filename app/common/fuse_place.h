@@ -7,7 +7,7 @@
 
 #include <string>
 
-namespace cli {
+namespace fusereport {
 
 enum class FuseRegion { Array, UES, Configuration, Outside };
 
@@ -20,4 +20,4 @@ FusePlace PlaceOfFuse(int type, int fuse);
 
 const char* RegionName(FuseRegion region); // "array", "UES", "configuration"
 
-} // namespace cli
+} // namespace fusereport

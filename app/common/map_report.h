@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-namespace cli {
+namespace fusereport {
 
 // True when every fuse of the type reads 0: what the chip returns while its security fuse is
 // set (a map with every fuse programmed would be of no use on a chip).
@@ -33,4 +33,4 @@ bool SameFuseLayout(int a, int b);
 
 extern const char kSecuredChip[];
 
-} // namespace cli
+} // namespace fusereport

@@ -2,12 +2,12 @@
 // of a type lies and which pin each output macrocell drives: XOR(n), AC1(n), PTD(n), SYN and
 // AC0 on the GAL16V8, GAL20V8 and ATF16V8B, S0 and S1 of each macrocell on the 22V10 family. A
 // macrocell is named by its pin, as the data sheets' logic diagrams number them.
-#include "app/cli/fuse_place.h"
+#include "app/common/fuse_place.h"
 
 #include "device/device.h"
 #include "logic/layout.h"
 
-namespace cli {
+namespace fusereport {
 namespace {
 
 std::string Olmc(const char* name, const logic::Layout& layout, int cell) {
@@ -63,4 +63,4 @@ FusePlace PlaceOfFuse(int type, int fuse) {
     return {FuseRegion::Configuration, ConfigurationName(type, fuse)};
 }
 
-} // namespace cli
+} // namespace fusereport

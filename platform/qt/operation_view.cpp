@@ -1,0 +1,196 @@
+// The progress hook only notes the numbers: it runs between two rows of the operation, where
+// a widget call would cost time the operation does not wait. The sleep hook shows them and
+// lets Qt process what is not input (QEventLoop::ExcludeUserInputEvents), in sleeps long
+// enough (kLeastSleep) and no oftener than kRepaintEvery on the operation's clock, so the
+// paint takes a small part of one wait. Input Qt holds back then is delivered at power-down
+// into an application-wide filter that drops it.
+//
+// This bends the system's rule that nothing else runs inside a command, for painting alone:
+// no input reaches a window, so no command, menu or close can start during an operation.
+#include "platform/qt/operation_view.h"
+
+#include <QAbstractEventDispatcher>
+#include <QApplication>
+#include <QEvent>
+#include <QEventLoop>
+
+#include "platform/engine.h"
+#include "platform/progress.h"
+#include "platform/qt/dialog_window.h"
+#include "port/clock.h"
+#include "port/sleep_hook.h"
+
+namespace qtview {
+
+namespace {
+
+constexpr uint32_t kLeastSleep = 4000;    // microseconds: a paint takes a fraction of it
+constexpr uint64_t kRepaintEvery = 50000; // microseconds on the operation's clock
+
+struct Operation {
+    bool running = false;
+    const char* caption = nullptr;
+    int row = 0, rows = 0;
+    bool painted = false;   // once since power-up
+    uint64_t paintedAt = 0; // clockctl::PeekMicros of the last paint
+    int modal = 0;          // windows open inside the operation, taking input
+    bool painting = false;  // inside the sleep hook's event processing
+} op;
+
+QString& Note() {
+    static QString note;
+    return note;
+}
+
+bool IsInput(QEvent::Type type) {
+    switch (type) {
+    case QEvent::MouseButtonPress:
+    case QEvent::MouseButtonRelease:
+    case QEvent::MouseButtonDblClick:
+    case QEvent::MouseMove:
+    case QEvent::Wheel:
+    case QEvent::KeyPress:
+    case QEvent::KeyRelease:
+    case QEvent::ShortcutOverride:
+    case QEvent::Shortcut:
+    case QEvent::ContextMenu:
+    case QEvent::TouchBegin:
+    case QEvent::TouchUpdate:
+    case QEvent::TouchEnd:
+    case QEvent::TouchCancel:
+    case QEvent::TabletPress:
+    case QEvent::TabletMove:
+    case QEvent::TabletRelease:
+    case QEvent::InputMethod:
+    case QEvent::DragEnter:
+    case QEvent::DragMove:
+    case QEvent::Drop:
+    case QEvent::Close: // the close box: the system would be asked to exit
+        return true;
+    default:
+        return false;
+    }
+}
+
+class InputDrop : public QObject {
+  public:
+    bool eventFilter(QObject*, QEvent* event) override {
+        return op.running && op.modal == 0 && IsInput(event->type());
+    }
+};
+
+InputDrop* Drop() {
+    static InputDrop* drop = [] {
+        auto* d = new InputDrop;
+        qApp->installEventFilter(d);
+        return d;
+    }();
+    return drop;
+}
+
+// The main window: the outermost open dialog with a status line.
+DialogWindow* MainWindow() {
+    for (HWND dlg : engine::OpenDialogs())
+        if (DialogWindow* w = WindowOf(dlg); w && w->statusText()) return w;
+    return nullptr;
+}
+
+void ShowState() {
+    DialogWindow* w = MainWindow();
+    if (!w) return;
+    if (!op.running) {
+        w->ShowStatus(Note(), 0, 0);
+        return;
+    }
+    QString text = QString::fromLatin1(op.caption ? op.caption : "");
+    if (op.rows > 0) text += QStringLiteral(": row %1 of %2").arg(op.row).arg(op.rows);
+    w->ShowStatus(text, op.row, op.rows);
+}
+
+// What the person did while the operation ran arrives now, at the filter, and goes no
+// further. The input held back lies in two queues (the window system's connection, then Qt's
+// own), and a dispatcher that saw no new event since would not look at the first: it is woken
+// for each pass.
+void DropHeldInput() {
+    if (op.painting) return;
+    op.painting = true;
+    for (int pass = 0; pass < 3; ++pass) {
+        if (QAbstractEventDispatcher* dispatcher = QAbstractEventDispatcher::instance())
+            dispatcher->wakeUp();
+        QCoreApplication::processEvents(QEventLoop::AllEvents);
+    }
+    op.painting = false;
+}
+
+void Ended() {
+    if (!op.running) return;
+    DropHeldInput();
+    op = Operation{};
+    ShowState();
+}
+
+void OnProgress(const char* caption, int row, int rows) {
+    if (!caption) {
+        Ended();
+        return;
+    }
+    Drop();
+    if (!op.running) {
+        op.running = true;
+        op.painted = false;
+    }
+    op.caption = caption;
+    op.row = row;
+    op.rows = rows;
+}
+
+void OnSleep(uint32_t micros) {
+    if (!op.running || op.modal > 0 || op.painting || micros < kLeastSleep) return;
+    const uint64_t now = clockctl::PeekMicros();
+    if (op.painted && now - op.paintedAt < kRepaintEvery) return;
+    op.painted = true;
+    op.paintedAt = now;
+    op.painting = true;
+    ShowState();
+    QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+    op.painting = false;
+}
+
+} // namespace
+
+void InstallOperationView() {
+    Drop();
+    SetProgressHook(OnProgress);
+    SetSleepHook(OnSleep);
+}
+
+void RemoveOperationView() {
+    SetProgressHook(nullptr);
+    SetSleepHook(nullptr);
+    op = Operation{};
+}
+
+bool OperationRunning() {
+    return op.running;
+}
+
+void SetStatusNote(const QString& note) {
+    Note() = note;
+    if (!op.running) ShowState();
+}
+
+QString StatusNote() {
+    return Note();
+}
+
+InputForModal::InputForModal() {
+    if (!op.running) return;
+    if (op.modal == 0) DropHeldInput();
+    ++op.modal;
+}
+
+InputForModal::~InputForModal() {
+    if (op.running && op.modal > 0) --op.modal;
+}
+
+} // namespace qtview
