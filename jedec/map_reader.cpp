@@ -123,12 +123,8 @@ std::string Quoted(const std::string& digits) {
 
 int WindowAsksSwitchType(HWND wnd, const MapReport& report) {
     const std::string count = Quoted(report.fuseCountDec), qf = Quoted(report.fuseCountQF);
-    return Message(wnd,
-                   "The fuse map has %s fuses (QF%s), as a %s has; the selected %s has %d. "
-                   "Switch to %s?",
-                   nullptr, MB_ICONQUESTION | MB_OKCANCEL, count.c_str(), qf.c_str(),
-                   galinfo[report.countType].name, galinfo[gal].name, galinfo[gal].fuses,
-                   galinfo[report.countType].name);
+    return Ask(wnd, Question::MapType, count.c_str(), qf.c_str(), galinfo[report.countType].name,
+               galinfo[gal].name, galinfo[gal].fuses, galinfo[report.countType].name);
 }
 
 void WindowTellsWarnings(HWND wnd, const MapReport& report) {

@@ -9,7 +9,7 @@
 #include "platform/format.h"
 
 // clang-format off
-constexpr QUESTIONINFO questions[8] = {
+constexpr QUESTIONINFO questions[9] = {
     {Question::UnknownSignature, "Unknown or illegal PES, continue?", MB_ICONQUESTION | MB_YESNO},
     {Question::ChangeType,
      "PES indicates a different GAL type than selected. Change to detected GAL type?",
@@ -27,11 +27,14 @@ constexpr QUESTIONINFO questions[8] = {
     {Question::SaveChanges, "JEDEC fuse map changed, save ?", MB_ICONQUESTION | MB_YESNOCANCEL},
     {Question::ReplaceFile, "%s already exists. Do you want to replace it?",
      MB_ICONEXCLAMATION | MB_YESNO},
+    {Question::MapType,
+     "The fuse map has %s fuses (QF%s), as a %s has; the selected %s has %d. Switch to %s?",
+     MB_ICONQUESTION | MB_OKCANCEL},
 };
 // clang-format on
 
 constexpr bool EveryQuestionAtItsIndex() {
-    for (unsigned i = 0; i < 8; i++)
+    for (unsigned i = 0; i < 9; i++)
         if (static_cast<unsigned>(questions[i].question) != i) return false;
     return true;
 }

@@ -15,16 +15,17 @@ enum class Question : unsigned {
     Checksum,         // the map's C field does not match its fuses: take it (OK) or stop
     SaveChanges,      // the editor's text changed: save it before the window closes?
     ReplaceFile,      // the file to save exists: replace it? (asked by the save dialog)
+    MapType,          // the map's fuse count is another type's: switch to that type?
 };
 
 struct QUESTIONINFO {
     Question question;
     const char* text; // a wvsprintf format: Checksum takes the given and the calculated sum,
-                      // ReplaceFile the file's name
+                      // ReplaceFile the file's name, MapType the counts and the types
     unsigned flags;   // message-box buttons and icon
 };
 
-extern const QUESTIONINFO questions[8]; // indexed by Question
+extern const QUESTIONINFO questions[9]; // indexed by Question
 
 // An answerer gets the question's name, its formatted text and flags, and returns the button
 // (IDYES, IDNO, IDOK, IDCANCEL) that answers it.

@@ -147,6 +147,11 @@ int AnswerQuestion(HWND, Question question, const char* text, unsigned flags) {
         return IDNO;
     case Question::Checksum:
         return AnswerChecksum(line);
+    case Question::MapType:
+        // A map of another type's count is refused, never switched to: the command line named
+        // the type (session.cpp's map face says why).
+        Detail(line + " c  (--type names the type)");
+        return IDCANCEL;
     case Question::UnknownSignature:
         // detect: try the next family's addressing.
         if (run->detecting) {
