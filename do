@@ -16,9 +16,11 @@ top=$(pwd)
 jobs=${JOBS:-$(nproc 2>/dev/null || echo 2)}
 
 # mame-tools brings jedutil, an independent JEDEC reader the tests check our files against;
-# sigrok-cli and gtkwave (vcd2fst, fst2vcd) read our VCD files back the same way.
-packages=(cmake g++ ninja-build libgtest-dev libgmock-dev libbenchmark-dev
-          qt6-base-dev qt6-qpa-plugins fonts-dejavu-core mame-tools sigrok-cli gtkwave dpkg-dev)
+# sigrok-cli and gtkwave (vcd2fst, fst2vcd) read our VCD files back the same way. libftdi1-dev
+# and libgpiod-dev are the FTDI and GPIO adapters' libraries (pkg-config finds them).
+packages=(cmake g++ ninja-build pkg-config libgtest-dev libgmock-dev libbenchmark-dev
+          qt6-base-dev qt6-qpa-plugins fonts-dejavu-core mame-tools sigrok-cli gtkwave dpkg-dev
+          libftdi1-dev libgpiod-dev)
 
 # What ./do vmtest needs besides the build: QEMU, a static busybox and cpio for the initramfs.
 vm_packages=(qemu-system-x86 busybox-static cpio)

@@ -33,6 +33,9 @@ void AdvanceNanos(uint64_t nanos); // virtual clock only; the real clock ignores
 // stamps it with one time. Readings by the program and the timer are not held.
 void HoldPeek();
 void ReleasePeek();
+// The same at a given time: an adapter's model applies each command to the emulated board at
+// the time the adapter would run it, which may lie ahead of the program's.
+void HoldPeekAt(uint64_t nanos);
 
 // What one reading costs on the virtual clock. A port access costs a whole microsecond, a
 // read of the timer a fraction of a count, so the pacing wait ends after a read or two.

@@ -62,7 +62,11 @@ void CloseAllBut(const int (&keep)[3], unsigned limit) {
     CloseRange(from, ~0u, limit);
 }
 
-void GuardWrite(int fd, uint16_t base, uint8_t value) {
+void GuardWrite(int fd, uint16_t base, uint8_t value, GuardWriter writer) {
+    if (writer != nullptr) {
+        writer(fd, value);
+        return;
+    }
     if (fd < 0) {
         kernelcalls.outb(value, static_cast<uint16_t>(base + 2));
         return;
@@ -81,8 +85,8 @@ void SleepNanos(long nanos) {
     }
 }
 
-[[noreturn]] void RunGuard(GuardPage* page, int fd, uint16_t base, int lifeline, int ready,
-                           unsigned limit) {
+[[noreturn]] void RunGuard(GuardPage* page, int fd, uint16_t base, GuardWriter writer,
+                           int lifeline, int ready, unsigned limit) {
     // Out of the program's session and deaf to the terminal's signals: Ctrl-C or a closed
     // terminal reach the program, which powers down itself, and must not end its guard.
     struct sigaction action {};
@@ -103,8 +107,11 @@ void SleepNanos(long nanos) {
 
     // Port permissions are inherited across fork since Linux 2.4 (seen on 6.1); asking again
     // costs nothing and holds on any kernel.
-    // The answer is 0, or the errno value of what failed.
-    const int failure = fd >= 0 || kernelcalls.ioperm(base, 3, 1) == 0 ? 0 : errno;
+    // The answer is 0, or the errno value of what failed; an adapter's writer needs its
+    // descriptor.
+    const int failure = writer != nullptr             ? (fd >= 0 ? 0 : EBADF)
+                        : fd >= 0 || kernelcalls.ioperm(base, 3, 1) == 0 ? 0
+                                                                          : errno;
     while (write(ready, &failure, sizeof failure) < 0 && errno == EINTR) {
     }
     close(ready);
@@ -121,9 +128,9 @@ void SleepNanos(long nanos) {
     // As power-down does it: VPP off first, VCC only after VPP has surely gone. The other
     // lines stay as they were, so an STB pulse in progress does not end.
     const uint8_t vppOff = wiring::WithOn(pending, wiring::VPP, false);
-    GuardWrite(fd, base, vppOff);
+    GuardWrite(fd, base, vppOff, writer);
     SleepNanos(kVppToVccNanos);
-    GuardWrite(fd, base, wiring::WithOn(vppOff, wiring::VCC, false));
+    GuardWrite(fd, base, wiring::WithOn(vppOff, wiring::VCC, false), writer);
     _exit(0);
 }
 
@@ -139,7 +146,8 @@ void EnableGuard(bool enable) {
     guardEnabled = enable;
 }
 
-bool PortGuard::Start(int fd, uint16_t base, uint8_t control, std::string* error) {
+bool PortGuard::Start(int fd, uint16_t base, uint8_t control, std::string* error,
+                      GuardWriter writer) {
     if (!guardEnabled || Running()) return true;
     void* memory =
         mmap(nullptr, sizeof(GuardPage), PROT_READ | PROT_WRITE, MAP_SHARED | MAP_ANONYMOUS, -1, 0);
@@ -168,7 +176,7 @@ bool PortGuard::Start(int fd, uint16_t base, uint8_t control, std::string* error
     const unsigned limit =
         getrlimit(RLIMIT_NOFILE, &files) == 0 && files.rlim_cur < 65536 ? files.rlim_cur : 65536;
     const pid_t pid = fork();
-    if (pid == 0) RunGuard(page, fd, base, lifeline[0], ready[1], limit);
+    if (pid == 0) RunGuard(page, fd, base, writer, lifeline[0], ready[1], limit);
     const int forkError = errno;
     close(lifeline[0]);
     close(ready[1]);
