@@ -181,11 +181,12 @@ bool Connect(FtdiContext* c, std::string* error) {
         return false;
     }
     int result = ftdicalls.setInterface(c->ftdi, INTERFACE_A);
+    // The next product only while none of the one before is plugged in (-3).
     for (const Product& p : kProducts) {
-        if (result < 0) break;
+        if (result < 0 && result != -3) break;
         result = ftdicalls.open(c->ftdi, kVendor, p.id, c->serial.c_str());
         c->product = p.name;
-        if (result != -3) break;
+        if (result == 0) break;
     }
     if (result < 0) {
         *error = OpenFailure(c, result);
