@@ -36,6 +36,7 @@ struct GpioContext {
     gpiod_line_bulk data{};
     gpiod_line_bulk control{};
     gpiod_line* ack = nullptr;
+    bool dataHeld = false, controlHeld = false, ackHeld = false; // requested
     int controlFd = -1;
     PortGuard guard;
 };
@@ -69,17 +70,18 @@ std::string Reason(int error) {
 }
 
 void ReleaseAll(GpioContext* c) {
-    if (c->ack != nullptr) {
+    if (c->ackHeld) {
         gpiod_line_bulk one;
         gpiod_line_bulk_init(&one);
         gpiod_line_bulk_add(&one, c->ack);
         gpiocalls.release(&one);
     }
-    if (c->control.num_lines == static_cast<unsigned>(kControl)) gpiocalls.release(&c->control);
-    if (c->data.num_lines == static_cast<unsigned>(kData)) gpiocalls.release(&c->data);
+    if (c->controlHeld) gpiocalls.release(&c->control);
+    if (c->dataHeld) gpiocalls.release(&c->data);
     gpiocalls.closeChip(c->chip);
     c->chip = nullptr;
     c->ack = nullptr;
+    c->dataHeld = c->controlHeld = c->ackHeld = false;
     c->controlFd = -1;
 }
 
@@ -116,19 +118,15 @@ bool Request(GpioContext* c, std::string* error) {
     // The lines become outputs at the levels the board rests at, never at others first.
     const std::vector<int> data = LevelsOf(wiring::Register::Data, 0);
     int dataFd = -1;
-    if (gpiocalls.requestOutputs(&c->data, kConsumer, data.data(), &dataFd) != 0) {
-        c->data.num_lines = 0;
+    if (gpiocalls.requestOutputs(&c->data, kConsumer, data.data(), &dataFd) != 0)
         return fail("D0-D7");
-    }
+    c->dataHeld = true;
     const std::vector<int> control = LevelsOf(wiring::Register::Control, wiring::kRestingControl);
-    if (gpiocalls.requestOutputs(&c->control, kConsumer, control.data(), &c->controlFd) != 0) {
-        c->control.num_lines = 0;
+    if (gpiocalls.requestOutputs(&c->control, kConsumer, control.data(), &c->controlFd) != 0)
         return fail("STROBE, AUTOFEED, INIT and SELECT IN");
-    }
-    if (gpiocalls.requestInput(c->ack, kConsumer) != 0) {
-        c->ack = nullptr;
-        return fail("ACK");
-    }
+    c->controlHeld = true;
+    if (gpiocalls.requestInput(c->ack, kConsumer) != 0) return fail("ACK");
+    c->ackHeld = true;
     return true;
 }
 

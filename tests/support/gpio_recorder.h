@@ -2,6 +2,7 @@
 // it lives every call is recorded as a line of text ("open gpiochip0", "lines 17",
 // "outputs 17 27 22 23 24 25 13 19 = 0 0 0 0 0 0 0 0", "input 12", "set 5 16 6 26 = 1 0 1 1",
 // "get 12", "release 12", "close") and passed on; any call can be made to fail with an errno.
+// One recorder at a time.
 #pragma once
 
 #include <string>
@@ -22,7 +23,7 @@ class GpioRecorder {
 
     std::vector<std::string> Calls() const { return calls_; }
     std::string Texts() const;
-    void Clear() { calls_.clear(); }
+    void Clear() { calls_.clear(); rules_.clear(); } // the records and the failures
 
     // The seam's entries reach the recorder through these: 0 to go on, or the errno.
     int Record(const std::string& text);
