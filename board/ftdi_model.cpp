@@ -52,8 +52,8 @@ int NoDescriptor(ftdi_context*) {
     return -1;
 }
 
-constexpr FtdiCalls kModelCalls{Create,     Destroy, SetInterface, OpenDevice, Succeed,
-                                SetLatency, SetBitmode, Succeed,   WriteBytes, ReadBytes,
+constexpr FtdiCalls kModelCalls{Create,     Destroy,     SetInterface, OpenDevice, Succeed,
+                                SetLatency, SetBitmode,  Succeed,      WriteBytes, ReadBytes,
                                 Succeed,    ErrorString, NoDescriptor};
 
 // High-speed USB carries some 40 bytes a microsecond once a transfer is under way.
@@ -105,7 +105,8 @@ int FtdiModel::Read(uint8_t* bytes, int size) {
 // board (the only input that is wired).
 uint8_t FtdiModel::PinsOf(bool low) const {
     const adapter::Bus bus = low ? adapter::Bus::ADBUS : adapter::Bus::ACBUS;
-    uint8_t pins = low ? static_cast<uint8_t>(adbus_ & adbusDir_) : static_cast<uint8_t>(acbus_ & acbusDir_);
+    uint8_t pins =
+        low ? static_cast<uint8_t>(adbus_ & adbusDir_) : static_cast<uint8_t>(acbus_ & acbusDir_);
     for (const adapter::FtdiPin& p : adapter::kFtdiPins)
         if (p.bus == bus && p.line.reg == wiring::Register::Status &&
             adapter::LevelOf(p.line, board_->ReadStatus()))

@@ -28,7 +28,7 @@ class GpioModel {
 
     GpioModel(EmulatedBoard* board, const std::string& chip,
               const std::array<unsigned, 13>& offsets); // takes the place of the libgpiod table
-    ~GpioModel();                                        // puts the previous table back
+    ~GpioModel();                                       // puts the previous table back
     GpioModel(const GpioModel&) = delete;
     GpioModel& operator=(const GpioModel&) = delete;
 

@@ -112,7 +112,8 @@ constexpr uint8_t FtdiDirection(Bus bus) {
 constexpr uint8_t FtdiPinsFor(Bus bus, wiring::Register reg, uint8_t value) {
     uint8_t pins = 0;
     for (const FtdiPin& p : kFtdiPins)
-        if (OnBus(p, bus, reg) && LevelOf(p.line, value)) pins = static_cast<uint8_t>(pins | 1u << p.bit);
+        if (OnBus(p, bus, reg) && LevelOf(p.line, value))
+            pins = static_cast<uint8_t>(pins | 1u << p.bit);
     return pins;
 }
 
@@ -120,7 +121,8 @@ constexpr uint8_t FtdiPinsFor(Bus bus, wiring::Register reg, uint8_t value) {
 constexpr uint8_t RegisterFromFtdi(Bus bus, wiring::Register reg, uint8_t pins) {
     uint8_t value = 0;
     for (const FtdiPin& p : kFtdiPins)
-        if (OnBus(p, bus, reg)) value = static_cast<uint8_t>(value | BitFor(p.line, (pins >> p.bit) & 1));
+        if (OnBus(p, bus, reg))
+            value = static_cast<uint8_t>(value | BitFor(p.line, (pins >> p.bit) & 1));
     return value;
 }
 
@@ -180,7 +182,7 @@ constexpr int GpioCount(wiring::Register reg) {
 // README's recipe uses, in the order of kGpioLines; the GPIO model takes them too. INIT and
 // STROBE sit on lines the Pi pulls up at reset, AUTOFEED on one it pulls down, so that the
 // board rests while the lines are not yet requested.
-inline constexpr std::array<unsigned, 13> kRaspberryPiOffsets = {17, 27, 22, 23, 24, 25, 13, 19,
-                                                                5,  16, 6,  26, 12};
+inline constexpr std::array<unsigned, 13> kRaspberryPiOffsets = {17, 27, 22, 23, 24, 25, 13,
+                                                                 19, 5,  16, 6,  26, 12};
 
 } // namespace adapter

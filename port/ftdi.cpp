@@ -54,7 +54,7 @@ struct FtdiContext {
     const char* product = "";
     int usbFd = -1;
     std::vector<uint8_t> queue;
-    uint64_t markNanos = 0;        // when the previous access returned
+    uint64_t markNanos = 0;                    // when the previous access returned
     uint8_t control = wiring::kRestingControl; // the control value on the pins
     PortGuard guard;
 };
@@ -206,10 +206,10 @@ bool Connect(FtdiContext* c, std::string* error) {
 // descriptor it shares with the program (the claim on the interface is that file's), as a
 // plain bulk transfer: the guard runs no libusb.
 void GuardWriteFtdi(int fd, uint8_t control) {
-    uint8_t command[3] = {mpsse::kSetLow,
-                          adapter::FtdiPinsFor(adapter::Bus::ADBUS, wiring::Register::Control,
-                                               control),
-                          adapter::FtdiDirection(adapter::Bus::ADBUS)};
+    uint8_t command[3] = {
+        mpsse::kSetLow,
+        adapter::FtdiPinsFor(adapter::Bus::ADBUS, wiring::Register::Control, control),
+        adapter::FtdiDirection(adapter::Bus::ADBUS)};
     usbdevfs_bulktransfer bulk{};
     bulk.ep = kOutEndpoint;
     bulk.len = sizeof command;

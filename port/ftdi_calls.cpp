@@ -71,8 +71,8 @@ int UsbDescriptor(ftdi_context* ftdi) {
 
 } // namespace
 
-const FtdiCalls kRealFtdiCalls{Create, Destroy,    SetInterface, Open,  Reset,
-                               SetLatency, SetBitmode, Flush,    Write, Read,
-                               Close,  ErrorString, UsbDescriptor};
+const FtdiCalls kRealFtdiCalls{Create,     Destroy,     SetInterface, Open,  Reset,
+                               SetLatency, SetBitmode,  Flush,        Write, Read,
+                               Close,      ErrorString, UsbDescriptor};
 
 FtdiCalls ftdicalls = kRealFtdiCalls;

@@ -8,19 +8,19 @@
 #include <ftdi.h>
 
 struct FtdiCalls {
-    ftdi_context* (*create)();                       // ftdi_new
-    void (*destroy)(ftdi_context* ftdi);             // ftdi_free
+    ftdi_context* (*create)();           // ftdi_new
+    void (*destroy)(ftdi_context* ftdi); // ftdi_free
     int (*setInterface)(ftdi_context* ftdi, ftdi_interface interface);
     // ftdi_usb_open_desc: the first device of that vendor and product, or the one with that
     // serial number ("" for any)
     int (*open)(ftdi_context* ftdi, int vendor, int product, const char* serial);
-    int (*reset)(ftdi_context* ftdi);                // ftdi_usb_reset
+    int (*reset)(ftdi_context* ftdi); // ftdi_usb_reset
     int (*setLatency)(ftdi_context* ftdi, unsigned char milliseconds);
     int (*setBitmode)(ftdi_context* ftdi, unsigned char mask, unsigned char mode);
-    int (*flush)(ftdi_context* ftdi);                // ftdi_tcioflush: both directions
+    int (*flush)(ftdi_context* ftdi); // ftdi_tcioflush: both directions
     int (*write)(ftdi_context* ftdi, const unsigned char* bytes, int size);
     int (*read)(ftdi_context* ftdi, unsigned char* bytes, int size); // what has arrived, or 0
-    int (*close)(ftdi_context* ftdi);                // ftdi_usb_close
+    int (*close)(ftdi_context* ftdi);                                // ftdi_usb_close
     const char* (*errorString)(ftdi_context* ftdi);
     // The process's descriptor of the open device's usbfs file (/dev/bus/usb/BBB/DDD), which
     // holds the claim on the interface; -1 when none is found.

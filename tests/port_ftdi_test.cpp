@@ -94,26 +94,46 @@ TEST_F(FtdiTest, AFailedOpenSaysWhatToDoAndLetsGoOfWhatItOpened) {
     };
     const std::string opened = "new, interface A, open 0403:6014, ";
     const Case cases[] = {
-        {"absent", "", {}, nullptr, 0,
+        {"absent",
+         "",
+         {},
+         nullptr,
+         0,
          "No FTDI adapter found: no FT232H (USB 0403:6014) or FT2232H (0403:6010) is plugged in. "
          "Check the cable; lsusb lists the adapter as \"Future Technology Devices\".",
          opened + "open 0403:6010, free"},
-        {"absent serial", "FT4711", {}, nullptr, 0,
+        {"absent serial",
+         "FT4711",
+         {},
+         nullptr,
+         0,
          "No FTDI adapter found: no FT232H or FT2232H with serial number FT4711 is plugged in. "
          "Check the cable; lsusb lists the adapter as \"Future Technology Devices\".",
          "new, interface A, open 0403:6014 FT4711, open 0403:6010 FT4711, free"},
         {"an FT2232H", "", {0x6010}, nullptr, 0, "", opened + "open 0403:6010, reset"},
-        {"not permitted", "", {0x6014}, "open", -4,
+        {"not permitted",
+         "",
+         {0x6014},
+         "open",
+         -4,
          "Cannot open the FTDI adapter: not permitted (libftdi: the recorder's error). Install "
          "the udev rule 60-morvenix-ftdi.rules (the Debian package does), be in the group "
          "plugdev (log in again after joining it), then plug the adapter in again.",
          opened + "free"},
-        {"busy", "", {0x6014}, "open", -5,
+        {"busy",
+         "",
+         {0x6014},
+         "open",
+         -5,
          "Cannot claim the FTDI adapter: it is busy (libftdi: the recorder's error). Another "
          "program has it open, or the kernel's serial driver ftdi_sio holds it: close the other "
          "program, or unload the driver (sudo rmmod ftdi_sio).",
          opened + "free"},
-        {"no MPSSE", "", {0x6014}, "bitmode 00 02", -1,
+        {"no MPSSE",
+         "",
+         {0x6014},
+         "bitmode 00 02",
+         -1,
          "Cannot set up the FTDI adapter for MPSSE: libftdi: the recorder's error. Unplug it "
          "and plug it in again.",
          opened + "reset, latency 1, bitmode 00 00, bitmode 00 02, close, free"},
@@ -132,8 +152,8 @@ TEST_F(FtdiTest, AFailedOpenSaysWhatToDoAndLetsGoOfWhatItOpened) {
             EXPECT_EQ(OpenError(), c.says);
             EXPECT_EQ(failing.Texts(), c.calls);
             outp(kBase, 0x7F); // skipped: the failure is kept
-            EXPECT_EQ(failing.Calls().size(), static_cast<size_t>(std::count(
-                                                  c.calls.begin(), c.calls.end(), ',') + 1));
+            EXPECT_EQ(failing.Calls().size(),
+                      static_cast<size_t>(std::count(c.calls.begin(), c.calls.end(), ',') + 1));
         }
         portio::DetachAllPorts();
     }

@@ -69,8 +69,8 @@ int UsbDescriptor(ftdi_context*) {
     return active->descriptor;
 }
 
-constexpr FtdiCalls kRecording{Create,     Destroy,    SetInterface, OpenDevice, Reset,
-                               SetLatency, SetBitmode, Flush,        WriteBytes, ReadBytes,
+constexpr FtdiCalls kRecording{Create,      Destroy,     SetInterface, OpenDevice, Reset,
+                               SetLatency,  SetBitmode,  Flush,        WriteBytes, ReadBytes,
                                CloseDevice, ErrorString, UsbDescriptor};
 
 } // namespace

@@ -29,7 +29,10 @@ class FtdiRecorder {
     std::string Texts() const; // joined by ", "
     // The bytes of every write, in order.
     std::vector<uint8_t> Written() const { return written_; }
-    void Clear() { calls_.clear(); written_.clear(); }
+    void Clear() {
+        calls_.clear();
+        written_.clear();
+    }
 
     // The seam's entries reach the recorder through these.
     int Record(const std::string& text);

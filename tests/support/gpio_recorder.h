@@ -23,7 +23,10 @@ class GpioRecorder {
 
     std::vector<std::string> Calls() const { return calls_; }
     std::string Texts() const;
-    void Clear() { calls_.clear(); rules_.clear(); } // the records and the failures
+    void Clear() {
+        calls_.clear();
+        rules_.clear();
+    } // the records and the failures
 
     // The seam's entries reach the recorder through these: 0 to go on, or the errno.
     int Record(const std::string& text);
