@@ -15,6 +15,7 @@ files() {
     echo share/doc/morvenix/morvenix.htm
     echo share/doc/morvenix/copyright
     echo share/doc/morvenix/changelog.gz
+    echo lib/udev/rules.d/60-morvenix-ftdi.rules
     if [ "${1:-}" = --gui ]; then
         echo bin/morvenix
         echo share/man/man1/morvenix.1.gz
