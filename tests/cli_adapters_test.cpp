@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <cctype>
+#include <filesystem>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -131,6 +132,45 @@ TEST(CliAdaptersTest, ViaNeedsTheEmulatedBoardAndAnAdapter) {
     for (const Case& c : cases) {
         const CliRun r = box.Run(c.args);
         EXPECT_EQ(r.status, 2) << r.err;
+        EXPECT_NE(r.err.find(c.says), std::string::npos) << r.err;
+    }
+}
+
+// The adapter from the settings, and the GPIO keys it needs: each missing or doubled key is
+// named before anything is opened.
+TEST(CliAdaptersTest, TheSettingsChooseTheAdapterAndNameAMissingKey) {
+    CliSandbox box;
+    std::string keys = "[Morvenix]\nGpioChip=gpiochip0\n";
+    int offset = 10;
+    for (const char* key :
+         {"D0", "D1", "D2", "D3", "D4", "D5", "D6", "D7", "Strobe", "Autofeed", "Init", "SelectIn"})
+        keys += std::string("Gpio") + key + "=" + std::to_string(offset++) + "\n";
+    struct Case {
+        std::string settings;
+        std::vector<std::string> args;
+        std::string says;
+    };
+    const Case cases[] = {
+        {"[Morvenix]\nAdapter=usb\n", {}, "Adapter=usb in [Morvenix] of "},
+        {"[Morvenix]\nAdapter=gpio\n",
+         {},
+         "The GPIO adapter needs the key GpioChip (such as gpiochip0, see gpiodetect)"},
+        {keys,
+         {"--port", "gpio"},
+         "The GPIO adapter needs the key GpioAck, the offset of the line for ACK (DB-25 pin 10)"},
+        {keys + "GpioAck=0x10\n", {"--port", "gpio"}, "as a whole number"},
+        {"[Morvenix]\nAdapter=gpio\nGpioD0=3\nGpioD1=3\nGpioChip=x\n",
+         {},
+         "GpioD0 and GpioD1 name the same line 3"},
+    };
+    std::filesystem::create_directories(box.Config() + "/morvenix");
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.says);
+        WriteFileBytes(box.Config() + "/morvenix/win.ini", c.settings);
+        std::vector<std::string> args = c.args;
+        args.insert(args.end(), {"--type", "GAL16V8", "read-pes"});
+        const CliRun r = box.Run(args);
+        EXPECT_EQ(r.status, 1) << r.err;
         EXPECT_NE(r.err.find(c.says), std::string::npos) << r.err;
     }
 }

@@ -39,7 +39,7 @@ bool ReadGpioLines(GpioLines* lines, std::string* error) {
     const std::string where = " in [Morvenix] of " + ProfilePath();
     lines->chip = Key(adapter::kGpioChipKey);
     if (lines->chip.empty()) {
-        *error = std::string("Adapter=gpio needs ") + adapter::kGpioChipKey +
+        *error = std::string("The GPIO adapter needs the key ") + adapter::kGpioChipKey +
                  " (such as gpiochip0, see gpiodetect) and the line offsets GpioD0 .. GpioAck" +
                  where;
         return false;
@@ -51,7 +51,8 @@ bool ReadGpioLines(GpioLines* lines, std::string* error) {
         errno = 0;
         const unsigned long offset = std::strtoul(text.c_str(), &end, 10);
         if (text.empty() || *end != '\0' || errno != 0 || text[0] == '-' || offset > 65535) {
-            *error = std::string("Adapter=gpio needs ") + key + ", the offset of the line for " +
+            *error = std::string("The GPIO adapter needs the key ") + key +
+                     ", the offset of the line for " +
                      adapter::PortLineName(adapter::kGpioLines[i].line) + " (DB-25 pin " +
                      std::to_string(adapter::Db25Pin(adapter::kGpioLines[i].line)) + "), as a " +
                      "whole number" + where + (text.empty() ? "" : "; it says " + text);
