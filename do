@@ -19,9 +19,10 @@ jobs=${JOBS:-$(nproc 2>/dev/null || echo 2)}
 # sigrok-cli and gtkwave (vcd2fst, fst2vcd) read our VCD files back the same way; jq and
 # python3 read the chip log back.
 # libsystemd-dev brings sd-bus, through which an operation asks RealtimeKit for real-time priority.
+# libftdi1-dev and libgpiod-dev are the FTDI and GPIO adapters' libraries (pkg-config finds them).
 packages=(cmake g++ ninja-build pkg-config libgtest-dev libgmock-dev libbenchmark-dev libsystemd-dev
           qt6-base-dev qt6-qpa-plugins fonts-dejavu-core mame-tools sigrok-cli gtkwave dpkg-dev
-          jq python3)
+          jq python3 libftdi1-dev libgpiod-dev)
 
 # What ./do vmtest needs besides the build: QEMU, a static busybox and cpio for the initramfs.
 vm_packages=(qemu-system-x86 busybox-static cpio)

@@ -142,9 +142,7 @@ bool EmulatedBoard::Sdout() const {
 }
 
 uint8_t EmulatedBoard::ReadStatus() const {
-    // The unconnected inputs float high; BUSY (bit 7) is inverted by the port and reads 0.
-    constexpr uint8_t kIdle = 0x3F;
-    return wiring::WithHigh(kIdle, wiring::SDOUT, Sdout());
+    return wiring::WithHigh(wiring::kIdleStatus, wiring::SDOUT, Sdout());
 }
 
 void EmulatedBoard::SetRegisters(uint8_t data, uint8_t control) {

@@ -5,6 +5,9 @@
 # recommendations) is named here.
 set(packaging ${CMAKE_CURRENT_LIST_DIR})
 
+# The udev rule that lets the group plugdev open the FTDI adapters.
+install(FILES ${packaging}/60-morvenix-ftdi.rules DESTINATION lib/udev/rules.d)
+
 # Debian wants a copyright file and a changelog beside every package's documents.
 install(FILES ${packaging}/copyright DESTINATION ${MORVENIX_DOC_DIR})
 # The limits.d snippet that gives the group lp real-time priority: an example the

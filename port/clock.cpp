@@ -126,6 +126,11 @@ void HoldPeek() {
     peekHeld = true;
 }
 
+void HoldPeekAt(uint64_t nanos) {
+    heldNanos = nanos;
+    peekHeld = true;
+}
+
 void ReleasePeek() {
     peekHeld = false;
 }

@@ -40,6 +40,9 @@ void ReleasePeek();
 // The same at a moment of CLOCK_MONOTONIC in the past (when the guard wrote, say) on the real
 // clock; on the virtual clock, on which nothing happened in between, at its present time.
 void HoldPeekAtReal(uint64_t realNanos);
+// The same at a given time: an adapter's model applies each command to the emulated board at
+// the time the adapter would run it, which may lie ahead of the program's.
+void HoldPeekAt(uint64_t nanos);
 
 // What one reading costs on the virtual clock. A port access costs a whole microsecond, a
 // read of the timer a fraction of a count, so the pacing wait ends after a read or two.

@@ -90,6 +90,9 @@ void GuardWrite(GuardPage* page, const GuardReach& reach, uint16_t base, uint8_t
     case GuardReach::PortIo:
         kernelcalls.outb(value, static_cast<uint16_t>(base + 2));
         break;
+    case GuardReach::Writer:
+        reach.writer(reach.fd, value);
+        break;
     case GuardReach::Descriptor:
         while (kernelcalls.ioctl(reach.fd, PPWCONTROL, &value) != 0 && errno == EINTR) {
         }
@@ -159,15 +162,21 @@ int Watch(GuardPage* page, const GuardReach& reach, uint16_t base) {
     sigprocmask(SIG_SETMASK, &none, nullptr);
     setsid();
     prctl(PR_SET_NAME, "morvenix-guard", 0, 0, 0);
-    int keep[3] = {reach.kind == GuardReach::Descriptor ? reach.fd : -1, lifeline, ready};
+    int keep[3] = {reach.kind == GuardReach::Descriptor || reach.kind == GuardReach::Writer
+                       ? reach.fd
+                       : -1,
+                   lifeline, ready};
     std::sort(keep, keep + 3);
     CloseAllBut(keep, limit);
 
     // Port permissions are inherited across fork since Linux 2.4 (seen on 6.1); asking again
     // costs nothing and holds on any kernel.
-    // The answer is 0, or the errno value of what failed.
-    const int failure =
-        reach.kind != GuardReach::PortIo || kernelcalls.ioperm(base, 3, 1) == 0 ? 0 : errno;
+    // The answer is 0, or the errno value of what failed; an adapter's writer needs its
+    // descriptor.
+    const int failure = reach.kind == GuardReach::Writer ? (reach.fd >= 0 ? 0 : EBADF)
+                        : reach.kind != GuardReach::PortIo || kernelcalls.ioperm(base, 3, 1) == 0
+                            ? 0
+                            : errno;
     while (write(ready, &failure, sizeof failure) < 0 && errno == EINTR) {
     }
     close(ready);

@@ -17,13 +17,20 @@
 // board leave them off unless they test the guard.
 void EnableGuard(bool enable);
 
+// How the guard writes a control value to a port that is not a parallel port's register (an
+// adapter): `fd` is the descriptor it shares with the program. It must do no more than plain
+// system calls (see above).
+using GuardWriter = void (*)(int fd, uint8_t control);
+
 // How the guard reaches the port once the program does not: through the ppdev descriptor it
-// shares with the program (and so the claim), by port I/O at the base, or not at all: the
-// emulated board lives in the program, so the guard notes the writes it would make, with their
-// times, and the program makes them when it runs again.
+// shares with the program (and so the claim), by port I/O at the base, through an adapter's
+// writer on the descriptor it shares, or not at all: the emulated board lives in the program,
+// so the guard notes the writes it would make, with their times, and the program makes them
+// when it runs again.
 struct GuardReach {
-    enum Kind : uint8_t { None, Descriptor, PortIo, Noted } kind = None;
-    int fd = -1; // Descriptor: the open ppdev descriptor
+    enum Kind : uint8_t { None, Descriptor, PortIo, Writer, Noted } kind = None;
+    int fd = -1;                  // Descriptor, Writer: the descriptor shared with the program
+    GuardWriter writer = nullptr; // Writer: how a control value reaches the adapter's pins
 };
 
 // A control write the guard noted for a board it cannot reach, at CLOCK_MONOTONIC `realNanos`.

@@ -57,7 +57,8 @@ bool Powered(uint8_t control) {
 }
 
 bool Real(const Attachment& a) {
-    return a.reach.kind == GuardReach::Descriptor || a.reach.kind == GuardReach::PortIo;
+    return a.reach.kind == GuardReach::Descriptor || a.reach.kind == GuardReach::PortIo ||
+           a.reach.kind == GuardReach::Writer;
 }
 
 void CountPowered() {

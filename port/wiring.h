@@ -105,4 +105,8 @@ constexpr uint8_t WithOn(uint8_t value, Line line, bool on) {
 constexpr uint8_t kRestingControl =
     WithHigh(WithOn(WithOn(WithHigh(0, STB, true), VPP, false), VCC, false), PV, true);
 
+// The status register of a PC port with the board on it and SDOUT low: the inputs the board
+// leaves unconnected float high, and BUSY (bit 7), inverted by the port, reads 0.
+constexpr uint8_t kIdleStatus = 0x3F;
+
 } // namespace wiring

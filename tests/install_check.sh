@@ -17,6 +17,7 @@ files() {
     echo share/doc/morvenix/60-morvenix-rest.rules
     echo share/doc/morvenix/changelog.gz
     echo share/doc/morvenix/examples/morvenix-realtime.conf
+    echo lib/udev/rules.d/60-morvenix-ftdi.rules
     if [ "${1:-}" = --gui ]; then
         echo bin/morvenix
         echo share/man/man1/morvenix.1.gz

@@ -1,5 +1,5 @@
 // The guard against a recording kernel that outlives the program: a forked program opens a
-// port (ppdev or direct), drives it and is killed with SIGKILL in the middle of a control
+// port (ppdev, direct, or an FTDI or GPIO adapter), drives it and is killed with SIGKILL in the middle of a control
 // write, or ends on its own; the test, as the guard's new parent, collects the guard and
 // checks what it wrote: VPP off, then at least 2 ms later VCC off, from the value being
 // written when the program died, and nothing at all after a power-down.
@@ -7,18 +7,25 @@
 
 #include <csignal>
 #include <dirent.h>
+#include <fcntl.h>
 #include <filesystem>
 #include <fstream>
 #include <sys/prctl.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include "board/emulated_board.h"
+#include "board/gpio_model.h"
+#include "port/adapter_wiring.h"
+#include "port/adapters.h"
 #include "port/clock.h"
 #include "port/guard.h"
 #include "port/io.h"
 #include "port/ports.h"
 #include "port/trace.h"
 #include "tests/support/engine_support.h"
+#include "tests/support/ftdi_recorder.h"
+#include "tests/support/gpio_recorder.h"
 #include "tests/support/kernel_recorder.h"
 
 namespace {
@@ -205,6 +212,85 @@ TEST_F(GuardTest, APortWithoutItsGuardIsNotUsed) {
     EXPECT_EQ(kernel.Texts(getpid()),
               "ioperm 0378 3 1, outb 037A 06, outb 037A 0A, ioperm 0378 3 0");
     EXPECT_EQ(kernel.Count("ioperm 0378 3 1"), 3); // the program's, two guards'
+}
+
+// The adapters' guards share the descriptor that holds the program's claim (the usbfs file of
+// the FTDI adapter, the GPIO control lines' request) and write through it with one plain
+// ioctl each: the MPSSE command that sets ADBUS, the values of the four control lines.
+TEST_F(GuardTest, TheAdaptersGuardsPowerDownThroughTheSharedDescriptor) {
+    struct Case {
+        const char* name;
+        bool ftdi;
+        bool kill;
+        std::vector<std::string> guard;
+    };
+    const Case cases[] = {
+        {"ftdi, killed in a programming pulse", true, true,
+         {"USBDEVFS_BULK 02 80 08 E9", "USBDEVFS_BULK 02 80 48 E9"}},
+        {"gpio, killed in a programming pulse", false, true,
+         {"GPIOHANDLE_SET_LINE_VALUES 1 0 0 0", "GPIOHANDLE_SET_LINE_VALUES 1 0 1 0"}},
+        {"ftdi, ends after its power-down", true, false, {}},
+        {"gpio, ends after its power-down", false, false, {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        KernelRecorder kernel;
+        int ready[2], go[2];
+        ASSERT_EQ(pipe(ready), 0);
+        ASSERT_EQ(pipe(go), 0);
+        char said = 0;
+        const pid_t program = fork();
+        ASSERT_GE(program, 0);
+        if (program == 0) {
+            close(ready[0]);
+            close(go[1]);
+            clockctl::UseRealClock();
+            EnableGuard(true);
+            board::EmulatedBoard chip;
+            board::GpioModel model(&chip, "gpiochip0", adapter::kRaspberryPiOffsets);
+            GpioRecorder gpio;
+            FtdiRecorder ftdi;
+            gpio.descriptor = ftdi.descriptor = open("/dev/null", O_RDWR);
+            if (c.ftdi)
+                portio::AttachPort(kBase, &kFtdiPort, MakeFtdiContext("", kBase));
+            else
+                portio::AttachPort(kBase, &kGpioPort,
+                                   MakeGpioContext({"gpiochip0", adapter::kRaspberryPiOffsets}, kBase));
+            // VCC on, then VPP on and the pulse begun; or all that and the power-down.
+            for (uint8_t control : {0x0A, 0x08})
+                outp(kBase + 2, control);
+            if (!c.kill)
+                for (uint8_t control : {0x0A, 0x0E, 0x06})
+                    outp(kBase + 2, control);
+            if (!c.kill) portio::DetachAllPorts();
+            write(ready[1], "e", 1);
+            read(go[0], &said, 1);
+            _exit(0);
+        }
+        close(ready[1]);
+        close(go[0]);
+        ASSERT_EQ(read(ready[0], &said, 1), 1);
+        close(ready[0]);
+        const std::vector<int> guards = ChildrenOf(program);
+        if (c.kill) {
+            ASSERT_EQ(guards.size(), 1u);
+            kill(program, SIGKILL);
+        }
+        close(go[1]);
+        ASSERT_EQ(Reap(program), program);
+        for (int guard : guards)
+            ASSERT_EQ(Reap(guard), guard) << "the guard did not end";
+        std::vector<RecordedCall> written;
+        for (const RecordedCall& call : kernel.Calls())
+            if (call.pid != program) written.push_back(call);
+        std::vector<std::string> texts;
+        for (const RecordedCall& call : written)
+            texts.push_back(call.text);
+        EXPECT_EQ(texts, c.guard) << kernel.Texts();
+        if (written.size() == 2) {
+            EXPECT_GE(written[1].nanos - written[0].nanos, 2000000);
+        }
+    }
 }
 
 } // namespace

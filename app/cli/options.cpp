@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "device/device.h"
+#include "port/adapters.h"
 
 namespace cli {
 
@@ -31,10 +32,14 @@ const char kUsageOptions[] =
     "                       (needed by every command but detect and read-pes;\n"
     "                       show and test take it from the map's QF when not given)\n"
     "  --port N             LPT1..LPT3 as 1..3; default: the first port present\n"
+    "  --port ADAPTER       ftdi, ftdi:SERIAL (an FT232H/FT2232H) or gpio (the\n"
+    "                       [Morvenix] Gpio keys) in place of the parallel port\n"
     "  --virtual TYPE       the emulated board with a chip of TYPE in its socket\n"
     "  --chip FILE          with --virtual: the file that keeps the chip between\n"
     "                       runs (created blank when missing)\n"
     "  --real-time          with --virtual: pulses and waits take their real time\n"
+    "  --via ADAPTER        with --virtual: the board behind the ftdi or gpio\n"
+    "                       adapter's model\n"
     "  --trace FILE         write the port trace to FILE\n"
     "  --vcd FILE           write the device lines to FILE as a Value Change Dump\n"
     "  --pulse MS           the pulse width to pick in the parameter dialog,\n"
@@ -196,10 +201,16 @@ bool TakeValue(int id, const char* value, Options* options, std::string* error) 
             return false;
         }
         return true;
-    case kPort:
-        if (ParseNumber(value, 1, 3, &options->port)) return true;
-        *error = "--port " + std::string(value) + ": give 1, 2 or 3 (LPT1..LPT3)";
+    case kPort: {
+        AdapterChoice adapter; // an adapter stands at LPT1
+        if (ParseNumber(value, 1, 3, &options->port) || ParseAdapter(value, &adapter)) {
+            options->start.adapter = options->port ? "parport" : value;
+            return true;
+        }
+        *error = "--port " + std::string(value) + ": give 1, 2 or 3 (LPT1..LPT3), or " +
+                 kAdapterNames;
         return false;
+    }
     case kPulse: {
         // Every width that is not offered, a number or not, is told with the widths that are,
         // once the parameter dialog has shown them.

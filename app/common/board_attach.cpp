@@ -7,12 +7,17 @@
 #include <memory>
 
 #include "board/emulated_board.h"
+#include "board/ftdi_model.h"
+#include "board/gpio_model.h"
+#include "port/adapter_wiring.h"
 #include "platform/read_file.h"
 
 namespace startup {
 namespace {
 
 std::unique_ptr<board::EmulatedBoard> emulated;
+std::unique_ptr<board::FtdiModel> ftdiModel;
+std::unique_ptr<board::GpioModel> gpioModel;
 
 // A chip file that is not text at all would put its bytes on the terminal.
 std::string Printable(const std::string& text) {
@@ -29,7 +34,7 @@ std::string Printable(const std::string& text) {
 } // namespace
 
 bool AttachEmulatedBoard(uint16_t base, const std::string& typeName, const std::string& chipFile,
-                         const board::Faults& faults, std::string* error) {
+                         const board::Faults& faults, AdapterChoice::Kind via, std::string* error) {
     const std::optional<board::ChipType> type = board::ParseChipType(typeName);
     if (!type) {
         *error = "the emulated board has no chip type " + typeName +
@@ -60,7 +65,21 @@ bool AttachEmulatedBoard(uint16_t base, const std::string& typeName, const std::
     }
     created->SetFaults(faults);
     emulated = std::move(created);
-    emulated->Attach(base);
+    switch (via) {
+    case AdapterChoice::Parport:
+        emulated->Attach(base);
+        break;
+    case AdapterChoice::Ftdi:
+        ftdiModel = std::make_unique<board::FtdiModel>(emulated.get());
+        portio::AttachPort(base, &kFtdiPort, MakeFtdiContext("", base));
+        break;
+    case AdapterChoice::Gpio: {
+        const GpioLines lines{"gpiochip0", adapter::kRaspberryPiOffsets};
+        gpioModel = std::make_unique<board::GpioModel>(emulated.get(), lines.chip, lines.offsets);
+        portio::AttachPort(base, &kGpioPort, MakeGpioContext(lines, base));
+        break;
+    }
+    }
     return true;
 }
 

@@ -9,15 +9,17 @@
 #include <vector>
 
 #include "board/faults.h"
+#include "port/adapters.h"
 
 namespace startup {
 
 // Attaches the emulated board at `base` with a chip of `typeName`, loaded from `chipFile`
 // when that file exists and created there blank when it does not ("": the chip lives only
 // in memory). A chip file that holds another type is refused. `faults` act from the first
-// access on.
+// access on. `via` puts the board behind the FTDI or GPIO adapter's model, reached through
+// that adapter's port device, instead of at the port itself.
 bool AttachEmulatedBoard(uint16_t base, const std::string& typeName, const std::string& chipFile,
-                         const board::Faults& faults, std::string* error);
+                         const board::Faults& faults, AdapterChoice::Kind via, std::string* error);
 
 // The electrical rules the board saw broken, one sentence each, and the last chip-file save
 // that failed ("" when none). Empty when no emulated board is attached.

@@ -16,6 +16,7 @@
 #include <strings.h>
 #include <utility>
 
+#include "app/common/adapter_settings.h"
 #include "app/common/board_attach.h"
 #include "app/common/program_version.h"
 #include "board/faults.h"
@@ -23,6 +24,7 @@
 #include "port/clock.h"
 #include "port/guard.h"
 #include "port/interrupt.h"
+#include "port/adapters.h"
 #include "port/io.h"
 #include "port/ports.h"
 #include "port/realtime.h"
@@ -103,6 +105,22 @@ bool ParseFaults(const StartOptions& options, board::Faults* faults, std::string
     return true;
 }
 
+// An adapter stands in for the parallel ports, at LPT1 0x378; nothing else is attached.
+bool AttachAdapter(const AdapterChoice& adapter, std::string* error) {
+    constexpr uint16_t kBase = 0x378;
+    if (adapter.kind == AdapterChoice::Ftdi) {
+        portio::AttachPort(kBase, &kFtdiPort, MakeFtdiContext(adapter.serial, kBase));
+    } else {
+        GpioLines lines;
+        if (!ReadGpioLines(&lines, error)) return false;
+        portio::AttachPort(kBase, &kGpioPort, MakeGpioContext(lines, kBase));
+    }
+    const uint16_t table[3] = {kBase, 0, 0};
+    SetPrinterPortTable(table);
+    portio::AllowDirectPorts(false);
+    return true;
+}
+
 } // namespace
 
 const struct option kStartLongOptions[kStartOptionCount + 1] = {
@@ -113,6 +131,7 @@ const struct option kStartLongOptions[kStartOptionCount + 1] = {
     {"real-time", no_argument, nullptr, kStartRealTime},
     {"fault", required_argument, nullptr, kStartFault},
     {"fault-seed", required_argument, nullptr, kStartFaultSeed},
+    {"via", required_argument, nullptr, kStartVia},
     {nullptr, 0, nullptr, 0},
 };
 
@@ -141,6 +160,9 @@ OptionResult ApplyStartOption(int id, const char* value, StartOptions* options,
         break;
     case kStartFaultSeed:
         target = &options->faultSeed;
+        break;
+    case kStartVia:
+        target = &options->via;
         break;
     default:
         return OptionResult::NotMine;
@@ -201,6 +223,16 @@ bool CheckStartOptions(const StartOptions& options, std::string* error) {
     if ((!options.faults.empty() || !options.faultSeed.empty()) && options.virtualType.empty()) {
         *error = std::string(options.faults.empty() ? "--fault-seed" : "--fault") +
                  " needs --virtual TYPE: faults are the emulated board's";
+        return false;
+    }
+    if (!options.via.empty() && options.virtualType.empty()) {
+        *error = "--via needs --virtual TYPE: it puts the emulated board behind an adapter's model";
+        return false;
+    }
+    AdapterChoice via;
+    if (!options.via.empty() && (!ParseAdapter(options.via, &via) || !via.serial.empty() ||
+                                 via.kind == AdapterChoice::Parport)) {
+        *error = "--via " + options.via + ": give ftdi or gpio";
         return false;
     }
     board::Faults faults;
@@ -271,17 +303,27 @@ bool Start(const StartOptions& options, std::string* error) {
         const GALTYPE type = static_cast<GALTYPE>(TypeOfName(options.virtualType));
         board::Faults faults;
         ParseFaults(options, &faults, error);
-        if (!AttachEmulatedBoard(0x378, galinfo[type].name, options.chipFile, faults, error))
+        AdapterChoice via;
+        ParseAdapter(options.via.empty() ? "parport" : options.via, &via);
+        if (!AttachEmulatedBoard(0x378, galinfo[type].name, options.chipFile, faults, via.kind,
+                                 error))
             return false;
         faultNote = faults.Any() ? "emulated board faults: " + board::FaultsText(faults) : "";
         SetPrinterPortTable(table);
         portio::AllowDirectPorts(false);
     } else {
-        // MORVENIX_KERNEL_ROOT (not documented for users) puts a fake /sys, /proc and /dev
-        // under the kernel's port list, so that tests can show what each missing piece says.
-        const char* root = std::getenv("MORVENIX_KERNEL_ROOT");
-        UseKernelPorts(root && *root ? root : "/");
-        portio::AllowDirectPorts(true);
+        AdapterChoice adapter;
+        if (!ChooseAdapter(options.adapter, &adapter, error)) return false;
+        if (adapter.kind == AdapterChoice::Parport) {
+            // MORVENIX_KERNEL_ROOT (not documented for users) puts a fake /sys, /proc and /dev
+            // under the kernel's port list, so that tests can show what each missing piece
+            // says.
+            const char* root = std::getenv("MORVENIX_KERNEL_ROOT");
+            UseKernelPorts(root && *root ? root : "/");
+            portio::AllowDirectPorts(true);
+        } else if (!AttachAdapter(adapter, error)) {
+            return false;
+        }
     }
     // The guard powers the board down should the program be killed or stopped with VPP on; it
     // watches the emulated board too, whose trace and waveform then show what it did.

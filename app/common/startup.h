@@ -22,6 +22,10 @@ struct StartOptions {
     std::vector<std::string> faults; // --fault SPEC, repeatable: faults of the emulated board
     std::string faultSeed;           // --fault-seed N: the weak cells' choice; "" is seed 1
     bool noPorts = false;    // attach no port device at all (a program that touches no chip)
+    std::string via;         // --via ftdi|gpio: the emulated board behind that adapter's model
+    // What serves real hardware: "parport", "ftdi", "ftdi:SERIAL" or "gpio" (morvenix-cli's
+    // --port); "" lets the [Morvenix] key Adapter decide, and without it the parallel port.
+    std::string adapter;
     // The files the program's command reads or writes: the trace and the VCD file, created
     // empty at the start, and the chip file, written at the end, must not be one of them.
     std::vector<std::string> commandFiles;
@@ -30,7 +34,7 @@ struct StartOptions {
 enum class OptionResult { NotMine, Taken, Error };
 
 // The start options as getopt_long entries (--virtual TYPE, --chip FILE, --trace FILE,
-// --vcd FILE, --real-time, --fault SPEC, --fault-seed N), for a program to copy into its own table; each entry's `val` is
+// --vcd FILE, --real-time, --fault SPEC, --fault-seed N, --via ADAPTER), for a program to copy into its own table; each entry's `val` is
 // its id for ApplyStartOption. The last entry is getopt's zero terminator.
 enum StartOptionId : int {
     kStartVirtual = 0x1000,
@@ -39,9 +43,10 @@ enum StartOptionId : int {
     kStartVcd,
     kStartRealTime,
     kStartFault,
-    kStartFaultSeed
+    kStartFaultSeed,
+    kStartVia
 };
-constexpr int kStartOptionCount = 7;
+constexpr int kStartOptionCount = 8;
 extern const struct option kStartLongOptions[kStartOptionCount + 1];
 
 // Applies the start option with getopt id `id` and its value (null for --real-time).

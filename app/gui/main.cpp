@@ -46,6 +46,7 @@ constexpr const char* kUsage =
     "                  %s\n"
     "  --chip FILE     with --virtual: keeps the emulated chip in FILE between runs\n"
     "  --real-time     with --virtual: pulses and waits take their real time\n"
+    "  --via ADAPTER   with --virtual: the board behind the ftdi or gpio adapter's model\n"
     "  --trace FILE    write every parallel-port register access to FILE\n"
     "  --vcd FILE      write the programmer's lines to FILE as a Value Change Dump\n"
     "  -h, --help      this text\n"

@@ -12,7 +12,9 @@
 #include <fcntl.h>
 #include <linux/ioctl.h>
 #include <linux/parport.h>
+#include <linux/gpio.h>
 #include <linux/ppdev.h>
+#include <linux/usbdevice_fs.h>
 #include <new>
 #include <sys/mman.h>
 #include <unistd.h>
@@ -123,6 +125,23 @@ int FakeIoctl(int, unsigned long request, void* argument) {
     case PPRELEASE:
         std::snprintf(text, sizeof text, "PPRELEASE");
         break;
+    case USBDEVFS_BULK: {
+        // An adapter's guard: the endpoint and the bytes of the transfer.
+        const auto* bulk = static_cast<const usbdevfs_bulktransfer*>(argument);
+        int n = std::snprintf(text, sizeof text, "USBDEVFS_BULK %02X", bulk->ep);
+        for (unsigned i = 0; i < bulk->len && n < 70; i++)
+            n += std::snprintf(text + n, sizeof text - static_cast<size_t>(n), " %02X",
+                               static_cast<const uint8_t*>(bulk->data)[i]);
+        break;
+    }
+    case GPIOHANDLE_SET_LINE_VALUES_IOCTL: {
+        const auto* values = static_cast<const gpiohandle_data*>(argument);
+        int n = std::snprintf(text, sizeof text, "GPIOHANDLE_SET_LINE_VALUES");
+        for (int i = 0; i < 4; i++)
+            n += std::snprintf(text + n, sizeof text - static_cast<size_t>(n), " %d",
+                               values->values[i]);
+        break;
+    }
     default:
         std::snprintf(text, sizeof text, "ioctl %lX", request);
     }
