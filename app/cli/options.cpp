@@ -54,6 +54,8 @@ const char kUsageOptions[] =
     "  --vectors FILE       test: run FILE's vectors against the map being tested\n"
     "  -o, --output OUT     build: the file to write\n"
     "  --strict             check: a warning fails the check\n"
+    "  --list               board-test: print the states it holds, one a line,\n"
+    "                       for a logic probe; no port is touched\n"
     "  --yes | --no         the answer to the go-ahead questions: the parameter\n"
     "                       dialog, SECURITY, ERASE ALL, erasing a MASTER, the\n"
     "                       change to the detected type and replacing read's\n"
@@ -110,6 +112,7 @@ enum : int {
     kUnknownSignature,
     kSecurityWithoutVerify,
     kRetry,
+    kList,
 };
 
 constexpr struct option kOwnOptions[] = {
@@ -127,6 +130,7 @@ constexpr struct option kOwnOptions[] = {
     {"unknown-signature", no_argument, nullptr, kUnknownSignature},
     {"security-without-verify", no_argument, nullptr, kSecurityWithoutVerify},
     {"retry", required_argument, nullptr, kRetry},
+    {"list", no_argument, nullptr, kList},
     {"quiet", no_argument, nullptr, 'q'},
     {"verbose", no_argument, nullptr, 'v'},
     {"help", no_argument, nullptr, 'h'},
@@ -281,6 +285,7 @@ bool CheckCommand(Options* options, bool yes, bool no, bool quiet, bool verbose,
                 {options->strict, "--strict", "check"},
                 {options->noVerify, "--no-verify", "write"},
                 {options->retry > 0, "--retry", "write"},
+                {options->listStates, "--list", "board-test"},
                 {options->securityWithoutVerify, "--security-without-verify", "write"}};
     for (const auto& o : only)
         if (o.given && options->command != o.command) {
@@ -392,6 +397,9 @@ bool ParseCommandLine(int argc, char** argv, Options* options, std::string* erro
             break;
         case kStrict:
             options->strict = true;
+            break;
+        case kList:
+            options->listStates = true;
             break;
         case kUnknownSignature:
             options->unknownSignature = true;

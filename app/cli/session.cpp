@@ -15,6 +15,7 @@
 #include <filesystem>
 #include <string>
 
+#include "app/cli/board_test.h"
 #include "app/cli/jedec_messages.h"
 #include "app/cli/logic_command.h"
 #include "app/common/map_report.h"
@@ -564,6 +565,8 @@ void RunCommand(HWND dlg, const Options& o, const InputFile* inputs) {
         return;
     case Runner::Rest:
         return RunRest(dlg, run);
+    case Runner::BoardTest:
+        return RunBoardTest(dlg, run);
     case Runner::Build:
     case Runner::Diff:
         return; // run without the window (asm_command.cpp)
