@@ -184,8 +184,8 @@ void ExplainVerifyPattern(VerifyPattern pattern, char* text, int size) {
     case kPatternScattered: {
         std::snprintf(text, static_cast<size_t>(size),
                       "a few scattered cells did not program: VPP too low for this chip (its "
-                      "signature asks for %d.%02d V: measure VPP at the chip while it is on) or a "
-                      "worn chip: erase and write again",
+                      "signature asks for %d.%02d V: measure VPP at the socket with board-test, "
+                      "see setting VPP in the help) or a worn chip: erase and write again",
                       vpp / 4, (vpp % 4) * 25);
         return;
     }
