@@ -1,11 +1,14 @@
 // The result of the last device command and its report to the face. Only Verify GAL's two
-// outcomes have a box of their own: writing and erasing end without one, since the board
-// reports nothing back, and every failure has told itself with its own message already.
+// outcomes and a socket where no chip answers have a box of their own: writing and erasing
+// end without one, since the board reports nothing back, and every other failure has told
+// itself with its own message already.
 #include "notice/outcome.h"
 
 #include "notice/message.h"
 
 COMMANDRESULT result;
+const char kNoChipAnswers[] = "no chip answers: the socket may be empty, the chip turned round, "
+                              "or its signature erased (ERASE ALL)";
 REPORTPROC reporter;
 
 namespace {
@@ -17,6 +20,8 @@ const char* BoxText(Outcome outcome) {
         return "Verify ok.";
     case Outcome::VerifyFailed:
         return "Verify failed!";
+    case Outcome::NoChip:
+        return kNoChipAnswers;
     default:
         return nullptr;
     }

@@ -22,7 +22,11 @@ enum class Outcome : unsigned {
     NoType,       // no type selected
     NoMap,        // the editor holds no text to work on
     MapRefused,   // the editor's text is no map for the type (Error in JEDEC)
+    NoChip,       // the signature check found no chip answering (kNoChipAnswers)
 };
+
+// What the window says, and morvenix-cli prints, when no chip answers in the socket.
+extern const char kNoChipAnswers[];
 
 struct COMMANDRESULT {
     Outcome outcome;

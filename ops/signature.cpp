@@ -46,12 +46,20 @@ int Addressing(int type) {
     return galinfo[type].msbfirst ? 2 : 1;
 }
 
+// Every byte 00 or every byte FF: what the status input gives when no chip drives SDOUT (it
+// floats high) or a chip turned round holds it low.
+bool Silent(const unsigned char* bytes) {
+    for (int k = 1; k < galinfo[gal].pesbytes; k++)
+        if (bytes[k] != bytes[0]) return false;
+    return bytes[0] == 0x00 || bytes[0] == 0xFF;
+}
+
 // A chip of another family than the selected type reads no signature through that type's
 // addressing (a 22V10 keeps its signature row off the row lines, a 16V8 gives its array row
 // 0 for a serial address), so the type it names is looked for through the other addressings,
 // reading only. The signature of the type found stays in pes; with none found, pes holds the
-// selected type's read again.
-GALTYPE IdentifyThroughOtherAddressing(HWND wnd) {
+// selected type's read again. `silent` tells whether every read was all 00 or all FF.
+GALTYPE IdentifyThroughOtherAddressing(HWND wnd, bool* silent) {
     const GALTYPE selected = gal;
     unsigned char first[sizeof pes];
     std::memcpy(first, pes, sizeof pes);
@@ -60,6 +68,7 @@ GALTYPE IdentifyThroughOtherAddressing(HWND wnd) {
         if (Addressing(way) == Addressing(selected)) continue;
         gal = way;
         ReadPES(wnd, pes);
+        *silent = *silent && Silent(pes);
         const GALTYPE type = portfailed ? UNKNOWN : IdentifyDevice();
         // Only a type read through its own addressing: another family's row could look like a
         // signature by chance.
@@ -123,16 +132,26 @@ void WritePES(HWND wnd, const unsigned char* buffer) {
 }
 
 GALTYPE signaturetype = UNKNOWN;
+int nochip;
 
 int TestProperGAL(HWND wnd) {
+    nochip = 0;
     ReadPES(wnd, pes);
     // A port that could not be opened has been told already; the bytes are not the device's,
     // and going on would show them as a signature and the command's result as a success.
     if (portfailed) return 0;
     GALTYPE type = IdentifyDevice();
-    if (type == UNKNOWN && gal != UNKNOWN) type = IdentifyThroughOtherAddressing(wnd);
+    // With no type selected only one addressing has been read: that says nothing of the others.
+    bool silent = gal != UNKNOWN && Silent(pes);
+    if (type == UNKNOWN && gal != UNKNOWN) type = IdentifyThroughOtherAddressing(wnd, &silent);
     if (portfailed) return 0;
     signaturetype = type;
+    // Nothing answers under any addressing: there is no chip to program, so the command stops
+    // here whatever the user would answer to an unknown signature, before VPP is raised.
+    if (type == UNKNOWN && silent) {
+        nochip = 1;
+        return 0;
+    }
     if (type == UNKNOWN) {
         if (Ask(wnd, Question::UnknownSignature) != IDYES) return 0;
     } else if (type != gal) {

@@ -19,3 +19,7 @@ int TestProperGAL(HWND wnd);
 // The type the last signature check's signature names (UNKNOWN for none), also while the
 // check asks whether to change to it.
 extern GALTYPE signaturetype;
+// Nonzero when the last signature check stopped because no chip answers: the signature read
+// all 00 or all FF bytes under every addressing (an empty socket, a chip turned round, or a
+// signature erased by ERASE ALL). The command ends with Outcome::NoChip.
+extern int nochip;

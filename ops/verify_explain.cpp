@@ -34,14 +34,20 @@ bool RowsDifferIn(const GALINFO& g, const char* map) {
 
 // Rows read as other rows, as a row line stuck at either level makes them on the 16V8/20V8
 // chips: with line k stuck, rows r and r ^ (1 << k) reach one row of the chip, which keeps the
-// later write (the one with bit k set) and is read for both. True when one line explains
-// every row.
+// later write (the one with bit k set) and is read for both. A row whose partner lies past
+// the array (rows 32 to 39 of a 20V8 with ROW3 stuck high) reaches a row that holds no array
+// row of the map, so it tells nothing. True when one line explains every row that tells.
 bool OneRowLineExplains(const GALINFO& g, const char* file, const char* chip) {
     for (int k = 0; (1 << k) < g.rows; ++k) {
         bool explains = true;
-        for (int r = 0; r < g.rows && explains; ++r)
-            explains = RowEquals(g, chip, r, file, r | (1 << k));
-        if (explains) return true;
+        int told = 0;
+        for (int r = 0; r < g.rows && explains; ++r) {
+            const int partner = r | (1 << k);
+            if (partner >= g.rows) continue;
+            explains = RowEquals(g, chip, r, file, partner);
+            ++told;
+        }
+        if (explains && told > 0) return true;
     }
     return false;
 }
@@ -178,8 +184,8 @@ void ExplainVerifyPattern(VerifyPattern pattern, char* text, int size) {
     case kPatternScattered: {
         std::snprintf(text, static_cast<size_t>(size),
                       "a few scattered cells did not program: VPP too low for this chip (its "
-                      "signature asks for %d.%02d V: measure VPP at the chip while it is on) or a "
-                      "worn chip: erase and write again",
+                      "signature asks for %d.%02d V: measure VPP at the socket with board-test, "
+                      "see setting VPP in the help) or a worn chip: erase and write again",
                       vpp / 4, (vpp % 4) * 25);
         return;
     }

@@ -158,7 +158,8 @@ TEST_F(CliTest, ZerosAfterAnUnknownSignatureAreNotCalledASecuredChip) {
     std::string chip = ReadFileBytes(Chip());
     const size_t pesRow = chip.find("row 58 ");
     ASSERT_NE(pesRow, std::string::npos);
-    chip.replace(pesRow + 7, 132, std::string(132, '0'));
+    // A signature of zeros but for one bit: no type's, yet not the silence of an empty socket.
+    chip.replace(pesRow + 7, 132, "1" + std::string(131, '0'));
     chip.replace(chip.find("security 0"), 10, "security 1");
     WriteFileBytes(Chip(), chip);
     const Result r =
@@ -306,12 +307,14 @@ TEST_F(CliTest, DetectNamesTheTypeInTheSocketWithoutProgrammingPower) {
     Result r = Cli({"--virtual", "ATF22V10C", "--chip", Chip(), "read-pes"});
     EXPECT_EQ(r.status, 0) << r.err;
     EXPECT_TRUE(Contains(r.out, "\n  Atmel ATF22V10C VPP=")) << r.out;
-    // A chip whose signature is erased answers as nothing.
+    // A blank chip whose signature is erased answers as nothing, as an empty socket would.
     ASSERT_EQ(Cli(Board("ATF22V10C"), {"--yes", "erase-all"}).status, 0);
     r = Cli({"--virtual", "ATF22V10C", "--chip", Chip(), "detect"});
     EXPECT_EQ(r.status, 1);
     EXPECT_EQ(r.out, "");
-    EXPECT_TRUE(Contains(r.err, "no type answers")) << r.err;
+    EXPECT_TRUE(Contains(r.err, "no chip answers: the socket may be empty, the chip turned "
+                                "round, or its signature erased (ERASE ALL)"))
+        << r.err;
 }
 
 // "-" is standard output for read (the framed file itself) and standard input for the

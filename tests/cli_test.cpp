@@ -120,13 +120,15 @@ TEST_P(CliFamilyTest, EveryCommandRunsEndToEndWithTheChipCarriedAcrossRuns) {
     EXPECT_TRUE(Contains(r.err, "SECURITY: done (Prog-Pulse 10 ms)\n")) << r.err;
     EXPECT_EQ(Cli(board, {"verify", jed}).status, 1);
 
-    // ERASE ALL takes the signature too: the next signature check finds nothing it knows.
+    // ERASE ALL takes the signature too: the next signature check finds nothing it knows, and
+    // where every addressing reads the blank bytes, no chip at all.
     r = Cli(board, {"--yes", "erase-all"});
     EXPECT_EQ(r.status, 0) << r.err;
     EXPECT_TRUE(Contains(r.err, "Erase the whole GAL will also erase the PES")) << r.err;
     r = Cli(board, {"--no", "read-pes"});
     EXPECT_EQ(r.status, 1);
-    EXPECT_TRUE(Contains(r.err, "Morvenix: Unknown or illegal PES, continue? [y]es/[n]o n"))
+    EXPECT_TRUE(Contains(r.err, "Morvenix: Unknown or illegal PES, continue? [y]es/[n]o n") ||
+                Contains(r.err, "Morvenix: no chip answers: the socket may be empty"))
         << r.err;
     EXPECT_EQ(r.out, "");
 }

@@ -44,7 +44,6 @@ bool UserAgrees(HWND wnd, Question question) {
     return Ask(wnd, question) == IDYES;
 }
 
-// The signature check stopped the command: by a lost port or by the user's answer.
 // The port and the type a device command needs; Outcome::None when both are chosen, otherwise
 // the one missing, its message shown.
 Outcome MissingSetup(HWND wnd) {
@@ -52,8 +51,13 @@ Outcome MissingSetup(HWND wnd) {
     return GetSetup(wnd) ? Outcome::None : Outcome::NoType;
 }
 
+// The signature check stopped the command: by a lost port, a socket where no chip answers, or
+// the user's answer.
 int Unchecked(HWND wnd) {
-    return EndCommand(wnd, portfailed ? Outcome::PortLost : Outcome::Cancelled, 1);
+    const Outcome stopped = portfailed ? Outcome::PortLost
+                            : nochip   ? Outcome::NoChip
+                                       : Outcome::Cancelled;
+    return EndCommand(wnd, stopped, 1);
 }
 
 // Before an operation that raises VPP: power-up records in writeorerase whether the user

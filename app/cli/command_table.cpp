@@ -15,7 +15,7 @@ constexpr int kNoMode = -1;
 } // namespace
 
 // clang-format off
-const CommandInfo kCommands[16] = {
+const CommandInfo kCommands[17] = {
     // name        args          min max type  reads  names  port   runner              button         mode             step          succeeds
     {"read",       "[OUT]",       0,  1, true,  false, true,  true,  Runner::Read,       kCmdReadGAL,   kNoMode,         "Read GAL",   kDone,
      "signature check, Read GAL, then Save JEDEC to OUT,\n"
@@ -70,6 +70,11 @@ const CommandInfo kCommands[16] = {
     {"rest",       "",            0,  0, false, false, false, true,  Runner::Rest,       0,             kNoMode,         "",           kNone,
      "power the board on the settings' port (or --port)\n"
      "down, as at boot when the port appears"},
+    {"board-test", "",            0,  0, false, false, false, true,  Runner::BoardTest,  0,             kNoMode,         "",           kNone,
+     "with the socket empty: each line in turn held high\n"
+     "and low (VCC on, VPP for a few seconds) until you\n"
+     "answer y (the meter shows it), n or q; names the\n"
+     "lines that failed. --list prints the states"},
 };
 // clang-format on
 

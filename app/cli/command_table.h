@@ -26,6 +26,7 @@ enum class Runner {
     Build,      // the assembler: a source to a JEDEC file, without the window
     Diff,       // two maps (or sources) compared by their logic, without the window
     Rest,       // the board on the settings' port powered down, and nothing else
+    BoardTest,  // the lines one at a time in a known state, for a meter at an empty socket
 };
 
 struct CommandInfo {
@@ -44,7 +45,7 @@ struct CommandInfo {
     const char* help;     // usage text; lines after the first are indented under it
 };
 
-extern const CommandInfo kCommands[16];
+extern const CommandInfo kCommands[17];
 
 // The row of `name`, null for none.
 const CommandInfo* FindCommand(const std::string& name);

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "app/cli/asm_command.h"
+#include "app/cli/board_test.h"
 #include "app/cli/options.h"
 #include "app/cli/private_profile.h"
 #include "app/cli/session.h"
@@ -66,6 +67,10 @@ int main(int argc, char** argv) {
         return 0;
     }
     if (cli::IsAsmCommand(options)) return cli::RunAsmCommand(options);
+    if (options.listStates) {
+        std::fputs(cli::BoardTestStates(options.type).c_str(), stdout);
+        return 0;
+    }
     // check, show and test only read files: they touch no port at all.
     options.start.noPorts = !options.info->touchesPort;
     cli::UsePrivateProfile(options.start.virtualType.empty());

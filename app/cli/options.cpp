@@ -48,6 +48,10 @@ const char kUsageOptions[] =
     "  --no-verify          write: Write GAL alone, as the window's button does;\n"
     "                       refused for a map that sets the security fuse, unless\n"
     "                       --security-without-verify is given too\n"
+    "  --retry N            write: after a failed verify, Erase GAL and write\n"
+    "                       again, up to N times (0 to 99, default 0); the\n"
+    "                       status is the last verify's, and a security fuse\n"
+    "                       waits for the verify that passes\n"
     "  --security-without-verify\n"
     "                       write --no-verify: program the security fuse the map\n"
     "                       asks for with no verify before it\n"
@@ -55,6 +59,8 @@ const char kUsageOptions[] =
     "  --vectors FILE       test: run FILE's vectors against the map being tested\n"
     "  -o, --output OUT     build: the file to write\n"
     "  --strict             check: a warning fails the check\n"
+    "  --list               board-test: print the states it holds, one a line,\n"
+    "                       for a logic probe; no port is touched\n"
     "  --yes | --no         the answer to the go-ahead questions: the parameter\n"
     "                       dialog, SECURITY, ERASE ALL, erasing a MASTER, the\n"
     "                       change to the detected type and replacing read's\n"
@@ -110,6 +116,8 @@ enum : int {
     kVectors,
     kUnknownSignature,
     kSecurityWithoutVerify,
+    kRetry,
+    kList,
 };
 
 constexpr struct option kOwnOptions[] = {
@@ -126,6 +134,8 @@ constexpr struct option kOwnOptions[] = {
     {"strict", no_argument, nullptr, kStrict},
     {"unknown-signature", no_argument, nullptr, kUnknownSignature},
     {"security-without-verify", no_argument, nullptr, kSecurityWithoutVerify},
+    {"retry", required_argument, nullptr, kRetry},
+    {"list", no_argument, nullptr, kList},
     {"quiet", no_argument, nullptr, 'q'},
     {"verbose", no_argument, nullptr, 'v'},
     {"help", no_argument, nullptr, 'h'},
@@ -220,6 +230,11 @@ bool TakeValue(int id, const char* value, Options* options, std::string* error) 
         options->pulseText = value;
         return true;
     }
+    case kRetry:
+        if (ParseNumber(value, 0, 99, &options->retry)) return true;
+        *error = "--retry " + std::string(value) + ": give the number of attempts after the " +
+                 "first, 0 to 99";
+        return false;
     case kMap:
         options->mapFile = value;
         return true;
@@ -280,6 +295,8 @@ bool CheckCommand(Options* options, bool yes, bool no, bool quiet, bool verbose,
                 {!options->output.empty(), "--output", "build"},
                 {options->strict, "--strict", "check"},
                 {options->noVerify, "--no-verify", "write"},
+                {options->retry > 0, "--retry", "write"},
+                {options->listStates, "--list", "board-test"},
                 {options->securityWithoutVerify, "--security-without-verify", "write"}};
     for (const auto& o : only)
         if (o.given && options->command != o.command) {
@@ -290,6 +307,11 @@ bool CheckCommand(Options* options, bool yes, bool no, bool quiet, bool verbose,
     if (options->securityWithoutVerify && !options->noVerify) {
         *error = "--security-without-verify belongs to --no-verify: without it the security "
                  "fuse waits for \"Verify ok.\"";
+        return false;
+    }
+    if (options->retry > 0 && options->noVerify) {
+        *error = "--retry and --no-verify exclude each other: a write is tried again only "
+                 "after a verify that failed";
         return false;
     }
     if (options->pulse && info->mode < 0) {
@@ -344,8 +366,9 @@ bool ParseCommandLine(int argc, char** argv, Options* options, std::string* erro
                 *error = name + " needs a value; an empty one is refused";
                 return false;
             }
+            // --fault adds one fault each time it is given.
             const auto [it, added] = given.emplace(id, optarg);
-            if (!added && it->second != optarg) {
+            if (!added && it->second != optarg && id != startup::kStartFault) {
                 *error = name + " given twice (" + it->second + " and " + optarg + ")";
                 return false;
             }
@@ -385,6 +408,9 @@ bool ParseCommandLine(int argc, char** argv, Options* options, std::string* erro
             break;
         case kStrict:
             options->strict = true;
+            break;
+        case kList:
+            options->listStates = true;
             break;
         case kUnknownSignature:
             options->unknownSignature = true;

@@ -34,7 +34,9 @@ struct Options {
     bool unknownSignature = false; // --unknown-signature: Yes to "Unknown or illegal PES, continue?"
     bool securityWithoutVerify = false; // write --no-verify on a map that sets the security fuse
     bool noVerify = false;       // write --no-verify: Write GAL alone, as the window's button
+    int retry = 0; // write --retry N: after a failed verify, erase and write again up to N times
     bool strict = false;         // check --strict: a warning fails the check
+    bool listStates = false;     // board-test --list: the states printed, no port touched
     Verbosity verbosity = Verbosity::Normal;
     bool help = false, version = false;
     startup::StartOptions start;

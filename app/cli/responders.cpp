@@ -268,7 +268,8 @@ void OnProgramDialog(HWND dlg) {
         engine::UserClick(dlg, IDCANCEL);
         return;
     }
-    if (o.pulse && !engine::UserSelectData(dlg, kProgramPulseList, *o.pulse)) {
+    if (o.pulse && !run->erasingForRetry &&
+        !engine::UserSelectData(dlg, kProgramPulseList, *o.pulse)) {
         Note("--pulse " + o.pulseText + ": not offered by " + title + "; " + label + " offers" +
              Offered(list) + " (ms)");
         run->Usage();

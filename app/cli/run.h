@@ -38,6 +38,9 @@ class Run {
     // Write GAL asks about the security fuse right after writing; morvenix-cli answers No and
     // programs the fuse with SECURITY only after the verify passed.
     bool deferSecurity = false;
+    // write --retry: the Erase GAL between two attempts takes its own preselected pulse, since
+    // --pulse names the write's.
+    bool erasingForRetry = false;
     // detect: the signature check's questions are answered without asking anybody.
     bool detecting = false;
     // The signature check read no signature it knows and was told to go on: a map of zeros is

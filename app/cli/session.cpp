@@ -15,6 +15,7 @@
 #include <filesystem>
 #include <string>
 
+#include "app/cli/board_test.h"
 #include "app/cli/jedec_messages.h"
 #include "app/cli/logic_command.h"
 #include "app/common/map_report.h"
@@ -279,12 +280,21 @@ void PrintSignature() {
     StandardOutputFailed();
 }
 
+// The signature check found no chip answering: the window's box, as a line.
+void TellNoChip() {
+    Tell(std::string(progname) + ": " + kNoChipAnswers);
+    run->Fail();
+}
+
 // The system's outcome of a command that did not succeed: a failure the system has told, or
 // the stop a question's answer made (told already, or said here when it went unsaid).
 void Unsuccessful() {
     switch (result.outcome) {
     case Outcome::Cancelled:
         if (!run->Halted()) run->Stop();
+        return;
+    case Outcome::NoChip:
+        TellNoChip();
         return;
     case Outcome::None:
         Note("the command ended without an outcome");
@@ -313,10 +323,14 @@ bool RunOperation(HWND dlg, int button, const std::string& step) {
 }
 
 // Verify GAL, then what its result box does not say: which fuses differ, or that the chip
-// is secured.
-bool Verify(HWND dlg) {
+// is secured. A failed verify fails the command unless another attempt is to follow.
+bool Verify(HWND dlg, bool lastAttempt = true) {
     engine::UserClick(dlg, kCmdVerifyGAL);
     if (run->Halted()) return false;
+    if (result.outcome == Outcome::NoChip) {
+        TellNoChip();
+        return false;
+    }
     if (result.outcome != Outcome::VerifyOk && result.outcome != Outcome::VerifyFailed) {
         Note("Verify GAL ended without comparing the chip with the map");
         run->Fail();
@@ -328,7 +342,7 @@ bool Verify(HWND dlg) {
         return true;
     }
     Tell(std::string(progname) + ": Verify failed!");
-    run->Fail();
+    if (lastAttempt) run->Fail();
     // Right after a write the pattern says what kept the chip from taking the map; a verify of
     // its own has none (it mostly meets a chip that holds another map).
     const bool written = result.pattern != kPatternNone && !run->unknownSignature;
@@ -380,7 +394,8 @@ int Detect(HWND dlg) {
         }
         Detail(std::string("detect: with the addressing of the ") + galinfo[family].name +
                " the PES reads" + bytes + (found ? "" : ": no type"));
-        if (found) return found;
+        // The signature check has read every addressing already, and no chip answered.
+        if (found || nochip) return found;
     }
     return 0;
 }
@@ -416,6 +431,28 @@ void RunRead(HWND dlg, const std::string& file) {
     }
 }
 
+// write --retry: Verify GAL, and after each failed verify Erase GAL and Write GAL again, up
+// to `retries` times; true once a verify passed. Every attempt is counted where it starts.
+bool VerifyWithRetries(HWND dlg, int retries) {
+    const std::string attempts = std::to_string(retries + 1);
+    for (int attempt = 1;; ++attempt) {
+        if (Verify(dlg, attempt > retries)) return true;
+        if (attempt > retries || run->Halted()) return false;
+        Say("write --retry: attempt " + std::to_string(attempt + 1) + " of " + attempts +
+            ": Erase GAL, then Write GAL again");
+        run->erasingForRetry = true;
+        const bool erased = RunOperation(dlg, kCmdEraseGAL, "Erase GAL");
+        run->erasingForRetry = false;
+        run->deferSecurity = true;
+        const bool written = erased && RunOperation(dlg, kCmdWriteGAL, "Write GAL");
+        run->deferSecurity = false;
+        if (!written) {
+            if (!run->Halted()) run->Fail();
+            return false;
+        }
+    }
+}
+
 void RunWrite(HWND dlg, const Options& o, const InputFile& input) {
     if (!LoadFile(dlg, input)) return;
     Say("Load JEDEC: " + input.name);
@@ -430,9 +467,10 @@ void RunWrite(HWND dlg, const Options& o, const InputFile& input) {
     // With a verify to come, the security fuse waits for "Verify ok.": a chip whose fuse is
     // set could never be verified.
     run->deferSecurity = !o.noVerify;
+    if (o.retry > 0) Say("write --retry: attempt 1 of " + std::to_string(o.retry + 1));
     const bool written = RunOperation(dlg, kCmdWriteGAL, "Write GAL");
     run->deferSecurity = false;
-    if (!written || o.noVerify || !Verify(dlg)) return;
+    if (!written || o.noVerify || !VerifyWithRetries(dlg, o.retry)) return;
     if (security && !RunOperation(dlg, kCmdSecurity, "SECURITY") && !run->Halted()) run->Stop();
 }
 
@@ -464,6 +502,10 @@ void RunLogic(HWND dlg, const Options& o, const InputFile& file, const InputFile
 int DetectType(HWND dlg, bool select) {
     const int found = Detect(dlg);
     if (run->Halted()) return 0;
+    if (!found && nochip) {
+        TellNoChip();
+        return 0;
+    }
     if (!found) {
         Note("no type answers: check that the chip sits in the socket the right way round "
              "and the board is powered; the signature may also be erased (ERASE ALL)");
@@ -479,6 +521,7 @@ void RunReadPES(HWND dlg, const Options& o) {
     // The signature check, then the signature editor shows the bytes and what they mean;
     // it is cancelled, so nothing is written.
     if (!TestProperGAL(dlg) || run->Halted()) {
+        if (nochip) return TellNoChip();
         run->Stop();
         return;
     }
@@ -522,6 +565,8 @@ void RunCommand(HWND dlg, const Options& o, const InputFile* inputs) {
         return;
     case Runner::Rest:
         return RunRest(dlg, run);
+    case Runner::BoardTest:
+        return RunBoardTest(dlg, run);
     case Runner::Build:
     case Runner::Diff:
         return; // run without the window (asm_command.cpp)

@@ -103,6 +103,10 @@ void Note(const std::string& line) {
     Print("morvenix-cli: " + line);
 }
 
+bool ReadAnswer(std::string* line) {
+    return ReadLine(line);
+}
+
 Reply Ask(Answer answer, const std::string& prompt, const std::string& choices,
           const std::string& answeredBy) {
     const std::string question = prompt + " " + Shown(choices) + " ";

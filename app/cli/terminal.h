@@ -22,6 +22,10 @@ void SetVerbosity(Verbosity verbosity);
 Reply Ask(Answer answer, const std::string& prompt, const std::string& choices,
           const std::string& answeredBy = "--yes or --no");
 
+// One line of standard input, terminal or not (board-test takes a script of answers); false
+// at the end of input.
+bool ReadAnswer(std::string* line);
+
 void Say(const std::string& line);    // a step and its result: not when quiet
 void Detail(const std::string& line); // only when verbose
 void Tell(const std::string& line);   // an error of the system: always
