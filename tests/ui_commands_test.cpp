@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "board/chip.h"
+#include "board/faults.h"
 #include "notice/outcome.h"
 #include "jedec/jedec_writer.h"
 
@@ -283,6 +284,38 @@ TEST_F(Commands, DecliningTheSignatureStopsEveryCommandBeforeTheDevice) {
         EXPECT_FALSE(board_.Security());
         EXPECT_EQ(board_.Signature(), signature);
     }
+}
+
+// With the socket empty or the chip turned round, every command that would drive the chip
+// stops at the signature check with the window's box, before VPP is ever raised.
+TEST_F(Commands, NoChipInTheSocketIsToldBeforeAnythingIsDriven) {
+    for (const char* fault : {"empty", "reversed"}) {
+        board::Faults faults;
+        std::string error;
+        ASSERT_TRUE(board::AddFault(fault, &faults, &error)) << error;
+        board_.SetFaults(faults);
+        for (int command : {kRead, kWrite, kVerify, kErase, kSecurity, kEraseAll}) {
+            SCOPED_TRACE(std::string(fault) + " " + std::to_string(command));
+            board_.NewChip(board_test::ChipOf(GAL16V8));
+            const std::string text = Jedec(GAL16V8, Pattern(GAL16V8, 1), true);
+            TheParameterAnswer() = kUsualAnswer;
+            MessageBoxScript boxes{IDOK, IDNO}; // the box, then the exit question
+            Run([&](HWND dlg) {
+                Choose(dlg, GAL16V8);
+                engine::UserType(dlg, kEditor, text);
+                engine::UserClick(dlg, command);
+                EXPECT_EQ(result.outcome, Outcome::NoChip);
+                engine::UserClose(dlg);
+            });
+            ASSERT_FALSE(boxes.Texts().empty());
+            EXPECT_EQ(boxes.Texts()[0], kNoChipAnswers);
+            EXPECT_EQ(TheParameterAnswer().shown, 0);
+            EXPECT_TRUE(ArrayIs(board_.GetChip(), 1));
+            for (const board::Pulse& pulse : board_.Pulses())
+                EXPECT_FALSE(pulse.vpp) << "a pulse with VPP on at " << pulse.startMicros;
+        }
+    }
+    board_.SetFaults(board::Faults{});
 }
 
 TEST_F(Commands, EraseGalAsksFirstOnlyForAMaster) {
