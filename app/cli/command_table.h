@@ -26,6 +26,8 @@ enum class Runner {
     Build,      // the assembler: a source to a JEDEC file, without the window
     Diff,       // two maps (or sources) compared by their logic, without the window
     Rest,       // the board on the settings' port powered down, and nothing else
+    Batch,      // write or verify, one chip after another (parsed into write's or verify's row)
+    Report,     // what a report of a board needs: versions, kernel, port, signature
 };
 
 struct CommandInfo {
@@ -44,7 +46,7 @@ struct CommandInfo {
     const char* help;     // usage text; lines after the first are indented under it
 };
 
-extern const CommandInfo kCommands[16];
+extern const CommandInfo kCommands[18];
 
 // The row of `name`, null for none.
 const CommandInfo* FindCommand(const std::string& name);

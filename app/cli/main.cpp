@@ -7,7 +7,9 @@
 #include <vector>
 
 #include "app/cli/asm_command.h"
+#include "app/cli/batch.h"
 #include "app/cli/options.h"
+#include "app/cli/ports_parallel.h"
 #include "app/cli/private_profile.h"
 #include "app/cli/session.h"
 #include "app/cli/terminal.h"
@@ -37,6 +39,7 @@ void OnScheduling(const realtime::Got& got) {
 
 void OnInterrupted(int signal) {
     RunWasClean();
+    cli::TellBatchSummaryIfRunning();
     cli::Note(std::string(signal == SIGTERM  ? "terminated"
                           : signal == SIGHUP ? "hung up"
                                              : "interrupted") +
@@ -66,6 +69,7 @@ int main(int argc, char** argv) {
         return 0;
     }
     if (cli::IsAsmCommand(options)) return cli::RunAsmCommand(options);
+    if (cli::SeveralPorts(options)) return cli::RunOnPorts(argc, argv, options);
     // check, show and test only read files: they touch no port at all.
     options.start.noPorts = !options.info->touchesPort;
     cli::UsePrivateProfile(options.start.virtualType.empty());

@@ -83,6 +83,10 @@ bool ReplyOfLine(const std::string& line, const std::string& choices, Reply* rep
 
 } // namespace
 
+bool ReadInputLine(std::string* line) {
+    return ReadLine(line);
+}
+
 void SetVerbosity(Verbosity v) {
     verbosity = v;
 }

@@ -22,6 +22,10 @@ void SetVerbosity(Verbosity verbosity);
 Reply Ask(Answer answer, const std::string& prompt, const std::string& choices,
           const std::string& answeredBy = "--yes or --no");
 
+// A line typed on standard input (terminal or not), without its newline; false at the end of
+// input. A signal while it waits is handled at once.
+bool ReadInputLine(std::string* line);
+
 void Say(const std::string& line);    // a step and its result: not when quiet
 void Detail(const std::string& line); // only when verbose
 void Tell(const std::string& line);   // an error of the system: always
