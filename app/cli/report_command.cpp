@@ -86,7 +86,10 @@ void RunReport(HWND dlg, Run& run) {
     if (o.args.empty() || run.Halted()) return;
     if (!LoadCommandMap(dlg, true)) return;
     WriteLoadedMap(dlg);
-    Line("write, verify", CommandFileName() + ": " + (run.Halted() ? "failed" : "Verify ok."));
+    // The file's name without the folders above it: those are the user's own business.
+    const std::string& name = CommandFileName();
+    Line("write, verify", name.substr(name.rfind('/') + 1) + ": " +
+                              (run.Halted() ? "failed" : "Verify ok."));
 }
 
 } // namespace cli

@@ -14,6 +14,7 @@ namespace {
 
 std::unique_ptr<board::EmulatedBoard> emulated;
 uint16_t emulatedBase = 0;
+board::ChipType emulatedType = board::ChipType::GAL16V8; // --virtual's: a new chip's type
 std::vector<std::string> earlierRules; // of the chips a batch has taken out again
 
 // A chip file that is not text at all would put its bytes on the terminal.
@@ -36,8 +37,11 @@ std::vector<std::string> RulesOf(const board::EmulatedBoard& board) {
     return lines;
 }
 
+// `anyType`: a chip file of another type is taken as that chip (a batch's wrong chip in the
+// socket); otherwise it is refused.
 std::unique_ptr<board::EmulatedBoard> MakeBoard(board::ChipType type, const std::string& typeName,
-                                                const std::string& chipFile, std::string* error) {
+                                                const std::string& chipFile, bool anyType,
+                                                std::string* error) {
     auto created = std::make_unique<board::EmulatedBoard>(type);
     if (!chipFile.empty()) {
         std::error_code ec;
@@ -54,7 +58,7 @@ std::unique_ptr<board::EmulatedBoard> MakeBoard(board::ChipType type, const std:
                 *error += " (repair the chip file, or name a new one for a blank chip)";
             return nullptr;
         }
-        if (created->Type() != type) {
+        if (created->Type() != type && !anyType) {
             *error = chipFile + " holds a " + board::ChipTypeName(created->Type()) +
                      " chip, not a " + typeName + " (remove the file for a new blank chip)";
             return nullptr;
@@ -73,11 +77,12 @@ bool AttachEmulatedBoard(uint16_t base, const std::string& typeName, const std::
                  " (known: " + std::string(board::ChipTypeNameList()) + ")";
         return false;
     }
-    auto created = MakeBoard(*type, typeName, chipFile, error);
+    auto created = MakeBoard(*type, typeName, chipFile, false, error);
     if (!created) return false;
     created->SetFaults(faults);
     emulated = std::move(created);
     emulatedBase = base;
+    emulatedType = *type;
     emulated->Attach(base);
     return true;
 }
@@ -89,8 +94,8 @@ bool ReplaceEmulatedChip(const std::string& chipFile, const board::Faults& fault
         emulated->SetFaults(faults);
         return true;
     }
-    const board::ChipType type = emulated->Type();
-    auto created = MakeBoard(type, board::ChipTypeName(type), chipFile, error);
+    auto created =
+        MakeBoard(emulatedType, board::ChipTypeName(emulatedType), chipFile, true, error);
     if (!created) return false;
     // The new chip meets the lines as the board holds them: no edge, no rule.
     created->SetRegisters(emulated->DataRegister(), emulated->ControlRegister());

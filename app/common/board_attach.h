@@ -21,7 +21,8 @@ bool AttachEmulatedBoard(uint16_t base, const std::string& typeName, const std::
 
 // A batch on the emulated board: the chip taken out of the socket and the one of `chipFile`
 // put in, with the board at rest and its registers as they stand; `faults` act from then on.
-// The same chip file keeps its chip and only changes the faults.
+// The same chip file keeps its chip and only changes the faults; a chip file of another type
+// is that chip, as a wrong chip a person put in.
 bool ReplaceEmulatedChip(const std::string& chipFile, const board::Faults& faults,
                          std::string* error);
 
