@@ -46,7 +46,8 @@ std::vector<int> PortsOf(const Options& o) {
     std::vector<int> ports;
     if (!o.start.virtualType.empty()) return {1, 2, 3};
     KernelPort found[3];
-    const int count = ReadKernelPorts(found);
+    const char* root = std::getenv("MORVENIX_KERNEL_ROOT"); // as the start-up reads the ports
+    const int count = ReadKernelPorts(found, root && *root ? root : "/");
     for (int k = 0; k < count && k < 3; ++k)
         if (found[k].base) ports.push_back(k + 1);
     return ports;
