@@ -127,7 +127,8 @@ TEST(CliAdaptersTest, ViaNeedsTheEmulatedBoardAndAnAdapter) {
         {{"--virtual", "GAL16V8", "--via", "parport", "--type", "GAL16V8", "erase"},
          "--via parport: give ftdi or gpio"},
         {{"--port", "usb", "--type", "GAL16V8", "erase"},
-         "--port usb: give 1, 2 or 3 (LPT1..LPT3), or parport, ftdi, ftdi:SERIAL or gpio"},
+         "--port usb: give 1, 2 or 3 (LPT1..LPT3), a list such as 1,2,3, all, or parport, "
+         "ftdi, ftdi:SERIAL or gpio"},
     };
     for (const Case& c : cases) {
         const CliRun r = box.Run(c.args);

@@ -519,7 +519,8 @@ TEST_F(CliTest, EdgesOfTheCommandLineStopWithOneMessageAndTouchNothing) {
         {"pulse ms", {"--yes", "--pulse", "10ms", "erase"}, 2, "--pulse 10ms" + erasePulses,
          "give"},
         {"pulse without a dialog", {"--pulse", "10", "read-pes"}, 2,
-         "--pulse belongs to write, erase, erase-all, security, write-pes, not to read-pes", ""},
+         "--pulse belongs to write, erase, erase-all, security, write-pes, batch, report, not to "
+         "read-pes", ""},
         // "-" is no file for the recorders nor for the chip.
         {"trace -", {"--trace", "-", "read-pes"}, 2, "--trace -: give a file name", ""},
         {"vcd -", {"--vcd", "-", "read-pes"}, 2, "--vcd -: give a file name", ""},

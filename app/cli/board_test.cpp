@@ -115,7 +115,7 @@ char AnswerOf(const std::string& prompt) {
         std::fprintf(stderr, "%s [y]es/[n]o/[q]uit ", prompt.c_str());
         std::fflush(stderr);
         std::string line;
-        if (!ReadAnswer(&line)) {
+        if (!ReadInputLine(&line)) {
             std::fputs("\n", stderr);
             return 'q';
         }

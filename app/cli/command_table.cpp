@@ -15,7 +15,7 @@ constexpr int kNoMode = -1;
 } // namespace
 
 // clang-format off
-const CommandInfo kCommands[17] = {
+const CommandInfo kCommands[19] = {
     // name        args          min max type  reads  names  port   runner              button         mode             step          succeeds
     {"read",       "[OUT]",       0,  1, true,  false, true,  true,  Runner::Read,       kCmdReadGAL,   kNoMode,         "Read GAL",   kDone,
      "signature check, Read GAL, then Save JEDEC to OUT,\n"
@@ -75,6 +75,19 @@ const CommandInfo kCommands[17] = {
      "and low (VCC on, VPP for a few seconds) until you\n"
      "answer y (the meter shows it), n or q; names the\n"
      "lines that failed. --list prints the states"},
+    {"batch",      "write|verify FILE", 2, 2, true, true, true, true, Runner::Batch,   kCmdWriteGAL,  kModeWriteGAL,   "Write GAL",  kVerified,
+     "one chip after another: \"insert chip N and press\n"
+     "Enter (q to stop)\", the signature checked (an empty\n"
+     "socket or another type is told, the chip may be\n"
+     "reseated), then write and verify (or verify), PASS\n"
+     "or FAIL with the reason; q, the end of input or\n"
+     "Ctrl-C ends it with the board powered down and a\n"
+     "summary. The Enter is the go-ahead for each chip"},
+    {"report",     "[FILE]",      0,  1, false, true,  true,  true,  Runner::Report,     kCmdWriteGAL,  kModeWriteGAL,   "Write GAL",  kNone,
+     "what a report from a board needs: version, kernel,\n"
+     "parport modules, port and base, type and signature;\n"
+     "with FILE (a map of your choice) also its write\n"
+     "and verify; nothing else of any file is shown"},
 };
 // clang-format on
 

@@ -27,6 +27,8 @@ enum class Runner {
     Diff,       // two maps (or sources) compared by their logic, without the window
     Rest,       // the board on the settings' port powered down, and nothing else
     BoardTest,  // the lines one at a time in a known state, for a meter at an empty socket
+    Batch,      // write or verify, one chip after another (parsed into write's or verify's row)
+    Report,     // what a report of a board needs: versions, kernel, port, signature
 };
 
 struct CommandInfo {
@@ -45,7 +47,7 @@ struct CommandInfo {
     const char* help;     // usage text; lines after the first are indented under it
 };
 
-extern const CommandInfo kCommands[17];
+extern const CommandInfo kCommands[19];
 
 // The row of `name`, null for none.
 const CommandInfo* FindCommand(const std::string& name);

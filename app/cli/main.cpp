@@ -8,7 +8,9 @@
 
 #include "app/cli/asm_command.h"
 #include "app/cli/board_test.h"
+#include "app/cli/batch.h"
 #include "app/cli/options.h"
+#include "app/cli/ports_parallel.h"
 #include "app/cli/private_profile.h"
 #include "app/cli/session.h"
 #include "app/cli/terminal.h"
@@ -38,6 +40,7 @@ void OnScheduling(const realtime::Got& got) {
 
 void OnInterrupted(int signal) {
     RunWasClean();
+    cli::TellBatchSummaryIfRunning();
     cli::Note(std::string(signal == SIGTERM  ? "terminated"
                           : signal == SIGHUP ? "hung up"
                                              : "interrupted") +
@@ -71,6 +74,7 @@ int main(int argc, char** argv) {
         std::fputs(cli::BoardTestStates(options.type).c_str(), stdout);
         return 0;
     }
+    if (cli::SeveralPorts(options)) return cli::RunOnPorts(argc, argv, options);
     // check, show and test only read files: they touch no port at all.
     options.start.noPorts = !options.info->touchesPort;
     cli::UsePrivateProfile(options.start.virtualType.empty());

@@ -11,6 +11,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <map>
+#include <string_view>
 #include <vector>
 
 #include "device/device.h"
@@ -34,9 +35,15 @@ const char kUsageOptions[] =
     "  --port N             LPT1..LPT3 as 1..3; default: the first port present\n"
     "  --port ADAPTER       ftdi, ftdi:SERIAL (an FT232H/FT2232H) or gpio (the\n"
     "                       [Morvenix] Gpio keys) in place of the parallel port\n"
+    "  --port 1,2,3 | all   the command on each of these ports at once, one process\n"
+    "                       per port, each line told with its port (LPT2: ...);\n"
+    "                       status 0 only when every port succeeded; questions\n"
+    "                       need --yes or --no; with --virtual, all is LPT1 to\n"
+    "                       LPT3 and --chip c%d.txt gives each port its chip\n"
     "  --virtual TYPE       the emulated board with a chip of TYPE in its socket\n"
     "  --chip FILE          with --virtual: the file that keeps the chip between\n"
-    "                       runs (created blank when missing)\n"
+    "                       runs (created blank when missing); %d stands for\n"
+    "                       the port's number, and in a batch %n for the chip's\n"
     "  --real-time          with --virtual: pulses and waits take their real time\n"
     "  --via ADAPTER        with --virtual: the board behind the ftdi or gpio\n"
     "                       adapter's model\n"
@@ -55,6 +62,16 @@ const char kUsageOptions[] =
     "  --security-without-verify\n"
     "                       write --no-verify: program the security fuse the map\n"
     "                       asks for with no verify before it\n"
+    "  --serial START[:STEP]\n"
+    "                       write: the chip's UES gets the number START (a batch's\n"
+    "                       next chips START+STEP, ...), written into the map so\n"
+    "                       that the verify checks it\n"
+    "  --serial-format F    decimal (the default) or hex: ASCII digits zero-padded\n"
+    "                       over the whole UES; binary: a big-endian counter over\n"
+    "                       its bytes; a number that does not fit is refused\n"
+    "  --serial-file FILE   the next number is kept in FILE, locked while a chip\n"
+    "                       gets it, and moves on only after \"Verify ok.\"\n"
+    "  --log FILE           write, verify, batch: append one JSON line per chip\n"
     "  --map OTHER          test: run the vectors against OTHER's map\n"
     "  --vectors FILE       test: run FILE's vectors against the map being tested\n"
     "  -o, --output OUT     build: the file to write\n"
@@ -118,6 +135,10 @@ enum : int {
     kSecurityWithoutVerify,
     kRetry,
     kList,
+    kSerial,
+    kSerialFormat,
+    kSerialFile,
+    kLog,
 };
 
 constexpr struct option kOwnOptions[] = {
@@ -136,6 +157,10 @@ constexpr struct option kOwnOptions[] = {
     {"security-without-verify", no_argument, nullptr, kSecurityWithoutVerify},
     {"retry", required_argument, nullptr, kRetry},
     {"list", no_argument, nullptr, kList},
+    {"serial", required_argument, nullptr, kSerial},
+    {"serial-format", required_argument, nullptr, kSerialFormat},
+    {"serial-file", required_argument, nullptr, kSerialFile},
+    {"log", required_argument, nullptr, kLog},
     {"quiet", no_argument, nullptr, 'q'},
     {"verbose", no_argument, nullptr, 'v'},
     {"help", no_argument, nullptr, 'h'},
@@ -200,6 +225,67 @@ std::string Offending(char** argv, int index) {
     return arg.substr(0, arg.find('='));
 }
 
+// "2", "1,2,3" or "all". One port is the run's own; several are one process each.
+bool ParsePorts(const char* value, Options* options, std::string* error) {
+    if (std::string_view(value) == "all") {
+        options->allPorts = true;
+        return true;
+    }
+    std::vector<int> ports;
+    std::string text = value;
+    for (std::size_t start = 0;;) {
+        const std::size_t comma = text.find(',', start);
+        const std::string one = text.substr(start, comma - start);
+        int port = 0;
+        if (!ParseNumber(one.c_str(), 1, 3, &port)) {
+            *error = "--port " + text + ": give 1, 2 or 3 (LPT1..LPT3), a list such as 1,2,3, "
+                     "all, or " + kAdapterNames;
+            return false;
+        }
+        if (std::find(ports.begin(), ports.end(), port) != ports.end()) {
+            *error = "--port " + text + ": LPT" + one + " is named twice";
+            return false;
+        }
+        ports.push_back(port);
+        if (comma == std::string::npos) break;
+        start = comma + 1;
+    }
+    if (ports.size() == 1)
+        options->port = ports[0];
+    else
+        options->ports = ports;
+    return true;
+}
+
+// "%d" in a file name of the run: the port's number, so that each port of a bench has its own.
+void NamePortFiles(Options* options) {
+    const std::string number = std::to_string(options->port ? options->port : 1);
+    std::string none;
+    std::string* out = options->command == "read" && !options->args.empty() ? &options->args[0]
+                                                                             : &none;
+    for (std::string* name : {&options->start.chipFile, &options->start.traceFile,
+                              &options->start.vcdFile, out})
+        for (std::size_t at; (at = name->find("%d")) != std::string::npos;)
+            name->replace(at, 2, number);
+}
+
+// batch write FILE, batch verify FILE: the command is the write or verify, chip after chip.
+bool TakeBatch(Options* options, std::string* error) {
+    if (options->args.empty() || (options->args[0] != "write" && options->args[0] != "verify")) {
+        *error = "batch: give write FILE or verify FILE";
+        return false;
+    }
+    options->batch = true;
+    options->command = options->args[0];
+    options->args.erase(options->args.begin());
+    if (!options->args.empty() && options->args[0] == "-") {
+        *error = "batch: standard input carries the answers to \"insert chip N\"; give the map "
+                 "as a file";
+        return false;
+    }
+    return true;
+}
+
 bool TakeValue(int id, const char* value, Options* options, std::string* error) {
     switch (id) {
     case kType:
@@ -212,15 +298,26 @@ bool TakeValue(int id, const char* value, Options* options, std::string* error) 
         }
         return true;
     case kPort: {
-        AdapterChoice adapter; // an adapter stands at LPT1
-        if (ParseNumber(value, 1, 3, &options->port) || ParseAdapter(value, &adapter)) {
-            options->start.adapter = options->port ? "parport" : value;
+        // An adapter stands at LPT1; a port number (or a list of them) is the parallel port's.
+        AdapterChoice adapter;
+        if (ParseAdapter(value, &adapter)) {
+            options->start.adapter = value;
             return true;
         }
-        *error = "--port " + std::string(value) + ": give 1, 2 or 3 (LPT1..LPT3), or " +
-                 kAdapterNames;
-        return false;
+        if (!ParsePorts(value, options, error)) return false;
+        options->start.adapter = "parport";
+        return true;
     }
+    case kSerial:
+        return ParseSerialStart(value, &options->serial, error);
+    case kSerialFormat:
+        return ParseSerialFormat(value, &options->serial.format, error);
+    case kSerialFile:
+        options->serial.file = value;
+        return true;
+    case kLog:
+        options->logFile = value;
+        return true;
     case kPulse: {
         // Every width that is not offered, a number or not, is told with the widths that are,
         // once the parameter dialog has shown them.
@@ -248,6 +345,69 @@ bool TakeValue(int id, const char* value, Options* options, std::string* error) 
     return false;
 }
 
+// The options of serial numbers, the log, a batch and several ports, together.
+bool CheckBench(const Options& o, bool several, std::string* error) {
+    const char* wrong = nullptr;
+    if (o.serial.format != SerialFormat::Decimal && !o.serial.given) wrong = "--serial-format";
+    if (!o.serial.file.empty() && !o.serial.given) wrong = "--serial-file";
+    if (wrong) {
+        *error = std::string(wrong) + " belongs to --serial START[:STEP]";
+        return false;
+    }
+    if (o.serial.given && o.noVerify) {
+        *error = "--serial and --no-verify exclude each other: a serial number is used only "
+                 "by a chip that verified";
+        return false;
+    }
+    if (!o.logFile.empty() && o.info->runner != Runner::Write && o.info->runner != Runner::Verify) {
+        *error = "--log belongs to write, verify and batch, not to " + o.command;
+        return false;
+    }
+    if (o.batch && o.noVerify) {
+        *error = "batch write verifies every chip: --no-verify is not for it";
+        return false;
+    }
+    for (const std::string& fault : o.start.faults)
+        if (fault.find('@') != std::string::npos && !o.batch) {
+            *error = "--fault " + fault + ": @K (the batch's K-th chip) is for batch";
+            return false;
+        }
+    const bool batchChips = o.start.chipFile.find("%n") != std::string::npos;
+    if (batchChips && !o.batch) {
+        *error = "--chip " + o.start.chipFile + ": %n (the chip's number) is for batch";
+        return false;
+    }
+    if (!several) return true;
+    if (!o.info->touchesPort) {
+        *error = "--port " + std::string(o.allPorts ? "all" : "with a list") + ": " + o.command +
+                 " touches no port";
+        return false;
+    }
+    if (o.serial.given && o.serial.file.empty()) {
+        *error = "--serial on several ports needs --serial-file FILE, from which every port "
+                 "draws its numbers: each would count from START alone";
+        return false;
+    }
+    if (!o.args.empty() && o.args[0] == "-" && (o.info->readsFile || o.info->namesFile)) {
+        *error = "-: with several ports standard input and output cannot be one port's; give a "
+                 "file";
+        return false;
+    }
+    for (const std::string* name : {&o.start.chipFile, &o.start.traceFile, &o.start.vcdFile})
+        if (!name->empty() && name->find("%d") == std::string::npos) {
+            *error = *name + ": with several ports each needs its own file; put %d (the "
+                     "port's number) in the name";
+            return false;
+        }
+    if (o.info->runner == Runner::Read && !o.args.empty() &&
+        o.args[0].find("%d") == std::string::npos) {
+        *error = "read " + o.args[0] + " with several ports: put %d (the port's number) in the "
+                 "name, so that each port saves its own";
+        return false;
+    }
+    return true;
+}
+
 bool CheckCommand(Options* options, bool yes, bool no, bool quiet, bool verbose,
                   std::string* error) {
     if (yes && no) {
@@ -259,6 +419,11 @@ bool CheckCommand(Options* options, bool yes, bool no, bool quiet, bool verbose,
         return false;
     }
     options->answer = yes ? Answer::Yes : no ? Answer::No : Answer::Ask;
+    if (options->command == "batch" && !TakeBatch(options, error)) return false;
+    // In a batch the Enter for each chip is the go-ahead to write it.
+    if (options->batch && options->answer == Answer::Ask) options->answer = Answer::Yes;
+    const bool several = options->allPorts || !options->ports.empty();
+    if (!several) NamePortFiles(options);
     options->verbosity = quiet     ? Verbosity::Quiet
                          : verbose ? Verbosity::Verbose
                                    : Verbosity::Normal;
@@ -297,13 +462,15 @@ bool CheckCommand(Options* options, bool yes, bool no, bool quiet, bool verbose,
                 {options->noVerify, "--no-verify", "write"},
                 {options->retry > 0, "--retry", "write"},
                 {options->listStates, "--list", "board-test"},
-                {options->securityWithoutVerify, "--security-without-verify", "write"}};
+                {options->securityWithoutVerify, "--security-without-verify", "write"},
+                {options->serial.given, "--serial", "write"}};
     for (const auto& o : only)
         if (o.given && options->command != o.command) {
             *error =
                 std::string(o.option) + " belongs to " + o.command + ", not to " + options->command;
             return false;
         }
+    if (!CheckBench(*options, several, error)) return false;
     if (options->securityWithoutVerify && !options->noVerify) {
         *error = "--security-without-verify belongs to --no-verify: without it the security "
                  "fuse waits for \"Verify ok.\"";

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "app/cli/command_table.h"
+#include "app/cli/serial_number.h"
 #include "app/common/startup.h"
 
 namespace cli {
@@ -22,6 +23,13 @@ struct Options {
     std::string typeName;
     int type = 0; // GALTYPE of --type, 0 when not given (detect and read-pes find it)
     int port = 0; // --port 1..3; 0: the first port present
+    // --port 1,2,3 or --port all: the command on each of these ports at once, one process per
+    // port (ports_parallel.cpp); empty for one port. allPorts: every port present.
+    std::vector<int> ports;
+    bool allPorts = false;
+    bool batch = false;    // batch write|verify: one chip after another (info: write's row)
+    SerialPlan serial;     // write --serial START[:STEP], --serial-format, --serial-file
+    std::string logFile;   // --log FILE: one JSON line per chip
     // --pulse: the width to pick, or -1 for a value that is no width at all (it is then
     // refused, as any width not offered, with the widths the dialog offers); pulseText as given.
     std::optional<int> pulse;

@@ -138,6 +138,11 @@ int AnswerGoAhead(const std::string& line, unsigned flags) {
 
 int AnswerQuestion(HWND, Question question, const char* text, unsigned flags) {
     const std::string line = std::string(progname) + ": " + text;
+    if (run->probingSocket && (question == Question::UnknownSignature ||
+                               question == Question::ChangeType)) {
+        Detail(line + " -> c  (batch: the chip is told, not switched to)");
+        return IDCANCEL;
+    }
     switch (question) {
     case Question::SaveChanges:
         // morvenix-cli never edits the text, and it saves only what the command line names,

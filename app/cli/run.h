@@ -43,6 +43,9 @@ class Run {
     bool erasingForRetry = false;
     // detect: the signature check's questions are answered without asking anybody.
     bool detecting = false;
+    // batch: the signature check before a chip only looks; another type or a signature that
+    // names none is told by the batch, never switched to or gone on with.
+    bool probingSocket = false;
     // The signature check read no signature it knows and was told to go on: a map of zeros is
     // then as likely another type's addressing as a secured chip.
     bool unknownSignature = false;

@@ -16,7 +16,11 @@
 #include <string>
 
 #include "app/cli/board_test.h"
+#include "app/cli/batch.h"
+#include "app/cli/chip_job.h"
 #include "app/cli/jedec_messages.h"
+#include "app/cli/report_command.h"
+#include "app/cli/session_steps.h"
 #include "app/cli/logic_command.h"
 #include "app/common/map_report.h"
 #include "app/cli/run.h"
@@ -55,8 +59,9 @@ struct InputFile {
     std::string name, path;
 };
 
-Run* run = nullptr;   // the run of this process, owned by RunSession
+Run* run = nullptr;   // the run of this process, owned by RunSession (a batch's chip's own)
 int logicStatus = -1; // show and test: the logic command's own status
+InputFile inputs[2];  // the command's FILE (and test's --map OTHER)
 
 std::string EditorText(HWND dlg) {
     return engine::Control(dlg, kEditor)->text;
@@ -453,9 +458,7 @@ bool VerifyWithRetries(HWND dlg, int retries) {
     }
 }
 
-void RunWrite(HWND dlg, const Options& o, const InputFile& input) {
-    if (!LoadFile(dlg, input)) return;
-    Say("Load JEDEC: " + input.name);
+void WriteMap(HWND dlg, const Options& o, const InputFile& input) {
     // A chip whose security fuse is set can never be verified: without a verify to come, the
     // fuse is programmed only when the user says so in so many words.
     if (o.noVerify && security && !o.securityWithoutVerify) {
@@ -530,6 +533,39 @@ void RunReadPES(HWND dlg, const Options& o) {
     if (!run->Halted()) PrintSignature();
 }
 
+} // namespace
+
+bool LoadCommandMap(HWND dlg, bool say) {
+    if (!LoadFile(dlg, inputs[0])) return false;
+    if (say) Say("Load JEDEC: " + inputs[0].name);
+    return true;
+}
+
+void WriteLoadedMap(HWND dlg) {
+    WriteMap(dlg, run->options, inputs[0]);
+}
+
+void VerifyLoadedMap(HWND dlg) {
+    Verify(dlg);
+}
+
+Run* UseRun(Run* next) {
+    Run* before = run;
+    run = next;
+    InstallResponders(*next);
+    return before;
+}
+
+const std::string& CommandFileName() {
+    return inputs[0].name;
+}
+
+int DetectAndSelectType(HWND dlg) {
+    return DetectType(dlg, true);
+}
+
+namespace {
+
 void RunCommand(HWND dlg, const Options& o, const InputFile* inputs) {
     const CommandInfo& c = run->command;
     switch (c.runner) {
@@ -540,10 +576,12 @@ void RunCommand(HWND dlg, const Options& o, const InputFile* inputs) {
     case Runner::Read:
         return RunRead(dlg, o.args.empty() ? "" : o.args[0]);
     case Runner::Write:
-        return RunWrite(dlg, o, inputs[0]);
     case Runner::Verify:
-        if (LoadFile(dlg, inputs[0])) Verify(dlg);
-        return;
+        return o.batch ? RunBatch(dlg, *run) : RunOneChip(dlg, *run);
+    case Runner::Batch:
+        return; // parsed into write's or verify's row
+    case Runner::Report:
+        return RunReport(dlg, *run);
     case Runner::BlankCheck:
         return RunBlankCheck(dlg);
     case Runner::Detect:
@@ -573,8 +611,6 @@ void RunCommand(HWND dlg, const Options& o, const InputFile* inputs) {
     }
 }
 
-InputFile inputs[2];
-
 void OnMainWindow(HWND dlg) {
     const Options& o = run->options;
     // A message while the window starts (a port that cannot be opened) ends the run here.
@@ -597,7 +633,7 @@ int RunSession(const Options& options) {
     Run thisRun(options);
     run = &thisRun;
     SetVerbosity(options.verbosity);
-    if (options.info->readsFile) {
+    if (options.info->readsFile && !options.args.empty()) {
         std::vector<std::string> names{options.args[0]};
         if (!options.mapFile.empty()) names.push_back(options.mapFile);
         if (names.size() == 2 && names[0] == "-" && names[1] == "-") {

@@ -83,6 +83,10 @@ bool ReplyOfLine(const std::string& line, const std::string& choices, Reply* rep
 
 } // namespace
 
+bool ReadInputLine(std::string* line) {
+    return ReadLine(line);
+}
+
 void SetVerbosity(Verbosity v) {
     verbosity = v;
 }
@@ -101,10 +105,6 @@ void Tell(const std::string& line) {
 
 void Note(const std::string& line) {
     Print("morvenix-cli: " + line);
-}
-
-bool ReadAnswer(std::string* line) {
-    return ReadLine(line);
 }
 
 Reply Ask(Answer answer, const std::string& prompt, const std::string& choices,

@@ -22,9 +22,10 @@ void SetVerbosity(Verbosity verbosity);
 Reply Ask(Answer answer, const std::string& prompt, const std::string& choices,
           const std::string& answeredBy = "--yes or --no");
 
-// One line of standard input, terminal or not (board-test takes a script of answers); false
-// at the end of input.
-bool ReadAnswer(std::string* line);
+// A line typed on standard input (terminal or not: board-test and batch take a script of
+// answers), without its newline; false at the end of input. A signal while it waits is
+// handled at once.
+bool ReadInputLine(std::string* line);
 
 void Say(const std::string& line);    // a step and its result: not when quiet
 void Detail(const std::string& line); // only when verbose

@@ -21,8 +21,17 @@ namespace startup {
 bool AttachEmulatedBoard(uint16_t base, const std::string& typeName, const std::string& chipFile,
                          const board::Faults& faults, AdapterChoice::Kind via, std::string* error);
 
-// The electrical rules the board saw broken, one sentence each, and the last chip-file save
-// that failed ("" when none). Empty when no emulated board is attached.
+// A batch on the emulated board: the chip taken out of the socket and the one of `chipFile`
+// put in, with the board at rest and its registers as they stand; `faults` act from then on.
+// The same chip file keeps its chip and only changes the faults; a chip file of another type
+// is that chip, as a wrong chip a person put in. Behind an adapter's model only the faults
+// change.
+bool ReplaceEmulatedChip(const std::string& chipFile, const board::Faults& faults,
+                         std::string* error);
+
+// The electrical rules the boards saw broken (every chip's of a batch), one sentence each,
+// and the last chip-file save that failed ("" when none). Empty when no emulated board is
+// attached.
 std::vector<std::string> EmulatedBoardRulesBroken();
 std::string EmulatedBoardSaveError();
 

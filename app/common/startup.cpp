@@ -39,6 +39,15 @@ namespace startup {
 namespace {
 
 volatile std::sig_atomic_t lastSignal = 0;
+StartOptions started; // the options of the emulated board, for a batch's next chips
+
+// The chip file of a batch's chip `number`: --chip with %n replaced.
+std::string ChipFileOf(const StartOptions& options, int number) {
+    std::string name = options.chipFile;
+    for (size_t at; (at = name.find("%n")) != std::string::npos;)
+        name.replace(at, 2, std::to_string(number));
+    return name;
+}
 void (*interruptCleanup)(int) = nullptr;
 
 void OnSignal(int signal) {
@@ -90,9 +99,35 @@ bool SameFile(const std::string& a, const std::string& b) {
     return a == b || std::filesystem::equivalent(a, b, ec);
 }
 
-bool ParseFaults(const StartOptions& options, board::Faults* faults, std::string* error) {
-    for (const std::string& spec : options.faults)
-        if (!board::AddFault(spec, faults, error)) return false;
+// "SPEC@K": the fault of one insertion of a batch; K is 0 for a fault of the whole run.
+bool SplitInsertion(const std::string& given, std::string* spec, int* insertion,
+                    std::string* error) {
+    const size_t at = given.rfind('@');
+    *spec = given.substr(0, at);
+    *insertion = 0;
+    if (at == std::string::npos) return true;
+    const std::string k = given.substr(at + 1);
+    char* end = nullptr;
+    const long value = std::strtol(k.c_str(), &end, 10);
+    if (k.empty() || *end || value < 1 || value > 1000000) {
+        *error = "--fault " + given + ": after @ give the chip's turn in the batch, 1 or more";
+        return false;
+    }
+    *insertion = static_cast<int>(value);
+    return true;
+}
+
+// The faults of the run, and those of the batch's `insertion`-th chip (0: none of those).
+bool ParseFaults(const StartOptions& options, board::Faults* faults, std::string* error,
+                 int insertion = 0) {
+    for (const std::string& given : options.faults) {
+        std::string spec;
+        int k = 0;
+        if (!SplitInsertion(given, &spec, &k, error)) return false;
+        board::Faults scratch;
+        if (!board::AddFault(spec, k == 0 || k == insertion ? faults : &scratch, error))
+            return false;
+    }
     if (options.faultSeed.empty()) return true;
     char* end = nullptr;
     errno = 0;
@@ -298,15 +333,20 @@ bool Start(const StartOptions& options, std::string* error) {
         SetPrinterPortTable(kNoPorts);
         portio::AllowDirectPorts(false);
     } else if (emulated) {
-        // The emulated board alone, at LPT1 0x378; nothing real is touched.
-        const uint16_t table[3] = {0x378, 0, 0};
+        // The emulated board alone, at LPT1 0x378, or in a bench's process at its port's
+        // usual base; nothing real is touched.
+        constexpr uint16_t kBases[3] = {0x378, 0x278, 0x3BC};
+        const int bench = BenchPort();
+        uint16_t table[3] = {0, 0, 0};
+        table[bench ? bench - 1 : 0] = kBases[bench ? bench - 1 : 0];
         const GALTYPE type = static_cast<GALTYPE>(TypeOfName(options.virtualType));
         board::Faults faults;
         ParseFaults(options, &faults, error);
         AdapterChoice via;
         ParseAdapter(options.via.empty() ? "parport" : options.via, &via);
-        if (!AttachEmulatedBoard(0x378, galinfo[type].name, options.chipFile, faults, via.kind,
-                                 error))
+        started = options;
+        if (!AttachEmulatedBoard(table[bench ? bench - 1 : 0], galinfo[type].name,
+                                 ChipFileOf(options, 1), faults, via.kind, error))
             return false;
         faultNote = faults.Any() ? "emulated board faults: " + board::FaultsText(faults) : "";
         SetPrinterPortTable(table);
@@ -350,6 +390,18 @@ bool Start(const StartOptions& options, std::string* error) {
     RegisterResources();
     InstallSignalHandlers();
     return true;
+}
+
+bool InsertEmulatedChip(int number, int insertion, std::string* error) {
+    if (started.virtualType.empty()) return true;
+    board::Faults faults;
+    if (!ParseFaults(started, &faults, error, insertion)) return false;
+    return ReplaceEmulatedChip(ChipFileOf(started, number), faults, error);
+}
+
+int BenchPort() {
+    const char* port = std::getenv("MORVENIX_BENCH_PORT");
+    return port && port[0] >= '1' && port[0] <= '3' && !port[1] ? port[0] - '0' : 0;
 }
 
 void SetInterruptCleanup(void (*cleanup)(int signal)) {

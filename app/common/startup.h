@@ -19,7 +19,9 @@ struct StartOptions {
     std::string traceFile;   // --trace FILE: the port trace
     std::string vcdFile;     // --vcd FILE: the device lines as a Value Change Dump
     bool realTime = false;   // --real-time: the emulated board on the real clock
-    std::vector<std::string> faults; // --fault SPEC, repeatable: faults of the emulated board
+    // --fault SPEC, repeatable: faults of the emulated board; SPEC@K: only for a batch's K-th
+    // chip put into the socket
+    std::vector<std::string> faults;
     std::string faultSeed;           // --fault-seed N: the weak cells' choice; "" is seed 1
     bool noPorts = false;    // attach no port device at all (a program that touches no chip)
     std::string via;         // --via ftdi|gpio: the emulated board behind that adapter's model
@@ -72,6 +74,15 @@ int TypeOfName(std::string_view name);
 void OpenMissingStandardDescriptors();
 
 bool Start(const StartOptions& options, std::string* error);
+
+// A batch on the emulated board puts chip `number` into the socket at the batch's
+// `insertion`-th Enter: the chip file of --chip with %n replaced by the number, and the faults
+// of --fault SPEC@K for K == insertion on top of the others. Nothing to do on real hardware.
+bool InsertEmulatedChip(int number, int insertion, std::string* error);
+
+// The port of a bench's process (MORVENIX_BENCH_PORT, set by the program for each port it runs
+// on), 0 in a run of its own: the emulated board then sits at that port's base.
+int BenchPort();
 
 // Called by the interrupt hook after the board is powered down and the trace closed, just
 // before the program exits with 128 + the signal's number; the programs use it to tell the

@@ -1,0 +1,163 @@
+// What a chip came to is read from the system's own result, as the session does: a failed
+// verify's fuses and pattern, a stop, a lost port. The reason is a short phrase for PASS/FAIL
+// lines and the log; the full explanation has been told above it by the session's steps.
+#include "app/cli/chip_job.h"
+
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdio>
+
+#include "app/cli/session_steps.h"
+#include "app/cli/terminal.h"
+#include "app/cli/ues_serial.h"
+#include "app/common/fuse_place.h"
+#include "app/common/map_report.h"
+#include "app/common/program_version.h"
+#include "device/device.h"
+#include "device/globals.h"
+#include "jedec/map_reader.h"
+#include "notice/outcome.h"
+#include "platform/engine.h"
+#include "programmer/signal.h"
+#include "ui/resources.h"
+
+namespace cli {
+namespace {
+
+constexpr int kFirstDifferingNamed = 8;
+
+std::string Plural(int count, const char* one) {
+    return std::to_string(count) + " " + one + (count == 1 ? "" : "s");
+}
+
+std::string ReasonOfOutcome() {
+    switch (result.outcome) {
+    case Outcome::VerifyFailed:
+        if (fusereport::LooksSecured(gal, backup)) return "verify failed: every fuse reads 0";
+        return "verify failed: " + Plural(result.differences, "fuse") + " differ" +
+               (result.differences == 1 ? "s" : "");
+    case Outcome::Cancelled:
+        return "stopped by a question's answer";
+    case Outcome::PortLost:
+        return "the port was lost";
+    case Outcome::MapRefused:
+        return "the map was refused";
+    case Outcome::Done:
+    case Outcome::Secured:
+    case Outcome::VerifyOk:
+        return "stopped after the operation";
+    default:
+        return "the signature check or the operation failed";
+    }
+}
+
+std::string HostName() {
+    char name[256] = "";
+    if (gethostname(name, sizeof name - 1) != 0) return "";
+    return name;
+}
+
+} // namespace
+
+ChipJob JobOfLoadedMap(HWND dlg, SerialSource* serials) {
+    ChipJob job;
+    job.serials = serials;
+    job.mapText = engine::Control(dlg, kEditor)->text;
+    job.mapChecksum = mapreport.checksumCalculated;
+    return job;
+}
+
+ChipRecord RecordOfChip(const Run& chipRun, const ChipJob& job, const ChipResult& outcome,
+                        const std::string& startTime, double seconds) {
+    const Options& o = chipRun.options;
+    ChipRecord r;
+    r.time = startTime;
+    r.host = HostName();
+    r.port = lpt >= 0 && lpt <= 2 ? "LPT" + std::to_string(lpt + 1) : "";
+    r.type = galinfo[gal].name;
+    r.command = (o.batch ? "batch " : "") + o.command;
+    r.signature.assign(pes, pes + galinfo[gal].pesbytes);
+    r.mapFile = CommandFileName();
+    r.mapChecksum = job.mapChecksum;
+    r.serial = outcome.serial;
+    if (o.info->runner == Runner::Write && !chipRun.confirmedPulse.empty()) r.pulseMs = progtime;
+    r.result = outcome.passed ? "pass" : "fail";
+    r.reason = outcome.reason;
+    if (!outcome.passed && result.outcome == Outcome::VerifyFailed) {
+        r.differing = result.differences;
+        for (int k = 0; k < result.differences && k < kFirstDifferingNamed; ++k) {
+            const int fuse = result.differing[k];
+            r.firstDiffering.push_back(std::to_string(fuse) + " (" +
+                                       fusereport::PlaceOfFuse(gal, fuse).where + ")");
+        }
+    }
+    r.seconds = seconds;
+    r.version = startup::ProgramVersion();
+    return r;
+}
+
+void LogChip(Run& run, const ChipRecord& record) {
+    if (run.options.logFile.empty()) return;
+    std::string error;
+    if (AppendChipRecord(run.options.logFile, record, &error)) return;
+    Note(error);
+    run.Fail();
+}
+
+ChipResult RunChip(HWND dlg, Run& chipRun, const ChipJob& job) {
+    const Options& o = chipRun.options;
+    ChipResult outcome;
+    BeginCommand(); // what the chip came to is this chip's, not the one before it's
+    if (job.serials) {
+        std::string error;
+        outcome.serial = job.serials->Draw(&error);
+        std::vector<uint8_t> bytes;
+        if (outcome.serial && !SerialBytes(*outcome.serial, o.serial.format,
+                                           galinfo[gal].uesbytes, galinfo[gal].name, &bytes,
+                                           &error)) {
+            job.serials->Returned();
+            outcome.serial.reset();
+        }
+        if (!outcome.serial) {
+            Note(error);
+            chipRun.Fail();
+            outcome.reason = error;
+            return outcome;
+        }
+        Say("serial number " + std::to_string(*outcome.serial) + " in the UES");
+        TypeMapWithSerial(dlg, job.mapText, bytes);
+    }
+    if (o.info->runner == Runner::Write)
+        WriteLoadedMap(dlg);
+    else
+        VerifyLoadedMap(dlg);
+    outcome.passed = !chipRun.Halted();
+    if (job.serials) {
+        std::string error;
+        if (!outcome.passed) {
+            job.serials->Returned();
+        } else if (!job.serials->Consumed(&error)) {
+            Note(error);
+            chipRun.Fail();
+            outcome.passed = false;
+            outcome.reason = error;
+        }
+    }
+    if (!outcome.passed && outcome.reason.empty()) outcome.reason = ReasonOfOutcome();
+    return outcome;
+}
+
+void RunOneChip(HWND dlg, Run& run) {
+    const auto started = std::chrono::steady_clock::now();
+    const std::string time = LocalTimeNow();
+    if (!LoadCommandMap(dlg, run.command.runner == Runner::Write)) return;
+    std::optional<SerialSource> serials;
+    if (run.options.serial.given) serials.emplace(run.options.serial);
+    const ChipJob job = JobOfLoadedMap(dlg, serials ? &*serials : nullptr);
+    const ChipResult outcome = RunChip(dlg, run, job);
+    const std::chrono::duration<double> took = std::chrono::steady_clock::now() - started;
+    LogChip(run, RecordOfChip(run, job, outcome, time, took.count()));
+}
+
+} // namespace cli
