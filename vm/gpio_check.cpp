@@ -12,6 +12,7 @@
 
 #include "port/adapter_wiring.h"
 #include "port/wiring.h"
+#include "vm/gpio_states.h"
 
 namespace {
 
@@ -20,16 +21,6 @@ struct Held {
     bool seen = false;
     std::map<std::string, int> values; // key -> level read through gpio-sim
 };
-
-constexpr uint8_t kPowered = wiring::WithOn(wiring::kRestingControl, wiring::VCC, true);
-constexpr uint8_t kProgramming = wiring::WithOn(kPowered, wiring::VPP, true);
-
-struct Expected {
-    const char* name;
-    uint8_t control;
-};
-constexpr Expected kStates[] = {
-    {"rest", wiring::kRestingControl}, {"powered", kPowered}, {"programming", kProgramming}};
 
 } // namespace
 
@@ -62,7 +53,7 @@ int CheckGpioSim(const std::string& consoleLog) {
         std::printf("gpio-sim: FAILED: %s\n", what.c_str());
         failures++;
     };
-    for (const Expected& e : kStates) {
+    for (const gpiosim::State& e : gpiosim::kStates) {
         const Held& h = held[e.name];
         if (!h.seen) {
             fail(std::string("the state ") + e.name + " was not held");

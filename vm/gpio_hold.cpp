@@ -15,27 +15,11 @@
 #include "port/io.h"
 #include "port/power_rules.h"
 #include "port/wiring.h"
+#include "vm/gpio_states.h"
 
 namespace {
 
 constexpr uint16_t kBase = 0x378;
-
-struct State {
-    const char* name;
-    uint8_t data;
-    uint8_t control;
-};
-
-constexpr uint8_t kPowered = wiring::WithOn(wiring::kRestingControl, wiring::VCC, true);
-constexpr uint8_t kProgramming = wiring::WithOn(kPowered, wiring::VPP, true);
-
-// Data bytes that differ in every line from one state to the next, so that a line swapped
-// with another or stuck shows in one of them.
-constexpr State kStates[] = {
-    {"rest", 0x00, wiring::kRestingControl},
-    {"powered", 0xA5, kPowered},
-    {"programming", 0x5A, kProgramming},
-};
 
 bool WaitForGo() {
     char line[16];
@@ -57,7 +41,7 @@ int main() {
         return 1;
     }
     int status = 0;
-    for (const State& s : kStates) {
+    for (const gpiosim::State& s : gpiosim::kStates) {
         outp(kBase, s.data);
         outp(kBase + 2, s.control);
         const int read = inp(kBase + 1);
@@ -71,7 +55,7 @@ int main() {
         if (!WaitForGo()) break;
     }
     // Back to rest the way every power-down goes: VPP off first, VCC after it.
-    outp(kBase + 2, kPowered);
+    outp(kBase + 2, gpiosim::kPowered);
     usleep((powerrules::kVppOffBeforeVccOffMillis + 1) * 1000);
     outp(kBase + 2, wiring::kRestingControl);
     outp(kBase, 0);
