@@ -9,7 +9,8 @@
 #                libFuzzer, 60 s
 #   ./do package setup, a release build and its Debian package build-package/morvenix_*.deb
 #   ./do vmtest  the kernel path: the Debian kernel's parport drivers in QEMU drive the
-#                emulated board (vm/vmtest.sh; records in build/vmtest/)
+#                emulated board, and the GPIO adapter drives the kernel's gpio-sim
+#                (vm/vmtest.sh; records in build/vmtest/)
 set -euo pipefail
 cd "$(dirname "$0")"
 top=$(pwd)
@@ -24,8 +25,9 @@ packages=(cmake g++ ninja-build pkg-config libgtest-dev libgmock-dev libbenchmar
           qt6-base-dev qt6-qpa-plugins fonts-dejavu-core mame-tools sigrok-cli gtkwave dpkg-dev
           jq python3 libftdi1-dev libgpiod-dev)
 
-# What ./do vmtest needs besides the build: QEMU, a static busybox and cpio for the initramfs.
-vm_packages=(qemu-system-x86 busybox-static cpio)
+# What ./do vmtest needs besides the build: QEMU, a static busybox and cpio for the initramfs;
+# make, the kernel's compiler and xz to build gpio-sim against the kernel's headers.
+vm_packages=(qemu-system-x86 busybox-static cpio make gcc-12 xz-utils binutils)
 
 setup() {
     local missing=()

@@ -123,6 +123,68 @@ kill -CONT $victim
 wait $victim
 echo "@@STATUS stop $? caught in a pulse: $caught"
 
+# The GPIO adapter on the kernel's gpio-sim: a chip of thirteen lines made through configfs,
+# named in [Morvenix]; morvenix-cli rests the board on it, then morvenix-vmgpio holds the
+# resting, the powered and the programming state in turn while the lines' values are read
+# through gpio-sim's sysfs ("@@GPIO STATE KEY VALUE"; the host holds them against the wiring).
+# ACK is an input: gpio-sim's pull sets its level, up while powered and down otherwise.
+gpio_sim() {
+    if ! insmod $modules/configfs.ko || ! insmod $modules/gpio-sim.ko; then
+        echo "@@FAIL configfs or gpio-sim did not load"
+        return
+    fi
+    mkdir -p /sys/kernel/config
+    mount -t configfs none /sys/kernel/config
+    sim=/sys/kernel/config/gpio-sim/morvenix
+    mkdir $sim $sim/bank0 && echo 13 >$sim/bank0/num_lines && echo 1 >$sim/live ||
+        { echo "@@FAIL no gpio-sim chip could be made"; return; }
+    chip=$(cat $sim/bank0/chip_name)
+    lines=/sys/devices/platform/$(cat $sim/dev_name)/$chip
+    echo "gpio-sim: $chip at $lines"
+    ls -l /dev/$chip
+    # Offsets in another order than the table's, so that a line taken for another shows.
+    keys="GpioD0 GpioD1 GpioD2 GpioD3 GpioD4 GpioD5 GpioD6 GpioD7 GpioStrobe GpioAutofeed GpioInit GpioSelectIn GpioAck"
+    offsets="12 3 7 0 9 1 11 5 2 10 4 8 6"
+    mkdir -p /tmp/config/morvenix
+    { echo "[Morvenix]"; echo "GpioChip=$chip"; set -- $offsets
+      for key in $keys; do echo "$key=$1"; shift; done; } >/tmp/config/morvenix/win.ini
+    cat /tmp/config/morvenix/win.ini
+    export XDG_CONFIG_HOME=/tmp/config
+    run gpio-rest morvenix-cli --port gpio rest
+    ack=$(awk -F= '$1 == "GpioAck" { print $2 }' /tmp/config/morvenix/win.ini)
+    echo pull-down >$lines/sim_gpio$ack/pull
+    mkfifo /tmp/hold.in
+    timeout 100 morvenix-vmgpio </tmp/hold.in >/tmp/hold.out 2>&1 &
+    holder=$!
+    exec 5>/tmp/hold.in
+    for state in rest powered programming; do
+        held=""
+        for _ in $(seq 1 200); do
+            held=$(grep "^@@HOLD $state " /tmp/hold.out)
+            [ -n "$held" ] && break
+            kill -0 $holder 2>/dev/null || break
+            usleep 50000
+        done
+        [ -n "$held" ] || { echo "@@FAIL the holder did not hold $state"; cat /tmp/hold.out; break; }
+        echo "$held"
+        set -- $offsets
+        for key in $keys; do
+            echo "@@GPIO $state $key $(cat $lines/sim_gpio$1/value)"
+            shift
+        done
+        # The pull for ACK in the next state, read by the holder's next status read.
+        if [ $state = rest ]; then echo pull-up; else echo pull-down; fi >$lines/sim_gpio$ack/pull
+        echo go >&5
+    done
+    exec 5>&-
+    wait $holder
+    status=$?
+    [ $status = 0 ] || cat /tmp/hold.out
+    echo "@@STATUS gpio-hold $status"
+    unset XDG_CONFIG_HOME
+}
+gpio_sim
+
 for f in guest-write.trace guest-verify.trace guest-read.trace guest-kill.trace guest-stop.trace read.jed; do
     send $f /tmp/$f
 done

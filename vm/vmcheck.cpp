@@ -7,6 +7,7 @@
 //   morvenix-vmcheck step NAME GUEST.trace HOST.trace HOST.rules [--killed | --stopped MS]
 //   morvenix-vmcheck same NAME GUEST.trace EMULATED.trace
 //   morvenix-vmcheck rules NAME HOST.rules
+//   morvenix-vmcheck gpio CONSOLE.log    (the gpio-sim check, vm/gpio_check.h)
 // Exit status 0 when every check holds, 1 otherwise (one line per failure), 2 on bad usage.
 #include <cstdio>
 #include <cstdlib>
@@ -15,6 +16,7 @@
 #include <vector>
 
 #include "port/guard.h"
+#include "vm/gpio_check.h"
 #include "port/power_rules.h"
 #include "port/wiring.h"
 #include "vm/trace_match.h"
@@ -258,8 +260,10 @@ int main(int argc, char** argv) {
         stepName = args[1];
         return Rules(args[2]);
     }
+    if (args.size() == 2 && args[0] == "gpio") return CheckGpioSim(args[1]);
     std::fprintf(stderr, "usage: morvenix-vmcheck step NAME GUEST.trace HOST.trace HOST.rules "
                          "[--killed | --stopped MS]\n       morvenix-vmcheck same NAME GUEST.trace "
-                         "EMULATED.trace\n       morvenix-vmcheck rules NAME HOST.rules\n");
+                         "EMULATED.trace\n       morvenix-vmcheck rules NAME HOST.rules\n"
+                         "       morvenix-vmcheck gpio CONSOLE.log\n");
     return 2;
 }

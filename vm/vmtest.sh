@@ -2,8 +2,11 @@
 # The kernel path in a VM: the Debian kernel's parport_pc and ppdev, in QEMU, drive QEMU's
 # parallel port, whose host side is our emulated board (a library preloaded into QEMU). The
 # guest writes, verifies, reads, kills a write and stops one in a pulse; the host checks every
-# record against the others, and that the guest's program went through ppdev. Exit status 0 only when every step did what it should. Every wait has a bound:
-# the guest's silence, the whole run and each command in the guest.
+# record against the others, and that the guest's program went through ppdev. Then the GPIO
+# adapter drives lines of the kernel's gpio-sim (a module built here for that kernel), and the
+# lines' values in each board state are held against the wiring (build/vmtest/gpio-sim.log).
+# Exit status 0 only when every step did what it should. Every wait has a bound: the guest's
+# silence, the whole run and each command in the guest.
 #   vm/vmtest.sh        (./do vmtest installs the packages first, then runs this)
 set -euo pipefail
 top=$(cd "$(dirname "$0")/.." && pwd)
@@ -17,7 +20,7 @@ silence=150                  # seconds the guest may say nothing before the run 
 whole_run=900                # seconds for one boot, even on a slow emulated CPU
 
 mkdir -p "$out" "$build"
-rm -f "$out"/*.trace "$out"/*.rules "$out"/*chip.txt "$out"/read.jed "$out"/console.* "$out"/probe.log
+rm -f "$out"/gpio-sim.log "$out"/*.trace "$out"/*.rules "$out"/*chip.txt "$out"/read.jed "$out"/console.* "$out"/probe.log
 : >"$log"
 started=$(date +%s)
 say() { echo "vmtest: $*" | tee -a "$log"; }
@@ -50,7 +53,9 @@ fetch_kernel() {
     package=$(kernel_package)
     [ -n "$package" ] || update_lists "apt-cache knows no linux-image-amd64"
     [ -n "$package" ] || fail "apt-cache knows no linux-image-amd64; is a Debian mirror in the sources?"
-    if [ ! -f "$build/kernel/$package/.complete" ]; then
+    # A kernel unpacked before configfs.ko was wanted is unpacked again.
+    if [ ! -f "$build/kernel/$package/.complete" ] ||
+        ! ls "$build/kernel/$package"/lib/modules/*/kernel/fs/configfs/configfs.ko >/dev/null 2>&1; then
         say "fetching $package (apt-get download, unpacked into $build/kernel/$package)"
         # Old package lists name a kernel the mirror dropped at a later point release.
         if ! download; then
@@ -63,25 +68,93 @@ fetch_kernel() {
         dpkg-deb --fsys-tarfile "$deb" | tar -x -C "$kernel_root" --wildcards \
             './boot/vmlinuz-*' './lib/modules/*/kernel/drivers/parport/parport.ko' \
             './lib/modules/*/kernel/drivers/parport/parport_pc.ko' \
-            './lib/modules/*/kernel/drivers/char/ppdev.ko' ||
-            fail "$deb does not hold vmlinuz and the parport modules"
+            './lib/modules/*/kernel/drivers/char/ppdev.ko' \
+            './lib/modules/*/kernel/fs/configfs/configfs.ko' ||
+            fail "$deb does not hold vmlinuz, the parport modules and configfs"
         rm -f "$deb"
         touch "$kernel_root/.complete"
     fi
     kernel_root=$build/kernel/$package
+    kernel_package=$package
     vmlinuz=$(ls "$kernel_root"/boot/vmlinuz-*)
     modules=$(ls -d "$kernel_root"/lib/modules/*/kernel)
 }
+
+# gpio-sim, which this kernel is built without, as a module of our own from the kernel's
+# source of the same version, against its headers (all Debian packages, unpacked into the
+# build tree). The kernel has no simulated interrupt domain either (CONFIG_IRQ_SIM), so its
+# irq_sim.c goes into the same module; it hands a simulated interrupt on through
+# generic_handle_irq, since irq_to_desc is not exported to modules. The module's vermagic must
+# be the kernel's own, as ppdev.ko's.
+build_gpio_sim() {
+    local release version dir=$build/gpio-sim root=$build/gpio-sim/root src
+    release=${kernel_package#linux-image-}
+    # The version apt-get download fetched the kernel at.
+    version=$(apt-cache policy "$kernel_package" 2>/dev/null | awk '/Candidate:/ { print $2 }')
+    [ "$version" != "(none)" ] || version=""
+    [ -n "$version" ] || fail "apt-cache knows no version of $kernel_package"
+    local mod=$dir/$release-$version
+    gpio_sim=$mod/gpio-sim.ko
+    [ ! -f "$mod/.complete" ] || return 0
+    say "building gpio-sim for $release ($version) in $dir"
+    rm -rf "$dir"
+    mkdir -p "$root" "$mod"
+    local common=${release%-amd64}-common
+    # 6.1.0-59-amd64: the series 6.1 names the kbuild and the source packages.
+    local series=${release%%.0-*}
+    (cd "$dir" && timeout 900 apt-get download -q "linux-headers-$release=$version" \
+        "linux-headers-$common=$version" "linux-kbuild-$series=$version" \
+        "linux-source-$series=$version") >>"$log" 2>&1 ||
+        fail "apt-get download of the headers and the source of $release failed (see $log)"
+    for deb in "$dir"/linux-headers-*.deb "$dir"/linux-kbuild-*.deb; do
+        dpkg-deb -x "$deb" "$root"
+    done
+    local headers=$root/usr/src/linux-headers-$release
+    # The headers name their common part by its installed path.
+    echo "include $root/usr/src/linux-headers-$common/Makefile" >"$headers/Makefile"
+    for symbol in gpiochip_add_data_with_key devm_gpiochip_add_data_with_key gpiochip_get_desc \
+        gpiochip_request_own_desc gpiochip_free_own_desc configfs_register_subsystem \
+        generic_handle_irq irq_domain_create_simple; do
+        grep -qP "\t$symbol\t" "$headers/Module.symvers" ||
+            fail "$release exports no $symbol to modules: gpio-sim cannot be built for it"
+    done
+    src=$dir/src
+    mkdir -p "$src"
+    dpkg-deb --fsys-tarfile "$dir"/linux-source-*.deb | tar -xO --wildcards './usr/src/linux-source-*.tar.xz' |
+        tar -xJ -C "$src" --strip-components=1 --wildcards '*/drivers/gpio/gpio-sim.c' \
+            '*/drivers/gpio/gpiolib.h' '*/kernel/irq/irq_sim.c' ||
+        fail "the kernel source of $version does not hold gpio-sim.c and irq_sim.c"
+    cp "$src/drivers/gpio/gpio-sim.c" "$mod/gpio-sim-main.c"
+    cp "$src/drivers/gpio/gpiolib.h" "$mod/"
+    sed 's/handle_simple_irq(irq_to_desc(irqnum));/generic_handle_irq(irqnum);/' \
+        "$src/kernel/irq/irq_sim.c" >"$mod/irq-sim.c"
+    grep -q 'generic_handle_irq(irqnum)' "$mod/irq-sim.c" ||
+        fail "irq_sim.c of $version does not hand on its interrupts as expected"
+    printf 'obj-m := gpio-sim.o\ngpio-sim-y := gpio-sim-main.o irq-sim.o\n' >"$mod/Kbuild"
+    make -C "$headers" M="$mod" -j "$jobs" modules >>"$log" 2>&1 ||
+        fail "gpio-sim did not build against the headers of $release (see $log)"
+    local want got
+    want=$(vermagic "$modules/drivers/char/ppdev.ko")
+    got=$(vermagic "$gpio_sim")
+    [ -n "$want" ] && [ "$want" = "$got" ] ||
+        fail "gpio-sim.ko has vermagic '$got', the kernel's modules '$want'"
+    say "gpio-sim.ko built, vermagic $got"
+    rm -rf "$root" "$src" "$dir"/*.deb
+    touch "$mod/.complete"
+}
+vermagic() { readelf -p .modinfo "$1" 2>/dev/null | sed -n 's/.*vermagic=//p'; }
 
 release_build() {
     say "release build of morvenix-cli and the host board in $build"
     cmake -S "$top" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DMORVENIX_TESTS=OFF \
         >>"$log" 2>&1 || fail "cmake could not configure $build (see $log)"
     cmake --build "$build" -j "$jobs" --target morvenix-cli morvenix_vmboard morvenix-vmcheck \
+        morvenix-vmgpio \
         >>"$log" 2>&1 || fail "the release build failed (see $log)"
     cli=$build/app/morvenix-cli
     vmboard=$build/vm/libmorvenix_vmboard.so
     vmcheck=$build/vm/morvenix-vmcheck
+    vmgpio=$build/vm/morvenix-vmgpio
 }
 
 # Our own initramfs: busybox, the modules, morvenix-cli with the shared libraries it needs,
@@ -96,8 +169,9 @@ make_initramfs() {
     done
     cp "$modules/drivers/parport/parport.ko" "$modules/drivers/parport/parport_pc.ko" \
         "$modules/drivers/char/ppdev.ko" "$root/lib/modules/"
-    cp "$cli" "$root/bin/"
-    for lib in $(ldd "$cli" | awk '$2 == "=>" && $3 ~ /^\// { print $3 } $1 ~ /^\// { print $1 }'); do
+    cp "$modules/fs/configfs/configfs.ko" "$gpio_sim" "$root/lib/modules/"
+    cp "$cli" "$vmgpio" "$root/bin/"
+    for lib in $( (ldd "$cli" && ldd "$vmgpio") | awk '$2 == "=>" && $3 ~ /^\// { print $3 } $1 ~ /^\// { print $1 }'); do
         cp --parents -L "$lib" "$root"
     done
     cp "$jed" "$root/"
@@ -214,7 +288,7 @@ boot() {
             ;;
         @@STATUS\ * | @@FAIL\ *) say "guest: ${line#@@}" ;;
         @@DONE) done_seen=1 ;;
-        @@FILE\ * | @@END\ *) ;;
+        @@FILE\ * | @@END\ * | @@GPIO\ * | @@HOLD\ *) ;;
         @@*) say "guest: ${line#@@}" ;;
         esac
     done
@@ -311,10 +385,20 @@ check() {
         --killed | tee -a "$log" || failures=$((failures + 1))
     "$vmcheck" step stop "$out/guest-stop.trace" "$out/host-stop.trace" "$out/host-stop.rules" \
         --stopped 100 | tee -a "$log" || failures=$((failures + 1))
+    for s in gpio-rest gpio-hold; do
+        [ "$(status_of $s)" = 0 ] || {
+            say "FAILED: the guest's $s ended with status '$(status_of $s)' (see console.log)"
+            failures=$((failures + 1))
+        }
+    done
+    "$vmcheck" gpio "$out/console.log" >"$out/gpio-sim.log" || failures=$((failures + 1))
+    cat "$out/gpio-sim.log" >>"$log"
+    grep FAILED "$out/gpio-sim.log" || say "gpio-sim: the lines of every state as the wiring says"
     [ "$failures" = 0 ] || fail "$failures checks failed"
 }
 
 fetch_kernel
+build_gpio_sim
 release_build
 make_initramfs
 qemu_base
