@@ -21,9 +21,12 @@ MapReport mapreport;
 
 namespace {
 
-// The ATF22V10C's power-down enable fuse: the one fuse past its standard map, present only in
-// maps of one fuse more (as WinCUPL writes them). The programmer never programs it.
-constexpr int kPowerDownFuse = 5892;
+// A type's power-down enable fuse (the device table's pdpin types, the ATF22V10C): the one
+// fuse past its standard map, present only in maps of one fuse more (as WinCUPL writes them).
+// The programmer never programs it.
+int PowerDownFuse(int type) {
+    return galinfo[type].pdpin ? galinfo[type].fuses : -1;
+}
 
 bool IsDigit(char c) {
     return c >= '0' && c <= '9';
@@ -157,7 +160,9 @@ int TypeOfFuseCount(long count) {
     for (int t = GAL16V8; t <= ATF22V10C; ++t)
         if (galinfo[t].fuses == count) return t;
     if (count == galinfo[GAL22V10].uesfuse) return GAL22V10;
-    return count == kPowerDownFuse + 1 ? ATF22V10C : UNKNOWN;
+    for (int t = GAL16V8; t <= ATF22V10C; ++t)
+        if (PowerDownFuse(t) >= 0 && count == PowerDownFuse(t) + 1) return t;
+    return UNKNOWN;
 }
 
 bool FuseCountFits(int type, long count) {
@@ -208,8 +213,8 @@ void ReadMapText(const char* chars, int type, MapReport* report) {
         return;
     }
     report->fuses = scan.fuseCount > 0 ? scan.fuseCount : galinfo[report->type].fuses;
-    if (report->type == ATF22V10C && scan.fuseCount == kPowerDownFuse + 1 &&
-        fusemap[kPowerDownFuse]) {
+    const int powerDown = PowerDownFuse(report->type);
+    if (powerDown >= 0 && scan.fuseCount == powerDown + 1 && fusemap[powerDown]) {
         report->refusal = kMapPowerDownFuse;
         return;
     }
@@ -250,7 +255,7 @@ int CheckJEDEC(HWND wnd) {
     case kMapPowerDownFuse:
         Message(wnd, "The fuse map sets the power-down fuse (%d), which this programmer does "
                      "not program",
-                nullptr, MB_ICONEXCLAMATION, kPowerDownFuse);
+                nullptr, MB_ICONEXCLAMATION, PowerDownFuse(mapreport.type));
         return 0;
     default:
         ShowErrorAt(wnd, mapreport.position);

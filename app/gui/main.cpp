@@ -12,6 +12,7 @@
 
 #include "app/common/program_version.h"
 #include "app/common/startup.h"
+#include "app/common/verify_details.h"
 #include "asm/jedec_output.h"
 #include "jedec/jedec_file.h"
 #include "device/device.h"
@@ -148,6 +149,7 @@ int main(int argc, char** argv) {
 
     qtview::QtProgram program(argv[0]);
     InstallSourceTranslator(assembler::SourceToJEDEC); // Load JEDEC opens .pld sources too
+    fusereport::InstallVerifyDetails(); // the fuses of a failed verify, in its box
 
     startup::SetInterruptCleanup(OnInterrupted);
     realtime::SetNotice(OnScheduling);

@@ -11,6 +11,7 @@
 #include <cstring>
 #include <ctime>
 
+#include "app/common/verify_details.h"
 #include "device/device.h"
 #include "device/globals.h"
 #include "notice/program.h"
@@ -34,6 +35,7 @@ class QtProgramTest : public board_test::BoardEngineTest {
         const uint16_t table[3] = {board_test::kRigBase, 0, 0};
         SetPrinterPortTable(table);
         StartLikeANewProgram(temp());
+        fusereport::InstallVerifyDetails(); // as the window program does
         hInstance = 1;
         appicon = LoadIcon(1, kAppIcon);
         view_.Install();
