@@ -11,6 +11,7 @@
 #include "device/device.h"
 #include "device/globals.h"
 #include "ops/fusearray.h"
+#include "programmer/protocol.h"
 #include "ops/signature.h"
 #include "port/clock.h"
 #include "platform/engine.h"
@@ -46,13 +47,16 @@ struct Bench {
 
 void BM_WriteGAL(benchmark::State& state) {
     Bench bench;
-    for (auto _ : state)
+    for (auto _ : state) {
+        confirmedmode = kModeWriteGAL; // the pulse the signature gives, as confirmed
         WriteGAL(0, fusemap);
+    }
 }
 BENCHMARK(BM_WriteGAL)->Unit(benchmark::kMillisecond);
 
 void BM_ReadGAL(benchmark::State& state) {
     Bench bench;
+    confirmedmode = kModeWriteGAL;
     WriteGAL(0, fusemap);
     for (auto _ : state) {
         ReadGAL(0, backup);

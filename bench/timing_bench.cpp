@@ -283,7 +283,7 @@ void BM_WriteGAL(benchmark::State& state) {
         map[f] = static_cast<char>((x >> 16) & 1);
     }
     Report(state, [] {
-        if (TestProperGAL(0)) WriteGAL(0, map);
+        if (TestProperGAL(0)) confirmedmode = kModeWriteGAL, WriteGAL(0, map);
     });
 }
 
@@ -295,7 +295,7 @@ void BM_ReadGAL(benchmark::State& state) {
 
 void BM_EraseAll(benchmark::State& state) {
     Report(state, [] {
-        if (TestProperGAL(0)) EraseWholeGAL(0, gal);
+        if (TestProperGAL(0)) confirmedmode = kModeEraseAll, EraseWholeGAL(0, gal);
     });
 }
 

@@ -241,9 +241,17 @@ int CheckJEDEC(HWND wnd) {
         SelectType(wnd, mapreport.countType);
         ReadMapText(galbuffer, gal, &mapreport);
     }
+    if (mapreport.refusal == kMapAccepted && mapreport.checksumDiffers &&
+        mapface.askChecksum(wnd, mapreport.checksumGiven, mapreport.checksumCalculated) ==
+            IDCANCEL)
+        mapreport.refusal = kMapChecksum;
+    return ShowMapRefusal(wnd);
+}
+
+int ShowMapRefusal(HWND wnd) {
     switch (mapreport.refusal) {
     case kMapAccepted:
-        break;
+        return 1;
     case kMapFuseCount:
         if (mapreport.countType == UNKNOWN) {
             const std::string count = Quoted(mapreport.fuseCountDec);
@@ -261,12 +269,4 @@ int CheckJEDEC(HWND wnd) {
         ShowErrorAt(wnd, mapreport.position);
         return 0;
     }
-    if (mapreport.checksumDiffers &&
-        mapface.askChecksum(wnd, mapreport.checksumGiven, mapreport.checksumCalculated) ==
-            IDCANCEL) {
-        mapreport.refusal = kMapChecksum;
-        ShowErrorAt(wnd, mapreport.position);
-        return 0;
-    }
-    return 1;
 }

@@ -78,6 +78,9 @@ extern const MapFace kWindowMapFace;
 // used. A refusal is shown ("Error in JEDEC" with the editor's caret at the fault, or the
 // reason) and left in mapreport.
 int CheckJEDEC(HWND wnd);
+// Shows the refusal in mapreport as CheckJEDEC does ("Error in JEDEC" with the editor's caret
+// at the fault, or the reason); 1 when there is none.
+int ShowMapRefusal(HWND wnd);
 
 // Load JEDEC's own refusals of a file's text: noted in mapreport and shown as "Error in
 // JEDEC" with the editor's caret at `position`.

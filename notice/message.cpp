@@ -8,6 +8,8 @@
 #include "platform/format.h"
 #include "platform/messagebox.h"
 
+TELLPROC teller;
+
 int Message(HWND wnd, const char* format, const char* caption, unsigned flags, ...) {
     static char text[1024];
     va_list args;
@@ -15,6 +17,7 @@ int Message(HWND wnd, const char* format, const char* caption, unsigned flags, .
     wvsprintf(text, format, args);
     va_end(args);
     if (caption == nullptr) caption = progname;
+    if (teller != nullptr) return teller(wnd, text, caption, flags);
     // The icon bits choose the sound; flags without an icon give the default beep.
     MessageBeep(flags & 0xF0);
     return MessageBox(wnd, text, caption, flags);

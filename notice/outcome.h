@@ -23,6 +23,8 @@ enum class Outcome : unsigned {
     NoMap,        // the editor holds no text to work on
     MapRefused,   // the editor's text is no map for the type (Error in JEDEC)
     NoChip,       // the signature check found no chip answering (kNoChipAnswers)
+    OtherLayout,  // the signature check switched to a type whose fuse map is laid out unlike
+                  // the loaded map's: refused, told, nothing written
 };
 
 // What the window says, and morvenix-cli prints, when no chip answers in the socket.

@@ -89,8 +89,6 @@ void SendByte(unsigned char byte) {
 
 } // namespace
 
-SELECTTYPEPROC selecttype;
-
 void GetPES(unsigned char* buffer) {
     const GALINFO& info = galinfo[gal];
     StrobeRow(info.pesrow);
@@ -161,10 +159,7 @@ int TestProperGAL(HWND wnd) {
         // A chip found only through another family's addressing cannot be worked on with the
         // selected type's: keeping that type would drive rows the chip does not have.
         if (answer == IDNO && Addressing(type) != Addressing(gal)) return 0;
-        if (answer == IDYES) {
-            gal = type;
-            if (selecttype != nullptr) selecttype(type);
-        }
+        if (answer == IDYES) gal = type;
     }
     ParsePES();
     return 1;

@@ -5,16 +5,12 @@
 #include "device/device.h"
 #include "platform/windef.h"
 
-// Takes a detected type as the selected one. The window installs its own (ui/main_window.cpp),
-// which selects the type in its list so that everything it derives from the selection
-// follows; without one only `gal` changes.
-using SELECTTYPEPROC = void (*)(GALTYPE type);
-extern SELECTTYPEPROC selecttype;
-
 void GetPES(unsigned char* pes);
 void ReadPES(HWND wnd, unsigned char* pes);
 void WritePES(HWND wnd, const unsigned char* pes);
 void ParsePES();
+// The signature check. A Yes to the type the signature names changes `gal`; the session that
+// ran the check takes the new type up and has its face follow.
 int TestProperGAL(HWND wnd);
 // The type the last signature check's signature names (UNKNOWN for none), also while the
 // check asks whether to change to it.

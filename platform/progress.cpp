@@ -16,3 +16,7 @@ void EndProgress() {
 void SetProgressHook(ProgressHook hook) {
     progressHook = hook;
 }
+
+ProgressHook CurrentProgressHook() {
+    return progressHook;
+}

@@ -11,3 +11,5 @@ void EndProgress();
 
 using ProgressHook = void (*)(const char* operation, int row, int rows); // null: ended
 void SetProgressHook(ProgressHook hook);
+// The hook installed now, so that one who installs another for a while can pass reports on.
+ProgressHook CurrentProgressHook();

@@ -7,7 +7,6 @@
 #include "device/globals.h"
 #include "notice/message.h"
 #include "notice/program.h"
-#include "platform/dialog.h"
 #include "port/operation.h"
 #include "port/power_rules.h"
 #include "platform/progress.h"
@@ -19,13 +18,14 @@ const char* const caption[10] = {
 };
 
 int writeorerase;
-CONFIRMPROC confirmparameters;
+int confirmedmode = -1;
 
-int TurnOn(HWND wnd, int mode) {
+int TurnOn(HWND, int mode) {
     if (mode >= kModeWriteGAL && mode <= kLastPowerMode) {
-        // Every mode that raises VPP first has the user confirm the pulse width; anything but
-        // a confirmed dialog (Cancel, or a dialog that could not be shown) drives nothing.
-        if (confirmparameters == nullptr || confirmparameters(wnd, mode) != 1) return 0;
+        // Every mode that raises VPP needs the user's confirmation of its pulse width, given
+        // for this mode just before; without it nothing is driven.
+        if (confirmedmode != mode) return 0;
+        confirmedmode = -1;
         writeorerase = 1;
     } else {
         writeorerase = 0;

@@ -18,11 +18,11 @@ constexpr int kLastPowerMode = 9;
 extern const char* const caption[10]; // operation captions, indexed by mode
 extern int writeorerase;
 
-// What power-up asks before a mode that raises VPP: the window's parameter dialog, which the
-// window installs (ui/program_dialog.cpp). 1 confirms the pulse; anything else, or no hook
-// at all, drives nothing.
-using CONFIRMPROC = int (*)(HWND wnd, int mode);
-extern CONFIRMPROC confirmparameters;
+// The mode whose pulse width the user has confirmed for the next power-up, -1 for none. The
+// session asks the question before it starts an operation that raises VPP and records the
+// answer here; power-up for such a mode drives nothing without it, and takes it up, so every
+// operation needs its own confirmation.
+extern int confirmedmode;
 
 int TurnOn(HWND wnd, int mode);
 void TurnOff();

@@ -33,6 +33,7 @@ class FtdiModelTest : public ops_test::OpsTest {
         TheParameterAnswer().pulse = 10;
         Timed t{};
         uint64_t start = clockctl::PeekMicros();
+        ConfirmThroughTheDialog(kModeWriteGAL);
         WriteGAL(0, fusemap);
         t.writeMicros = clockctl::PeekMicros() - start;
         t.adapterWriteMicros = model_ ? model_->DoneNanos() / 1000 - start : t.writeMicros;

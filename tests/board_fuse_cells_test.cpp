@@ -41,6 +41,7 @@ TEST_F(StuckFuses, EveryStuckFuseReadsItsValueWhateverIsProgrammed) {
         ASSERT_EQ(board::FuseCount(board_.Type()), fuses);
         TheParameterAnswer().pulse = 10;
         ops_test::FillRandom(fusemap, kFuseMapSize, 7 + c.type);
+        ConfirmThroughTheDialog(kModeWriteGAL);
         WriteGAL(0, fusemap);
         std::vector<char> programmed(fusemap, fusemap + fuses);
 

@@ -19,6 +19,7 @@
 #include "ops/signature.h"
 #include "platform/engine.h"
 #include "tests/support/board_support.h"
+#include "programmer/protocol.h"
 #include "tests/support/parameter_dialog.h"
 #include "tests/support/real_jedec_files.h"
 #include "tests/support/shared_fixtures.h"
@@ -84,6 +85,7 @@ void RealFilesThroughChipTest::WriteAndReadBackOnEveryTypeOfTheirGeometry(
             ASSERT_EQ(TestProperGAL(0), 1); // the blank chip's signature names its type
             ASSERT_EQ(gal, type);
             std::memcpy(fusemap, map.data(), kFuseMapSize);
+            ConfirmThroughTheDialog(kModeWriteGAL);
             WriteGAL(0, fusemap);
             std::memset(backup, 2, sizeof backup);
             ReadGAL(0, backup);

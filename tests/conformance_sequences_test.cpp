@@ -612,7 +612,7 @@ TEST_F(SequenceTest, PowerUpForEveryModeAndPowerDown) {
         Model m = StartModel(GAL22V10);
         m.TurnOn(mode);
         m.TurnOff();
-        EXPECT_EQ(TurnOn(0, mode), 1);
+        EXPECT_EQ(TurnOnAfterTheDialog(mode), 1);
         EXPECT_EQ(writeorerase, mode >= 4 ? 1 : 0);
         EXPECT_EQ(engine::CurrentCursorId(), IDC_WAIT);
         TurnOff();
@@ -634,13 +634,13 @@ TEST_F(SequenceTest, CancelledParameterDialogDrivesNothing) {
     const std::vector<char> map = RandomFuses(3);
     const unsigned char sig[12] = {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12};
     const Case cases[] = {
-        {"TurnOn 4", [] { EXPECT_EQ(TurnOn(0, kModeWriteGAL), 0); }},
-        {"TurnOn 8", [] { EXPECT_EQ(TurnOn(0, kModeWritePES), 0); }},
-        {"WriteGAL", [&] { WriteGAL(0, map.data()); }},
-        {"WritePES", [&] { WritePES(0, sig); }},
-        {"EraseGAL", [] { EraseGAL(0, GAL20V8); }},
-        {"EraseWholeGAL", [] { EraseWholeGAL(0, GAL20V8); }},
-        {"BurnSecurity", [] { BurnSecurity(0, GAL20V8); }},
+        {"TurnOn 4", [] { EXPECT_EQ(TurnOnAfterTheDialog(kModeWriteGAL), 0); }},
+        {"TurnOn 8", [] { EXPECT_EQ(TurnOnAfterTheDialog(kModeWritePES), 0); }},
+        {"WriteGAL", [&] { ConfirmThroughTheDialog(kModeWriteGAL), WriteGAL(0, map.data()); }},
+        {"WritePES", [&] { ConfirmThroughTheDialog(kModeWritePES), WritePES(0, sig); }},
+        {"EraseGAL", [] { ConfirmThroughTheDialog(kModeEraseGAL), EraseGAL(0, GAL20V8); }},
+        {"EraseWholeGAL", [] { ConfirmThroughTheDialog(kModeEraseAll), EraseWholeGAL(0, GAL20V8); }},
+        {"BurnSecurity", [] { ConfirmThroughTheDialog(kModeBurnSecurity), BurnSecurity(0, GAL20V8); }},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -694,6 +694,7 @@ TEST_F(SequenceTest, SignatureWriteOnEveryType) {
         const std::vector<uint8_t> sig = RandomBytes(12, 30 + type);
         Model m = StartModel(type);
         m.WritePES(sig.data());
+        ConfirmThroughTheDialog(kModeWritePES);
         WritePES(0, sig.data());
         Compare(m);
         EXPECT_EQ(TheParameterAnswer().shown, 1);
@@ -740,6 +741,7 @@ TEST_F(SequenceTest, FuseArrayWriteOnEveryTypeAndIdentifier) {
         const std::vector<char> map = RandomFuses(50 + c.type * 7 + c.id);
         Model m = StartModel(c.type);
         m.WriteGAL(map.data(), T);
+        ConfirmThroughTheDialog(kModeWriteGAL);
         WriteGAL(0, map.data());
         Compare(m);
         EXPECT_EQ(TheParameterAnswer().shown, 1);
@@ -807,9 +809,12 @@ TEST_F(SequenceTest, EraseEraseAllAndSecurityOnEveryType) {
             Prepare(type, RandomFuses(80 + type), T, sig);
             Model m = StartModel(type);
             // The operations take the type as an argument; the selected type is the same.
-            if (op == Pulse1::Erase) m.EraseGAL(), EraseGAL(0, type);
-            if (op == Pulse1::EraseAll) m.EraseWholeGAL(), EraseWholeGAL(0, type);
-            if (op == Pulse1::Security) m.BurnSecurity(), BurnSecurity(0, type);
+            if (op == Pulse1::Erase)
+                m.EraseGAL(), ConfirmThroughTheDialog(kModeEraseGAL), EraseGAL(0, type);
+            if (op == Pulse1::EraseAll)
+                m.EraseWholeGAL(), ConfirmThroughTheDialog(kModeEraseAll), EraseWholeGAL(0, type);
+            if (op == Pulse1::Security)
+                m.BurnSecurity(), ConfirmThroughTheDialog(kModeBurnSecurity), BurnSecurity(0, type);
             Compare(m);
             EXPECT_EQ(TheParameterAnswer().shown, 1);
             ExpectClean();

@@ -300,6 +300,7 @@ class LogicReadBack : public ops_test::OpsTest {
         EXPECT_TRUE(logic::ReadFuseMap(text, &fuses, &error, &warnings)) << error;
         std::copy(fuses.begin(), fuses.end(), fusemap);
         TheParameterAnswer().pulse = 10;
+        ConfirmThroughTheDialog(kModeWriteGAL);
         WriteGAL(0, fusemap);
         if (brokenFuse >= 0) {
             // Array fuse f is bit f / rows of programmer row f % rows.

@@ -45,6 +45,9 @@ class EraseSequence : public ops_test::OpsTest {
         if (type != UNKNOWN && board_.Type() != board_test::ChipOf(type)) Insert(type);
         gal = type;
         TheParameterAnswer().pulse = pulse;
+        ConfirmThroughTheDialog(op == EraseGAL        ? kModeEraseGAL
+                                : op == EraseWholeGAL ? kModeEraseAll
+                                                      : kModeBurnSecurity);
         op(0, type);
     }
 };
@@ -179,6 +182,7 @@ class EraseOnChip : public ops_test::OpsTest {
         ReadPES(0, pes);
         ops_test::FillRandom(fusemap, kFuseMapSize, type);
         TheParameterAnswer().pulse = 10;
+        ConfirmThroughTheDialog(kModeWriteGAL);
         WriteGAL(0, fusemap);
         signature_ = board_.Signature();
     }
@@ -204,6 +208,7 @@ TEST_F(EraseOnChip, EraseLeavesTheArrayReadingOnesAndKeepsTheSignature) {
     for (GALTYPE type : kTypes) {
         Programmed(type);
         TheParameterAnswer().pulse = 100;
+        ConfirmThroughTheDialog(kModeEraseGAL);
         EraseGAL(0, type);
         ExpectReads(1);
         EXPECT_EQ(ReadSignature(), signature_) << galinfo[type].name;
@@ -216,6 +221,7 @@ TEST_F(EraseOnChip, EraseAllAlsoErasesTheSignature) {
     for (GALTYPE type : kTypes) {
         Programmed(type);
         TheParameterAnswer().pulse = 100;
+        ConfirmThroughTheDialog(kModeEraseAll);
         EraseWholeGAL(0, type);
         ExpectReads(1);
         EXPECT_EQ(ReadSignature(), std::vector<uint8_t>(galinfo[type].pesbytes, 0xFF))
@@ -229,11 +235,13 @@ TEST_F(EraseOnChip, SecurityFuseHidesTheArrayButNotTheSignatureUntilErased) {
     for (GALTYPE type : kTypes) {
         Programmed(type);
         TheParameterAnswer().pulse = 20;
+        ConfirmThroughTheDialog(kModeBurnSecurity);
         BurnSecurity(0, type);
         EXPECT_TRUE(board_.Security()) << galinfo[type].name;
         ExpectReads(0);
         EXPECT_EQ(ReadSignature(), signature_) << galinfo[type].name;
         TheParameterAnswer().pulse = 100;
+        ConfirmThroughTheDialog(kModeEraseGAL);
         EraseGAL(0, type);
         EXPECT_FALSE(board_.Security()) << galinfo[type].name;
         ExpectReads(1);

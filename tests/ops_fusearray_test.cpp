@@ -43,6 +43,7 @@ class FuseArray : public ops_test::OpsTest {
     }
     void Write(int pulse = 10) {
         TheParameterAnswer().pulse = pulse;
+        ConfirmThroughTheDialog(kModeWriteGAL);
         WriteGAL(0, fusemap);
     }
     // Reads into backup, which starts as 2 everywhere so that an unread fuse shows.

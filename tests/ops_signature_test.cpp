@@ -99,6 +99,7 @@ TEST_F(Signature, WriteProgramsTheSignatureRowForBothFamilies) {
         const unsigned char written[12] = {0x11, 0x82, 0x3A, 0xA1, 0x5C, 0xE7,
                                            0x01, 0x80, 0x6D, 0xF0, 0x99, 0x99};
         TheParameterAnswer().pulse = 30;
+        ConfirmThroughTheDialog(kModeWritePES);
         WritePES(0, written);
         const int n = galinfo[type].pesbytes;
         EXPECT_EQ(board_.Signature(), Bytes(written, written + n));
@@ -143,6 +144,7 @@ TEST_F(Signature, CancelledWriteLeavesChipAndRegistersUntouched) {
         const unsigned char written[12] = {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12};
         progtime = 44;
         TheParameterAnswer().pulse = 0;
+        ConfirmThroughTheDialog(kModeWritePES);
         WritePES(0, written);
         EXPECT_EQ(board_.Signature(), before) << galinfo[type].name;
         EXPECT_TRUE(recorder_.accesses.empty());
@@ -156,6 +158,7 @@ TEST_F(Signature, UnknownTypeWritesNothingBetweenPowerUpAndDown) {
     gal = UNKNOWN;
     const unsigned char written[12] = {};
     TheParameterAnswer().pulse = 10;
+    ConfirmThroughTheDialog(kModeWritePES);
     WritePES(0, written);
     EXPECT_TRUE(board_.Pulses().empty());
     EXPECT_EQ(recorder_.Clocks(), 1); // power-up's own
@@ -311,7 +314,7 @@ TEST_F(Signature, DifferentTypeYesSwitchesTheTypeListAndGalFollows) {
             InsertWithSignature(c.chip, c.signature);
         stand_in::WithMainWindow(c.selected, [&] {
             MessageBoxScript boxes{IDYES};
-            EXPECT_EQ(TestProperGAL(mainwindow), 1);
+            EXPECT_EQ(ops_test::CheckThroughTheSession(), 1);
             ASSERT_FALSE(engine::MessageBoxLog().empty());
             const engine::MessageBoxCall& box = engine::MessageBoxLog().back();
             EXPECT_EQ(box.text, kDifferentType);
@@ -361,7 +364,7 @@ TEST_F(Signature, CheckWithNoTypeReadsEightBytesAndOffersTheDetectedType) {
     std::memset(pes, 0xEE, sizeof pes);
     stand_in::WithMainWindow(UNKNOWN, [&] {
         MessageBoxScript boxes{IDYES};
-        EXPECT_EQ(TestProperGAL(mainwindow), 1);
+        EXPECT_EQ(ops_test::CheckThroughTheSession(), 1);
         EXPECT_EQ(boxes.Texts(), std::vector<std::string>{kDifferentType});
         EXPECT_EQ(gal, GAL22V10);
         EXPECT_EQ(stand_in::TypeListSelection(), GAL22V10 - 1);
@@ -399,7 +402,7 @@ TEST_F(Signature, DifferentTypeAnswerShowsInTheProgramsMainWindow) {
         ops_test::WithProgramMainWindow(GAL16V8, [&] {
             ClearRecords();
             MessageBoxScript boxes{answer};
-            EXPECT_EQ(TestProperGAL(mainwindow), 1);
+            EXPECT_EQ(ops_test::CheckThroughTheSession(), 1);
             const GALTYPE want = answer == IDYES ? GAL20V8 : GAL16V8;
             EXPECT_EQ(gal, want);
             EXPECT_EQ(stand_in::TypeListSelection(), want - 1);

@@ -104,6 +104,7 @@ class PortOperation : public ops_test::OpsTest {
         TheParameterAnswer().pulse = 10;
         watched_.accesses = 0;
         watched_.policies.clear();
+        ConfirmThroughTheDialog(kModeWriteGAL);
         WriteGAL(0, fusemap);
     }
 
@@ -130,6 +131,7 @@ TEST_F(PortOperation, TheThreadRunsRealTimeFromTheFirstAccessToTheLastAndReturns
     // A cancelled parameter dialog drives nothing and raises nothing.
     scheduler_.log.clear();
     TheParameterAnswer().pulse = 0;
+    ConfirmThroughTheDialog(kModeWriteGAL);
     WriteGAL(0, fusemap);
     EXPECT_EQ(scheduler_.Log(), "");
 }

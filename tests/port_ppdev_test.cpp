@@ -120,6 +120,7 @@ TEST_F(PpdevLostTest, APortLostInAWriteIsToldOnceAndNothingMoreIsSent) {
     MessageBoxScript boxes{IDOK};
     TheParameterAnswer().pulse = 10;
     const uint64_t start = clockctl::PeekMicros();
+    ConfirmThroughTheDialog(kModeWriteGAL);
     WriteGAL(0, fusemap);
     const uint64_t took = clockctl::PeekMicros() - start;
 

@@ -17,6 +17,7 @@
 #include "programmer/protocol.h"
 #include "programmer/signal.h"
 #include "tests/support/engine_support.h"
+#include "tests/support/parameter_dialog.h"
 #include "tests/support/port_recorder.h"
 #include "ui/dialogs.h"
 #include "ui/resources.h"
@@ -221,7 +222,7 @@ TEST_F(ProgramDialogTest, CancelOrCloseEndsWithZeroAndNothingDriven) {
     for (auto act : {std::function<void(HWND)>(Cancel),
                      std::function<void(HWND)>([](HWND dlg) { engine::UserClose(dlg); })}) {
         engine::SetDialogResponder(kProgramDialog, act);
-        EXPECT_EQ(TurnOn(0, kModeEraseGAL), 0);
+        EXPECT_EQ(TurnOnAfterTheDialog(kModeEraseGAL), 0);
         EXPECT_EQ(progtime, 10);
         EXPECT_EQ(erasetime, 100);
     }

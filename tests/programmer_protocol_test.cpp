@@ -14,6 +14,7 @@
 #include "port/trace.h"
 #include "programmer/protocol.h"
 #include "programmer/signal.h"
+#include "tests/support/parameter_dialog.h"
 #include "tests/support/engine_support.h"
 #include "tests/support/port_recorder.h"
 #include "ui/dialogs.h"
@@ -26,9 +27,8 @@ class ProtocolTest : public EngineTest {
     void SetUp() override {
         EngineTest::SetUp();
         clockctl::UseVirtualClock();
-        // Power-up asks through the hook the window installs: here the window's own dialog.
+        // The session asks before power-up: here through the window's own dialog.
         RegisterDialogTemplate(&kProgramTemplate);
-        confirmparameters = ConfirmParameters;
         lpt = 0;
         lptport[0] = 0x378;
         lptport[1] = lptport[2] = 0;
@@ -108,7 +108,7 @@ TEST_F(ProtocolTest, PowerUpFromRestForEachKindOfMode) {
         engine::Reset();
         RegisterDialogTemplate(&kProgramTemplate);
         AnswerDialog(IDOK);
-        const int result = TurnOn(0, c.mode);
+        const int result = TurnOnAfterTheDialog(c.mode);
         const uint64_t end = clockctl::PeekMicros();
         EXPECT_EQ(result, 1);
         EXPECT_EQ(dialogs, c.dialog ? 1 : 0);
@@ -135,14 +135,15 @@ TEST_F(ProtocolTest, UnconfirmedParametersDriveNothing) {
         SCOPED_TRACE(c.name);
         engine::Reset();
         RegisterDialogTemplate(&kProgramTemplate);
-        // Without the window's hook power-up has nobody to confirm the pulse: it drives nothing
-        // even where the dialog would have said OK.
-        confirmparameters = std::string(c.name) == "no hook" ? nullptr : ConfirmParameters;
+        // Without the session's confirmation power-up drives nothing even where the dialog
+        // would have said OK.
+        const bool asked = std::string(c.name) != "no hook";
         if (c.answer)
             engine::SetDialogResponder(kProgramDialog, c.answer);
         else
             engine::SetUnansweredHandler([](const std::string&) {});
         writeorerase = 7;
+        if (asked) ConfirmThroughTheDialog(kModeWriteGAL);
         EXPECT_EQ(TurnOn(0, kModeWriteGAL), 0);
         EXPECT_TRUE(recorder.accesses.empty());
         EXPECT_EQ(engine::CurrentCursorId(), 0); // never set
@@ -150,7 +151,6 @@ TEST_F(ProtocolTest, UnconfirmedParametersDriveNothing) {
         EXPECT_EQ(progtime, 10);
         EXPECT_EQ(erasetime, 100);
     }
-    confirmparameters = ConfirmParameters;
 }
 
 TEST_F(ProtocolTest, SendAddressByDeviceType) {
@@ -255,7 +255,7 @@ TEST_F(ProtocolTest, FixedWaitsShowAsGapsInThePortTrace) {
     const std::string path = temp().File("port.trace");
     ASSERT_TRUE(OpenPortTrace(path));
     AnswerDialog(IDOK);
-    ASSERT_EQ(TurnOn(0, kModeEraseGAL), 1);
+    ASSERT_EQ(TurnOnAfterTheDialog(kModeEraseGAL), 1);
     Strobe(erasetime);
     TurnOff();
     const std::vector<TraceLine> t = ReadTrace(path); // written as it happened, not at close
@@ -280,7 +280,7 @@ TEST_F(ProtocolTest, PortFailureIsToldOncePerCommand) {
     recorder.openError = "Cannot claim /dev/parport0: Device or resource busy.";
     MessageBoxScript boxes{IDOK};
     AnswerDialog(IDOK);
-    ASSERT_EQ(TurnOn(0, kModeWriteGAL), 1);
+    ASSERT_EQ(TurnOnAfterTheDialog(kModeWriteGAL), 1);
     SendBits(10, 1);
     Strobe(progtime);
     TurnOff();

@@ -1,176 +1,176 @@
-// The seven device commands of the main window: each checks what must be right before the
-// device is touched (fuse-map text, signature, the user's consent for steps that cannot be
-// undone), runs the device operation and ends with its outcome (notice/outcome.h), which the
-// face shows where it has something to show. Writing and erasing end without a completion
-// message: the board reports nothing back, and checking is the separate Verify command. A
-// command with no port or no type selected stops at once with the port's or the type's
-// message: a signature read from no port would look like a blank chip, and one read with no
-// type's addressing names no device.
+// The seven device commands of the main window as a face of the session: the port comes from
+// the port list and the map from the editor's text, read once per command into the session's
+// map value; the session checks the signature, asks, confirms the pulse and runs the
+// operation, and the command ends with its Result (notice/outcome.h), which the window shows
+// where it has something to show. Writing and erasing end without a completion message: the
+// board reports nothing back, and checking is the separate Verify command.
 #include "ui/commands.h"
 
+#include <algorithm>
 #include <cstring>
 
 #include "device/device.h"
 #include "device/globals.h"
-#include "notice/message.h"
+#include "jedec/map_reader.h"
 #include "notice/outcome.h"
-#include "notice/question.h"
-#include "jedec/jedec_reader.h"
-#include "jedec/jedec_writer.h"
 #include "notice/program.h"
-#include "ops/erase.h"
-#include "ops/fusearray.h"
-#include "ops/signature.h"
 #include "ops/verify_explain.h"
 #include "platform/win.h"
 #include "programmer/protocol.h"
 #include "programmer/signal.h"
+#include "session/command_scope.h"
 #include "ui/dialogs.h"
 #include "ui/resources.h"
 #include "ui/verify_details.h"
 
 namespace {
 
-// Copies the editor's text into galbuffer (at most 16383 characters); false, after telling
-// the user, when there is nothing to work on.
-bool TakeEditorText(HWND wnd) {
-    if (GetDlgItemText(wnd, kEditor, galbuffer, kGalBufferSize) > 0) return true;
-    // A plain box, without the sound Message would make.
-    MessageBox(wnd, "Load a JEDEC fuse map first", progname, MB_ICONEXCLAMATION | MB_OK);
-    return false;
+// Questions and messages are message boxes owned by the window (with the sound of their icon,
+// but the plain boxes that make none); the pulse is the parameter dialog, which stores the
+// width it confirms; a type switch selects the type in the list as a person's choice would.
+class Window : public Asker {
+  public:
+    HWND wnd = 0;
+    int Ask(Question question, const char* text, unsigned flags) override {
+        // A program that answers the questions itself installed its answerer for the window.
+        if (ANSWERPROC outside = AnswererOutsideTheSession())
+            return outside(wnd, question, text, flags);
+        return Tell(text, flags, true);
+    }
+    int ConfirmPulse(const PulseQuestion& question) override {
+        if (DialogBoxParam(hInstance, kProgramDialog, wnd, ASSUREDLGPROC, question.mode) != 1)
+            return 0;
+        return question.erase ? erasetime : progtime;
+    }
+    int Tell(const char* text, unsigned flags, bool sound) override {
+        if (sound) MessageBeep(flags & 0xF0);
+        return MessageBox(wnd, text, progname, flags);
+    }
+    void ShowType(GALTYPE type) override { SelectDetectedType(type); }
+    void Progress(const char* operation, int row, int rows) override {
+        ProgressOutsideTheSession(operation, row, rows);
+    }
+};
+
+Window window;
+
+// The session with its owner and the port chosen in the list; null, after telling the user,
+// when no port is.
+Session* Prepared(HWND wnd) {
+    window.wnd = wnd;
+    WindowSession().SetOwner(wnd);
+    if (!GetPortSetup(wnd)) return nullptr;
+    WindowSession().SelectPort(lpt);
+    return &WindowSession();
 }
 
-bool UserAgrees(HWND wnd, Question question) {
-    return Ask(wnd, question) == IDYES;
+// A stop before the device: the setup's (no port, no type) returns 0 to the window.
+int End(HWND wnd, const Result& r) {
+    const bool setup = r.outcome == Outcome::NoPort || r.outcome == Outcome::NoType;
+    return EndCommand(wnd, r.outcome, setup ? 0 : 1);
 }
 
-// The port and the type a device command needs; Outcome::None when both are chosen, otherwise
-// the one missing, its message shown.
-Outcome MissingSetup(HWND wnd) {
-    if (!GetPortSetup(wnd)) return Outcome::NoPort;
-    return GetSetup(wnd) ? Outcome::None : Outcome::NoType;
+// The editor's text (at most 16383 characters) read into the map value; the outcome that
+// ends the command when there is none to work on, Outcome::None when there is.
+Outcome TakeEditorMap(HWND wnd, Session& session) {
+    if (const Outcome missing = session.Setup(); missing != Outcome::None) return missing;
+    if (GetDlgItemText(wnd, kEditor, galbuffer, kGalBufferSize) <= 0) {
+        // A plain box, without the sound Message would make.
+        window.Tell("Load a JEDEC fuse map first", MB_ICONEXCLAMATION | MB_OK, false);
+        return Outcome::NoMap;
+    }
+    if (session.LoadMapText(galbuffer).outcome == Outcome::MapRefused) {
+        ShowMapRefusal(wnd);
+        return Outcome::MapRefused;
+    }
+    return Outcome::None;
 }
 
-// The signature check stopped the command: by a lost port, a socket where no chip answers, or
-// the user's answer.
-int Unchecked(HWND wnd) {
-    const Outcome stopped = portfailed ? Outcome::PortLost
-                            : nochip   ? Outcome::NoChip
-                                       : Outcome::Cancelled;
-    return EndCommand(wnd, stopped, 1);
-}
-
-// Before an operation that raises VPP: power-up records in writeorerase whether the user
-// confirmed the pulse, so what it held before must not count.
-void Arm() {
-    writeorerase = 0;
-}
-
-// What the operation armed last came to.
-Outcome Ran() {
-    if (portfailed) return Outcome::PortLost;
-    return writeorerase ? Outcome::Done : Outcome::Cancelled;
+int EndMapCommand(HWND wnd, Outcome stopped) {
+    return EndCommand(wnd, stopped, stopped == Outcome::MapRefused ? 1 : 0);
 }
 
 } // namespace
 
+Session& WindowSession() {
+    static Session session(window);
+    return session;
+}
+
+Asker& WindowAsker(HWND wnd) {
+    window.wnd = wnd;
+    return window;
+}
+
 int ReadGALCommand(HWND wnd) {
     BeginCommand();
-    if (const Outcome missing = MissingSetup(wnd); missing != Outcome::None)
-        return EndCommand(wnd, missing, 0);
-    if (!TestProperGAL(wnd)) return Unchecked(wnd);
-    ReadGAL(wnd, fusemap);
-    // A port lost while reading has been told; the editor keeps the text it had.
-    if (portfailed) return EndCommand(wnd, Outcome::PortLost, 1);
-    FormatJEDEC(gal, fusemap, galbuffer);
+    Session* session = Prepared(wnd);
+    if (!session) return EndCommand(wnd, Outcome::NoPort, 0);
+    const Result r = session->ReadGAL();
+    if (r.outcome != Outcome::Done) return End(wnd, r);
     // The text came from the device, so it counts as unchanged.
-    SetDlgItemText(wnd, kEditor, galbuffer);
+    SetDlgItemText(wnd, kEditor, session->fusemap.text.c_str());
     SendDlgItemMessage(wnd, kEditor, EM_SETMODIFY, 0, 0);
     return EndCommand(wnd, Outcome::Done, 1);
 }
 
 int WriteGALCommand(HWND wnd) {
     BeginCommand();
-    if (const Outcome missing = MissingSetup(wnd); missing != Outcome::None)
-        return EndCommand(wnd, missing, 0);
-    if (!TakeEditorText(wnd)) return EndCommand(wnd, Outcome::NoMap, 0);
-    if (!CheckJEDEC(wnd)) return EndCommand(wnd, Outcome::MapRefused, 1);
-    if (!TestProperGAL(wnd)) return Unchecked(wnd);
-    Arm();
-    NoteWriteAttempt();
-    WriteGAL(wnd, fusemap);
-    const Outcome written = Ran();
-    // Asked whatever became of the write, also when it was cancelled in the parameter dialog,
-    // but not when the port was lost in it.
-    if (security && !portfailed && UserAgrees(wnd, Question::Security)) {
-        Arm();
-        BurnSecurity(wnd, gal);
-        const Outcome secured = Ran();
-        if (written == Outcome::Done && secured != Outcome::Cancelled)
-            return EndCommand(wnd, secured == Outcome::Done ? Outcome::Secured : secured, 1);
-    }
-    return EndCommand(wnd, written, 1);
+    Session* session = Prepared(wnd);
+    if (!session) return EndCommand(wnd, Outcome::NoPort, 0);
+    if (const Outcome stopped = TakeEditorMap(wnd, *session); stopped != Outcome::None)
+        return EndMapCommand(wnd, stopped);
+    return End(wnd, session->WriteGAL());
 }
 
 int VerifyGALCommand(HWND wnd) {
     BeginCommand();
-    if (const Outcome missing = MissingSetup(wnd); missing != Outcome::None)
-        return EndCommand(wnd, missing, 0);
-    if (!TakeEditorText(wnd)) return EndCommand(wnd, Outcome::NoMap, 0);
-    if (!CheckJEDEC(wnd)) return EndCommand(wnd, Outcome::MapRefused, 1);
-    if (!TestProperGAL(wnd)) return Unchecked(wnd);
-    ReadGAL(wnd, backup);
-    if (portfailed) return EndCommand(wnd, Outcome::PortLost, 1);
-    // The pattern is known before the result is shown, so a face can show it with the fuses.
-    result.pattern = ClassifyVerifyAttempt(gal, fusemap, backup);
-    if (std::memcmp(backup, fusemap, static_cast<size_t>(galinfo[gal].fuses)) != 0)
-        OfferFuseDifferences(gal, fusemap, backup, static_cast<VerifyPattern>(result.pattern));
-    return EndVerify(wnd, backup, fusemap, galinfo[gal].fuses);
+    Session* session = Prepared(wnd);
+    if (!session) return EndCommand(wnd, Outcome::NoPort, 0);
+    if (const Outcome stopped = TakeEditorMap(wnd, *session); stopped != Outcome::None)
+        return EndMapCommand(wnd, stopped);
+    const Result r = session->VerifyGAL();
+    if (r.outcome != Outcome::VerifyOk && r.outcome != Outcome::VerifyFailed) return End(wnd, r);
+    // The pattern is known before the result is shown, so the box can show it with the fuses.
+    result.pattern = r.pattern;
+    result.differences = static_cast<int16_t>(r.differing.size());
+    std::copy(r.differing.begin(), r.differing.end(), result.differing);
+    if (r.outcome == Outcome::VerifyFailed)
+        OfferFuseDifferences(gal, session->fusemap.fuses.data(), session->backup.data(),
+                             r.pattern);
+    return EndCommand(wnd, r.outcome, 1);
 }
 
 int EraseGALCommand(HWND wnd) {
     BeginCommand();
-    if (const Outcome missing = MissingSetup(wnd); missing != Outcome::None)
-        return EndCommand(wnd, missing, 0);
-    if (!TestProperGAL(wnd)) return Unchecked(wnd);
-    if ((pes[1] & 0x80) && !UserAgrees(wnd, Question::EraseMaster))
-        return EndCommand(wnd, Outcome::Cancelled, 1);
-    Arm();
-    EraseGAL(wnd, gal);
-    return EndCommand(wnd, Ran(), 1);
+    Session* session = Prepared(wnd);
+    if (!session) return EndCommand(wnd, Outcome::NoPort, 0);
+    return End(wnd, session->EraseGAL());
 }
 
 int WritePESCommand(HWND wnd) {
     BeginCommand();
     // Port and type must be chosen by hand: the signature is not read first.
-    if (const Outcome missing = MissingSetup(wnd); missing != Outcome::None)
+    Session* session = Prepared(wnd);
+    if (!session) return EndCommand(wnd, Outcome::NoPort, 0);
+    if (const Outcome missing = session->Setup(); missing != Outcome::None)
         return EndCommand(wnd, missing, 0);
     // -1 (the editor could not be opened) writes nothing either.
     if (DialogBox(hInstance, kSignatureDialog, wnd, PROGDLGPROC) <= 0)
         return EndCommand(wnd, Outcome::Cancelled, 1);
-    Arm();
-    WritePES(wnd, pes);
-    return EndCommand(wnd, Ran(), 1);
+    return End(wnd, session->WritePES(pes));
 }
 
 int SecurityCommand(HWND wnd) {
     BeginCommand();
-    if (const Outcome missing = MissingSetup(wnd); missing != Outcome::None)
-        return EndCommand(wnd, missing, 0);
-    if (!TestProperGAL(wnd)) return Unchecked(wnd);
-    if (!UserAgrees(wnd, Question::Security)) return EndCommand(wnd, Outcome::Cancelled, 1);
-    Arm();
-    BurnSecurity(wnd, gal);
-    return EndCommand(wnd, Ran(), 1);
+    Session* session = Prepared(wnd);
+    if (!session) return EndCommand(wnd, Outcome::NoPort, 0);
+    return End(wnd, session->Security());
 }
 
 int EraseAllCommand(HWND wnd) {
     BeginCommand();
-    if (const Outcome missing = MissingSetup(wnd); missing != Outcome::None)
-        return EndCommand(wnd, missing, 0);
-    if (!TestProperGAL(wnd)) return Unchecked(wnd);
-    if (!UserAgrees(wnd, Question::EraseAll)) return EndCommand(wnd, Outcome::Cancelled, 1);
-    Arm();
-    EraseWholeGAL(wnd, gal);
-    return EndCommand(wnd, Ran(), 1);
+    Session* session = Prepared(wnd);
+    if (!session) return EndCommand(wnd, Outcome::NoPort, 0);
+    return End(wnd, session->EraseAll());
 }

@@ -11,8 +11,6 @@ int16_t PROGDLGPROC(HWND wnd, UINT msg, WPARAM wParam, LPARAM lParam);
 int16_t GALDLGPROC(HWND wnd, UINT msg, WPARAM wParam, LPARAM lParam);
 
 extern int16_t useerase;
-// The parameter dialog for power-up in `mode`: 1 when the user confirmed the pulse.
-int ConfirmParameters(HWND wnd, int mode);
 // Selects `type` in the main window's type list as a person's choice would.
 void SelectDetectedType(GALTYPE type);
 int hex(const char* buffer);

@@ -124,7 +124,7 @@ void PortChanged(HWND wnd) {
 
 void TypeChanged(HWND wnd) {
     const LRESULT data = SelectedData(wnd, kTypeList);
-    gal = data < 0 ? UNKNOWN : static_cast<GALTYPE>(data);
+    WindowSession().SelectType(data < 0 ? UNKNOWN : static_cast<GALTYPE>(data));
     SaveTypeSetting(gal);
 }
 
@@ -209,6 +209,7 @@ int16_t GALDLGPROC(HWND wnd, UINT msg, WPARAM wParam, LPARAM lParam) {
         TurnOff(); // the board rests powered down even when no port is selected
         FillTypeList(wnd);
         RestoreTypeSetting(wnd, kTypeList);
+        WindowSession().SelectType(SelectedData(wnd, kTypeList) < 0 ? UNKNOWN : gal);
         return 1;
     case WM_SIZE:
         FitEditor(wnd);
@@ -243,12 +244,11 @@ int GetPortSetup(HWND wnd) {
 
 int GetSetup(HWND wnd) {
     if (!GetPortSetup(wnd)) return 0;
-    const LRESULT type = SelectedData(wnd, kTypeList);
-    if (type < 0) {
+    // The type is the session's, selected through the type list.
+    if (WindowSession().gal == UNKNOWN) {
         Message(wnd, "Select a GAL type first", nullptr, MB_ICONEXCLAMATION);
         return 0;
     }
-    gal = static_cast<GALTYPE>(type);
     return 1;
 }
 

@@ -1,5 +1,6 @@
-// The programming-parameter dialog, template 4: device, signature and the voltage and pulse
-// widths the signature calls for, and the choice of the pulse width for this one operation.
+// The programming-parameter dialog, template 4: the window's answer to the session's pulse
+// confirmation (session/pulse_question.h gives its texts and widths), and the choice of the
+// pulse width for this one operation.
 // The list carries its widths in the item data; the caption and OK button name the operation.
 // Nothing is stored until OK finds a selection, so Cancel leaves every parameter as it was.
 #include <array>
@@ -7,11 +8,11 @@
 
 #include "device/device.h"
 #include "device/globals.h"
-#include "device/maker.h"
 #include "notice/program.h"
 #include "notice/message.h"
 #include "platform/win.h"
 #include "programmer/protocol.h"
+#include "session/pulse_question.h"
 #include "ui/dialogs.h"
 #include "ui/resources.h"
 
@@ -35,67 +36,32 @@ constexpr std::array<ControlTemplate, 8> kProgramControls{{
 }};
 // clang-format on
 
-constexpr int kListCount = 14; // programming widths offered: duration[0..13]
-constexpr int kEraseCount = 6; // erase widths offered: 12, 25, 50, 100, 200, 400
-
 char buffer[128]; // work buffer for the texts
-
-void ShowDeviceLine(HWND wnd) {
-    const GALINFO& info = galinfo[gal];
-    // The Atmel parts keep no supply voltage or maker in their signature: the type names the
-    // maker. On a GAL a letter of a spelled name is no maker code.
-    if (info.maker != kMakerInPES) {
-        std::strcpy(buffer, "  ");
-        std::strcat(buffer, makers[info.maker].shortname);
-    } else {
-        const MAKER* maker = MakerOfCode(pes[3]);
-        std::strcpy(buffer, (pes[1] & 0x10) ? "3.3V " : "5V ");
-        std::strcat(buffer, maker && maker->coded ? maker->shortname : "Unknown");
-    }
-    std::strcat(buffer, " ");
-    std::strcat(buffer, info.name);
-    SetDlgItemText(wnd, kProgramDeviceLine, buffer);
-}
-
-void ShowSignatureLine(HWND wnd) {
-    std::strcpy(buffer, "PES:");
-    const int count = galinfo[gal].pesbytes;
-    for (int i = 0; i < count && i < static_cast<int>(sizeof pes); i++)
-        wsprintf(buffer + std::strlen(buffer), " %02X", pes[i]);
-    SetDlgItemText(wnd, kProgramSignatureLine, buffer);
-}
-
-void AddPulse(HWND wnd, int width, int current, int* selected) {
-    wsprintf(buffer, "%d", width);
-    const LRESULT index =
-        SendDlgItemMessage(wnd, kProgramPulseList, CB_ADDSTRING, 0, PointerParam(buffer));
-    SendDlgItemMessage(wnd, kProgramPulseList, CB_SETITEMDATA, static_cast<WPARAM>(index), width);
-    if (width == current) *selected = static_cast<int>(index);
-}
 
 void InitDialog(HWND wnd, LPARAM mode) {
     const WORD index = LOWORD(mode);
+    // The caption follows the low 16 bits of the parameter, the list the whole of it.
+    const bool erase = mode == kModeEraseGAL || mode == kModeEraseAll;
+    const PulseQuestion question = PulseQuestionFor(erase ? kModeEraseGAL : kModeWriteGAL);
     const char* text = index < 10 ? caption[index] : "";
     SetWindowText(wnd, text);
     SetDlgItemText(wnd, 1, text);
+    SetDlgItemText(wnd, kProgramDeviceLine, question.deviceLine.c_str());
+    SetDlgItemText(wnd, kProgramSignatureLine, question.signatureLine.c_str());
+    SetDlgItemText(wnd, kProgramParameterLine, question.parameterLine.c_str());
 
-    ShowDeviceLine(wnd);
-    ShowSignatureLine(wnd);
-    wsprintf(buffer, "VPP=%d.%02dV Prog-Pulse=%dms Erase-Pulse=%dms", vpp / 4, (vpp % 4) * 25,
-             progtime, erasetime);
-    SetDlgItemText(wnd, kProgramParameterLine, buffer);
-
+    useerase = question.erase ? 1 : 0;
+    SetDlgItemText(wnd, kProgramPulseLabel, question.label);
     int selected = -1;
-    if (mode == kModeEraseGAL || mode == kModeEraseAll) {
-        useerase = 1;
-        SetDlgItemText(wnd, kProgramPulseLabel, "Erase-Pulse");
-        for (int k = 0; k < kEraseCount; k++)
-            AddPulse(wnd, (25 << k) / 2, erasetime, &selected);
-    } else {
-        useerase = 0;
-        SetDlgItemText(wnd, kProgramPulseLabel, "Prog-Pulse");
-        for (int k = 0; k < kListCount; k++)
-            AddPulse(wnd, duration[k], progtime, &selected);
+    for (size_t k = 0; k < question.offered.size(); k++) {
+        const int width = question.offered[k];
+        wsprintf(buffer, "%d", width);
+        const LRESULT at =
+            SendDlgItemMessage(wnd, kProgramPulseList, CB_ADDSTRING, 0, PointerParam(buffer));
+        SendDlgItemMessage(wnd, kProgramPulseList, CB_SETITEMDATA, static_cast<WPARAM>(at),
+                           width);
+        if (static_cast<int>(k) == question.selected)
+            selected = static_cast<int>(at);
     }
     // -1 travels as 0xFFFF in the 16-bit wParam and clears the selection.
     SendDlgItemMessage(wnd, kProgramPulseList, CB_SETCURSEL, static_cast<WPARAM>(selected), 0);
@@ -126,10 +92,6 @@ const DialogTemplate kProgramTemplate{
     DS_MODALFRAME | WS_POPUP | WS_VISIBLE | WS_CAPTION | WS_SYSMENU,
     "MS Sans Serif", 8, 0, kProgramControls};
 // clang-format on
-
-int ConfirmParameters(HWND wnd, int mode) {
-    return DialogBoxParam(hInstance, kProgramDialog, wnd, ASSUREDLGPROC, mode);
-}
 
 int16_t ASSUREDLGPROC(HWND wnd, UINT msg, WPARAM wParam, LPARAM lParam) {
     if (msg == WM_INITDIALOG) {

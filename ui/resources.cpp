@@ -1,16 +1,11 @@
-// Hands every template, the menu and the icon to the dialog engine, and the window's hooks to
-// the layers below it. Each template lives beside its dialog procedure; this file only
+// Hands every template, the menu and the icon to the dialog engine. Each template lives beside its dialog procedure; this file only
 // gathers them, so that every face of the program (the windows, the terminal, the tests)
 // registers exactly the same resources and has the same dialogs open in an operation.
 #include "ui/resources.h"
 
-#include "ops/signature.h"
-#include "programmer/protocol.h"
 #include "ui/dialogs.h"
 
 void RegisterResources() {
-    confirmparameters = ConfirmParameters;
-    selecttype = SelectDetectedType;
     RegisterDialogTemplate(&kMainTemplate);
     RegisterDialogTemplate(&kSignatureTemplate);
     RegisterDialogTemplate(&kAboutTemplate);

@@ -39,6 +39,7 @@
 #include "platform/windef.h"
 #include "port/interrupt.h"
 #include "programmer/protocol.h"
+#include "session/pulse_question.h"
 #include "ui/dialogs.h"
 #include "ui/resources.h"
 
@@ -201,16 +202,15 @@ bool SelectPort(HWND dlg, int port) {
     return !run->Halted();
 }
 
-// The pulse widths the command's parameter dialog will offer, learnt by opening it once
-// before anything touches the board; --pulse must be one of them.
-bool PulseIsOffered(HWND dlg, const Options& o) {
+// The pulse widths the command's pulse confirmation will offer, known before anything touches
+// the board; --pulse must be one of them.
+bool PulseIsOffered(HWND, const Options& o) {
     const int mode = run->command.mode;
     if (!o.pulse || mode < 0) return true;
-    run->pulses.probing = true;
-    ConfirmParameters(dlg, mode);
-    run->pulses.probing = false;
+    const PulseQuestion question = PulseQuestionFor(mode);
+    run->pulses.label = question.label;
     std::string offered;
-    for (int width : run->pulses.offered) {
+    for (int width : question.offered) {
         if (width == *o.pulse) return true;
         offered += " " + std::to_string(width);
     }

@@ -29,6 +29,8 @@
 #include "tests/support/parameter_dialog.h"
 #include "tests/support/port_recorder.h"
 #include "tests/support/stand_in_window.h"
+#include "session/session.h"
+#include "ui/commands.h"
 #include "ui/dialogs.h"
 #include "ui/resources.h"
 
@@ -61,6 +63,14 @@ inline void WithProgramMainWindow(GALTYPE selected, std::function<void()> body) 
     });
     DialogBox(hInstance, kMainDialog, 0, GALDLGPROC);
     mainwindow = 0;
+}
+
+// The signature check as a command runs it: through a session with the window's Asker, which
+// has the type list follow a type the user switched to. 1 to go on.
+inline int CheckThroughTheSession() {
+    Session session(WindowAsker(mainwindow), mainwindow);
+    session.SelectType(gal);
+    return session.CheckSignature().outcome == Outcome::Done ? 1 : 0;
 }
 
 // The engine (through EngineTest) with the program's templates, a virtual clock, the

@@ -3,8 +3,12 @@
 
 #include <gtest/gtest.h>
 
+#include "notice/program.h"
 #include "platform/engine.h"
 #include "platform/win.h"
+#include "programmer/protocol.h"
+#include "session/pulse_question.h"
+#include "ui/commands.h"
 #include "ui/resources.h"
 
 ParameterAnswer& TheParameterAnswer() {
@@ -34,4 +38,13 @@ void AnswerParameterDialog(const ParameterAnswer& answer) {
         }
         engine::UserClick(dlg, IDOK);
     });
+}
+
+int ConfirmThroughTheDialog(int mode) {
+    return ConfirmPulse(WindowAsker(mainwindow), mode) ? 1 : 0;
+}
+
+int TurnOnAfterTheDialog(int mode) {
+    if (mode >= kModeWriteGAL && mode <= kLastPowerMode) ConfirmThroughTheDialog(mode);
+    return TurnOn(0, mode);
 }

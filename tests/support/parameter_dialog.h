@@ -20,3 +20,11 @@ ParameterAnswer& TheParameterAnswer();
 
 // Makes `answer` TheParameterAnswer() and the answer to every parameter dialog from now on.
 void AnswerParameterDialog(const ParameterAnswer& answer = {});
+
+// The session's confirmation of the pulse for power-up in `mode`, answered through the
+// window's parameter dialog (and so by the answer above): what an operation that raises VPP
+// needs before its power-up drives anything. 1 when confirmed.
+int ConfirmThroughTheDialog(int mode);
+// Power-up in `mode` as an operation does it: for a mode that raises VPP after the session's
+// confirmation through the dialog. TurnOn's result.
+int TurnOnAfterTheDialog(int mode);
