@@ -84,9 +84,9 @@ void LoadSource(HWND wnd, UINT count) {
 
 // The file could not be opened or read: the system's reason goes into the report for a face
 // that can say more than the message.
-void RefuseUnreadable(HWND wnd) {
+void RefuseUnreadable(HWND wnd, const std::string& reason) {
     mapreport.refusal = kMapUnreadable;
-    mapreport.reason = LastFileError();
+    mapreport.reason = reason;
     Message(wnd, "Cannot read file", nullptr, MB_ICONEXCLAMATION);
 }
 
@@ -114,6 +114,63 @@ int FrameJEDEC(char* buffer, int length) {
     return length + 6;
 }
 
+JEDECFileText ReadJEDECFile(const char* path, bool source) {
+    JEDECFileText f;
+    const HFILE file = _lopen(path, OF_READ);
+    if (file == HFILE_ERROR) {
+        f.refusal = kMapUnreadable;
+        f.reason = LastFileError();
+        return f;
+    }
+    static char bytes[kGalBufferSize + 1];
+    const UINT count = _lread(file, bytes, kGalBufferSize);
+    // One byte more tells a text that goes on past what fits from one that ends there.
+    char beyond = 0;
+    const UINT more = count == kGalBufferSize ? _lread(file, &beyond, 1) : 0;
+    _lclose(file);
+    if (count > kGalBufferSize || more > 1) {
+        // HFILE_ERROR as UINT: nothing of what was read may be taken.
+        f.refusal = kMapUnreadable;
+        f.reason = LastFileError();
+        return f;
+    }
+    const std::string_view all{bytes, count};
+    if (source) {
+        f.text = std::string(all);
+        return f;
+    }
+    const std::string_view text = JEDECTextOfFile(all);
+    f.text = std::string(text);
+    const int hidden = HiddenByNul(all);
+    const bool runsPast = more == 1 && text.data() + text.size() == all.data() + all.size();
+    const int length = static_cast<int>(text.size());
+    // Bytes that hold no fuse field, NULs or not, are no JEDEC file at all.
+    if (hidden >= 0 && !HasFuseField(all)) {
+        f.refusal = kMapNoFuseField;
+    } else if (hidden >= 0) {
+        f.refusal = kMapNulByte;
+        f.position = hidden;
+    } else if (runsPast) {
+        f.refusal = kMapRunsPast;
+        f.position = length;
+    } else if (length >= kGalBufferSize) {
+        f.refusal = kMapTooLong;
+        f.position = kGalBufferSize - 1;
+    } else if (OnlyJEDECBlanks(text, 0, length)) {
+        f.refusal = kMapNoText;
+    }
+    return f;
+}
+
+bool IsSourcePath(std::string_view path) {
+    return sourceTranslator && IsSourcePath(std::string(path).c_str());
+}
+
+bool TranslateSource(std::string_view source, int type, std::string* text, std::string* message,
+                     int* position) {
+    return sourceTranslator(source, type, text, message, position);
+}
+
 void LoadJEDEC(HWND wnd) {
     OPENFILENAME ofn;
     FileDialogSettings(ofn, wnd, "Load JEDEC",
@@ -126,47 +183,43 @@ void LoadJEDEC(HWND wnd) {
     mapreport = MapReport{};
     char path[1024]; // the window's title names the file once it is read
     KeepPath(path, sizeof path);
-    const HFILE file = _lopen(galbuffer, OF_READ);
-    if (file == HFILE_ERROR) return RefuseUnreadable(wnd);
-    const UINT count = _lread(file, galbuffer, kGalBufferSize);
-    // One byte more tells a text that goes on past what fits from one that ends there.
-    char beyond = 0;
-    const UINT more = count == kGalBufferSize ? _lread(file, &beyond, 1) : 0;
-    if (count > kGalBufferSize || more > 1) {
-        // HFILE_ERROR as UINT: galbuffer holds the path or part of the file, and nothing of
-        // it may reach the editor.
-        _lclose(file);
-        return RefuseUnreadable(wnd);
-    }
-    if (source) {
-        _lclose(file);
-        return LoadSource(wnd, count);
-    }
-    const std::string_view bytes{galbuffer, count};
-    const std::string_view text = JEDECTextOfFile(bytes);
-    const int hidden = HiddenByNul(bytes);
-    const bool runsPast = more == 1 && text.data() + text.size() == bytes.data() + bytes.size();
-    const int length = static_cast<int>(text.size());
-    memmove(galbuffer, text.data(), text.size());
-    galbuffer[text.size()] = '\0';
+    const JEDECFileText f = ReadJEDECFile(galbuffer, source);
+    if (f.refusal == kMapUnreadable) return RefuseUnreadable(wnd, f.reason);
+    std::memcpy(galbuffer, f.text.data(), f.text.size());
+    galbuffer[f.text.size()] = '\0';
+    if (source) return LoadSource(wnd, static_cast<UINT>(f.text.size()));
     SetDlgItemText(wnd, kEditor, galbuffer);
-    _lclose(file);
     SetDocumentName(wnd, path);
 
     gal = SelectedType(wnd);
     // The text stays in the editor whatever is wrong with it; the caret shows where.
-    mapreport.textLength = length;
-    // Bytes that hold no fuse field, NULs or not, are no JEDEC file at all.
-    if (hidden >= 0 && !HasFuseField(bytes)) return RefuseMapAt(wnd, kMapNoFuseField, 0);
-    if (hidden >= 0) return RefuseMapAt(wnd, kMapNulByte, hidden);
-    if (runsPast) return RefuseMapAt(wnd, kMapRunsPast, length);
-    if (length >= kGalBufferSize) return RefuseMapAt(wnd, kMapTooLong, kGalBufferSize - 1);
-    if (OnlyJEDECBlanks(text, 0, length)) {
+    mapreport.textLength = static_cast<int>(f.text.size());
+    if (f.refusal == kMapNoText) {
         // Nothing to show the person: the editor is as empty as the file.
         mapreport.refusal = kMapNoText;
         return;
     }
+    if (f.refusal != kMapAccepted) return RefuseMapAt(wnd, f.refusal, f.position);
     if (CheckJEDEC(wnd) && !mapreport.warnings.empty()) mapface.tellWarnings(wnd, mapreport);
+}
+
+int WriteJEDECFile(HWND wnd, const char* path, std::string_view text) {
+    const HFILE file = _lcreat(path, 0);
+    if (file == HFILE_ERROR) {
+        Message(wnd, "Can not create from file", nullptr, MB_ICONEXCLAMATION);
+        return 0;
+    }
+    // The NUL after the checksum lands at 16384 at most.
+    const int length = text.size() < kTextCapacity ? static_cast<int>(text.size())
+                                                   : kTextCapacity - 1;
+    std::memcpy(galbuffer + 1, text.data(), static_cast<size_t>(length));
+    const UINT size = static_cast<UINT>(FrameJEDEC(galbuffer, length));
+    const UINT written = _lwrite(file, galbuffer, size);
+    if (_lclose(file) == HFILE_ERROR || written != size) {
+        Message(wnd, "Cannot write file", nullptr, MB_ICONEXCLAMATION);
+        return 0;
+    }
+    return 1;
 }
 
 int SaveJEDEC(HWND wnd) {
@@ -178,23 +231,14 @@ int SaveJEDEC(HWND wnd) {
     FileDialogSettings(ofn, wnd, "Save JEDEC", OFN_PATHMUSTEXIST | OFN_HIDEREADONLY);
     if (!GetSaveFileName(&ofn)) return 0;
 
+    const std::string target = galbuffer;
     char path[1024];
     KeepPath(path, sizeof path);
-    const HFILE file = _lcreat(galbuffer, 0);
-    if (file == HFILE_ERROR) {
-        Message(wnd, "Can not create from file", nullptr, MB_ICONEXCLAMATION);
-        return 0;
-    }
-
-    // A longer text is cut to what fits, without a message; the NUL after the checksum lands
-    // at 16384 at most.
-    const int length = GetDlgItemText(wnd, kEditor, galbuffer + 1, kTextCapacity);
-    const UINT size = static_cast<UINT>(FrameJEDEC(galbuffer, length));
-    const UINT written = _lwrite(file, galbuffer, size);
-    if (_lclose(file) == HFILE_ERROR || written != size) {
-        Message(wnd, "Cannot write file", nullptr, MB_ICONEXCLAMATION);
+    // A longer text is cut to what fits, without a message.
+    static char text[kTextCapacity];
+    const int length = GetDlgItemText(wnd, kEditor, text, kTextCapacity);
+    if (!WriteJEDECFile(wnd, target.c_str(), std::string_view(text, static_cast<size_t>(length))))
         return 0; // the editor still counts as changed: nothing was saved
-    }
     SendDlgItemMessage(wnd, kEditor, EM_SETMODIFY, 0, 0);
     SetDocumentName(wnd, path);
     return 1;

@@ -6,6 +6,7 @@
 #include <string_view>
 
 #include "jedec/jedec_fields.h"
+#include "jedec/map_reader.h"
 #include "platform/windef.h"
 
 // The .jed file of the `length` characters of text at buffer + 1, made in place: STX before
@@ -21,8 +22,27 @@ using SourceTranslator = bool (*)(std::string_view source, int type, std::string
                                   std::string* message, int* position);
 void InstallSourceTranslator(SourceTranslator translator);
 
+// A .jed file's JEDEC text as Load JEDEC reads it (at most 16384 bytes, STX/ETX framing
+// dropped), with what makes it unusable before the reader looks at it: unreadable (`reason`),
+// a NUL, a text that runs past what is read or past what the editor takes, or no text at all.
+// A source's bytes are taken as they are.
+struct JEDECFileText {
+    MapRefusal refusal = kMapAccepted;
+    int position = 0;
+    std::string reason;
+    std::string text;
+};
+JEDECFileText ReadJEDECFile(const char* path, bool source);
+// Whether `path` names a design source a translator is installed for, and its translation.
+bool IsSourcePath(std::string_view path);
+bool TranslateSource(std::string_view source, int type, std::string* text, std::string* message,
+                     int* position);
+
 // Command 3: reads the chosen file once into the editor and checks it for the selected type
 // (jedec/map_reader.h); what it found is in mapreport. A source is assembled instead.
 void LoadJEDEC(HWND wnd);
-int SaveJEDEC(HWND wnd);         // command 4; 1 when the file was written
+int SaveJEDEC(HWND wnd);
+// Writes `text` (cut to the 16378 characters a frame has room for) as the .jed file at
+// `path`, replacing it only when every byte went through; 0 after telling why not.
+int WriteJEDECFile(HWND wnd, const char* path, std::string_view text);         // command 4; 1 when the file was written
 int AskSaveBeforeExit(HWND wnd); // 1: the window may close

@@ -8,6 +8,7 @@
 #include <cstring>
 
 #include "device/globals.h"
+#include "jedec/jedec_file.h"
 #include "jedec/jedec_reader.h"
 #include "jedec/jedec_writer.h"
 #include "notice/message.h"
@@ -128,6 +129,49 @@ Result Session::LoadMapText(const std::string& text) {
     value.checksum = ::checksum;
     fusemap = std::move(value);
     return Ended(Outcome::Done);
+}
+
+void Session::TellMapRefusal() {
+    CommandScope scope(asker_);
+    ShowMapRefusal(owner_);
+}
+
+Result Session::LoadMapFile(const std::string& path) {
+    CommandScope scope(asker_);
+    mapreport = MapReport{};
+    const bool source = IsSourcePath(path);
+    const JEDECFileText file = ReadJEDECFile(path.c_str(), source);
+    loadedtext = file.text;
+    mapreport.textLength = static_cast<int>(file.text.size());
+    if (file.refusal == kMapUnreadable) {
+        mapreport.refusal = kMapUnreadable;
+        mapreport.reason = file.reason;
+        Message(owner_, "Cannot read file", nullptr, MB_ICONEXCLAMATION);
+        return Ended(Outcome::MapRefused);
+    }
+    std::string text = file.text;
+    if (source) {
+        std::string message;
+        int position = 0;
+        if (!TranslateSource(file.text, gal, &text, &message, &position)) {
+            mapreport.refusal = kMapSyntax;
+            mapreport.position = position;
+            Message(owner_, "%s", nullptr, MB_ICONEXCLAMATION, message.c_str());
+            return Ended(Outcome::MapRefused);
+        }
+        loadedtext = text;
+    } else if (file.refusal == kMapNoText) {
+        mapreport.refusal = kMapNoText;
+        return Ended(Outcome::MapRefused);
+    } else if (file.refusal != kMapAccepted) {
+        mapreport.refusal = file.refusal;
+        mapreport.position = file.position;
+        TellMapRefusal();
+        return Ended(Outcome::MapRefused);
+    }
+    const Result r = LoadMapText(text);
+    if (r.outcome == Outcome::MapRefused) TellMapRefusal();
+    return r;
 }
 
 bool Session::CheckWith(Asker& answering, Result* stop) {

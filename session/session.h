@@ -81,6 +81,16 @@ class Session {
     // (another type's fuse count, a checksum that does not match). Outcome::Done, or
     // MapRefused with the refusal in fusemap.report.
     Result LoadMapText(const std::string& text);
+    // Reads the .jed file (or, with a translator installed, the .pld source, assembled for the
+    // selected type) at `path` and then its text as LoadMapText does. A refusal is told (the
+    // file's, the source's or the reader's) and left in mapreport; `loadedtext` holds the text
+    // the reader was given (the source's for a refused source), where the refusal's position
+    // points.
+    Result LoadMapFile(const std::string& path);
+    std::string loadedtext;
+    // Tells the refusal of the last map read as the window shows it ("Error in JEDEC", with
+    // the owner's editor caret at the fault where it has one).
+    void TellMapRefusal();
     // The commands. Each checks the setup and the signature first; what programs or compares
     // a map uses the map value.
     Result ReadGAL();

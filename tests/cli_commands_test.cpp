@@ -411,8 +411,8 @@ TEST_F(CliTest, AQuestionAtTheTerminalRepeatsUntilItGetsAnAnswerItNames) {
     text.replace(text.find("*C265d"), 6, "*C265E");
     const std::string jed = File("bad-checksum.jed");
     WriteFileBytes(jed, text);
-    // The checksum question (Load JEDEC asks it; Write GAL checks the same text again and takes
-    // that answer), then the parameter dialog's; the terminal keeps the lines until read.
+    // The checksum question (asked once, as the map is read once), then the pulse
+    // confirmation; the terminal keeps the lines until read.
     const std::string answers = "sure\nOK\nmaybe\ny\n";
     ASSERT_EQ(write(master, answers.data(), answers.size()), static_cast<ssize_t>(answers.size()));
     const Result r = Cli(Board("GAL16V8"), {"--no-verify", "write", jed});
@@ -421,8 +421,6 @@ TEST_F(CliTest, AQuestionAtTheTerminalRepeatsUntilItGetsAnAnswerItNames) {
     EXPECT_EQ(r.status, 0) << r.err;
     EXPECT_TRUE(InOrder(r.err, {"Checksum given 265E calculated 265D [o]k/[c]ancel",
                                 "answer with one of [o]k/[c]ancel", "Load JEDEC: ",
-                                "Checksum given 265E calculated 265D [o]k/[c]ancel o  (answered "
-                                "above)",
                                 "Write GAL with Prog-Pulse 10 ms? [y]es/[n]o",
                                 "answer with one of [y]es/[n]o", "Write GAL: done"}))
         << r.err;

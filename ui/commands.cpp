@@ -80,7 +80,7 @@ Outcome TakeEditorMap(HWND wnd, Session& session) {
         return Outcome::NoMap;
     }
     if (session.LoadMapText(galbuffer).outcome == Outcome::MapRefused) {
-        ShowMapRefusal(wnd);
+        session.TellMapRefusal();
         return Outcome::MapRefused;
     }
     return Outcome::None;

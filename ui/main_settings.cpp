@@ -41,7 +41,7 @@ void SaveWindowPlace(HWND wnd) {
     WriteProfileString(progname, "Window", text);
 }
 
-void ReadPortSettings(HWND wnd, int list) {
+void ReadPortAddresses(HWND wnd) {
     // An index outside 0..2 is kept as read; the signal layer skips port access for it.
     lpt = static_cast<int16_t>(GetProfileInt(progname, "Port", 1));
     const uint16_t* bios = PrinterPortTable();
@@ -63,6 +63,12 @@ void ReadPortSettings(HWND wnd, int list) {
             lptport[i] = static_cast<int>(base);
         } else
             lptport[i] = bios != nullptr ? bios[i] : 0;
+    }
+}
+
+void ReadPortSettings(HWND wnd, int list) {
+    ReadPortAddresses(wnd);
+    for (int i = 0; i < 3; ++i) {
         if (lptport[i] == 0) continue;
         char text[16];
         wsprintf(text, "LPT%d: %04x", i + 1, static_cast<unsigned>(lptport[i]));
@@ -92,16 +98,20 @@ bool SameNameAnyCase(const char* a, const char* b) {
 
 } // namespace
 
-void RestoreTypeSetting(HWND wnd, int list) {
+GALTYPE StoredType() {
     char name[16];
     GetProfileString(progname, "Type", "", name, sizeof name);
-    for (int type = GAL16V8; type <= ATF22V10C; ++type) {
-        if (!SameNameAnyCase(name, galinfo[type].name)) continue;
-        // The list holds the types in their table order: position type - 1.
-        SendDlgItemMessage(wnd, list, CB_SETCURSEL, static_cast<WPARAM>(type - 1), 0);
-        gal = static_cast<GALTYPE>(type);
-        return;
-    }
+    for (int type = GAL16V8; type <= ATF22V10C; ++type)
+        if (SameNameAnyCase(name, galinfo[type].name)) return static_cast<GALTYPE>(type);
+    return UNKNOWN;
+}
+
+void RestoreTypeSetting(HWND wnd, int list) {
+    const GALTYPE type = StoredType();
+    if (type == UNKNOWN) return;
+    // The list holds the types in their table order: position type - 1.
+    SendDlgItemMessage(wnd, list, CB_SETCURSEL, static_cast<WPARAM>(type - 1), 0);
+    gal = type;
 }
 
 void SaveTypeSetting(int type) {

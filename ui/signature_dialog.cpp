@@ -12,6 +12,7 @@
 #include "device/globals.h"
 #include "device/maker.h"
 #include "ops/signature.h"
+#include "session/signature_text.h"
 #include "platform/win.h"
 #include "ui/dialogs.h"
 #include "ui/resources.h"
@@ -55,36 +56,6 @@ constexpr std::array<ControlTemplate, 2 * kSignatureFields + 3> kSignatureContro
 }};
 // clang-format on
 
-bool IsHexDigit(char c) {
-    return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F');
-}
-int HexValue(char c) {
-    if (c <= '9') return c - '0';
-    if (c >= 'a') return c - 'a' + 10;
-    return c - 'A' + 10;
-}
-bool IsBlank(char c) {
-    return c == ' ' || (c >= '\t' && c <= '\r');
-}
-
-// Builds the summary line of the current pes into `out`: supply voltage, maker, device,
-// then the parameters ParsePES derives. The maker byte alone decides the Atmel text.
-void Summarise(char* out) {
-    const MAKER* maker = MakerOfCode(pes[3]);
-    if (!maker) {
-        std::strcpy(out, " Unknown "); // the voltage goes with it
-    } else {
-        std::strcpy(out, !maker->coded ? "  " : (pes[1] & 0x10) ? "3.3V " : "5V ");
-        std::strcat(out, maker->name);
-        std::strcat(out, " ");
-    }
-    std::strcat(out, galinfo[gal].name);
-    ParsePES();
-    const size_t n = std::strlen(out);
-    wsprintf(out + n, " VPP=%d.%02dV Prog=%dms Erase=%dms", vpp / 4, (vpp % 4) * 25, progtime,
-             erasetime);
-}
-
 // Checks every field in use; when all are usable, takes them into pes and shows what they
 // mean. The first unusable field disables Ok and leaves everything else as it was.
 void FieldsChanged(HWND wnd) {
@@ -103,8 +74,7 @@ void FieldsChanged(HWND wnd) {
         GetDlgItemText(wnd, kSignatureFirstEdit + i, text, sizeof text);
         pes[i] = static_cast<unsigned char>(hex(text));
     }
-    Summarise(text);
-    SetDlgItemText(wnd, kSignatureSummary, text);
+    SetDlgItemText(wnd, kSignatureSummary, SignatureSummary().c_str());
 }
 
 } // namespace
@@ -116,36 +86,9 @@ const DialogTemplate kSignatureTemplate{
     "MS Sans Serif", 8, 0, kSignatureControls};
 // clang-format on
 
-// Converts like the C library's strtoul in base 16 on a 32-bit machine: blanks, a sign and a
-// "0x" prefix are taken, the digits end at the first other character, and an overflow gives
-// 0xFFFFFFFF. Usable only when that value is at most 255 and nothing is left over.
+// As the C library's strtoul in base 16 on a 32-bit machine (session/signature_text.h).
 int hex(const char* buffer) {
-    const char* p = buffer;
-    while (IsBlank(*p))
-        ++p;
-    bool negative = false;
-    if (*p == '+' || *p == '-') negative = (*p++ == '-');
-    if (p[0] == '0' && (p[1] == 'x' || p[1] == 'X') && IsHexDigit(p[2])) p += 2;
-    const char* end = buffer; // no digits: nothing was converted
-    uint64_t magnitude = 0;
-    bool overflow = false;
-    if (IsHexDigit(*p)) {
-        for (; IsHexDigit(*p); ++p) {
-            magnitude = magnitude * 16 + static_cast<uint64_t>(HexValue(*p));
-            if (magnitude > 0xFFFFFFFFu) {
-                overflow = true;
-                magnitude = 0xFFFFFFFFu;
-            }
-        }
-        end = p;
-    }
-    uint32_t value = static_cast<uint32_t>(magnitude);
-    if (overflow)
-        value = 0xFFFFFFFFu;
-    else if (negative)
-        value = 0u - value;
-    if (*end != '\0' || value > 255) return -1;
-    return static_cast<int>(value);
+    return HexByte(buffer);
 }
 
 int16_t PROGDLGPROC(HWND wnd, UINT msg, WPARAM wParam, LPARAM lParam) {

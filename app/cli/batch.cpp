@@ -17,6 +17,7 @@
 #include "app/cli/terminal.h"
 #include "app/common/startup.h"
 #include "device/device.h"
+#include "notice/outcome.h"
 #include "ops/signature.h"
 #include "programmer/signal.h"
 
@@ -49,10 +50,8 @@ bool AllBytes(unsigned char value) {
 }
 
 // The signature check alone, reading only; what is in the socket, told when it is not the chip.
-Socket LookIntoSocket(HWND dlg, Run& chipRun) {
-    chipRun.probingSocket = true;
-    const bool proper = TestProperGAL(dlg) != 0;
-    chipRun.probingSocket = false;
+Socket LookIntoSocket(Run& chipRun) {
+    const bool proper = TheSession().Probe().outcome == Outcome::Done;
     if (portfailed || (chipRun.Halted() && !proper)) return Socket::Lost;
     if (proper) return Socket::Ready;
     if (AllBytes(0xFF) || AllBytes(0x00)) {
@@ -120,7 +119,7 @@ void RunBatch(HWND dlg, Run& run) {
         Run chipRun(run.options);
         chipRun.checksumAccepted = run.checksumAccepted;
         Run* outer = UseRun(&chipRun);
-        const Socket socket = LookIntoSocket(dlg, chipRun);
+        const Socket socket = LookIntoSocket(chipRun);
         ChipResult outcome;
         if (socket == Socket::Ready) outcome = RunChip(dlg, chipRun, job);
         else outcome.reason = socket == Socket::Empty ? "no chip in the socket"

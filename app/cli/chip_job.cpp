@@ -18,9 +18,7 @@
 #include "device/globals.h"
 #include "jedec/map_reader.h"
 #include "notice/outcome.h"
-#include "platform/engine.h"
 #include "programmer/signal.h"
-#include "ui/resources.h"
 
 namespace cli {
 namespace {
@@ -32,11 +30,14 @@ std::string Plural(int count, const char* one) {
 }
 
 std::string ReasonOfOutcome() {
+    const Result& result = LastResult();
+    const int differences = static_cast<int>(result.differing.size());
     switch (result.outcome) {
     case Outcome::VerifyFailed:
-        if (fusereport::LooksSecured(gal, backup)) return "verify failed: every fuse reads 0";
-        return "verify failed: " + Plural(result.differences, "fuse") + " differ" +
-               (result.differences == 1 ? "s" : "");
+        if (fusereport::LooksSecured(gal, TheSession().backup.data()))
+            return "verify failed: every fuse reads 0";
+        return "verify failed: " + Plural(differences, "fuse") + " differ" +
+               (differences == 1 ? "s" : "");
     case Outcome::Cancelled:
         return "stopped by a question's answer";
     case Outcome::PortLost:
@@ -60,10 +61,10 @@ std::string HostName() {
 
 } // namespace
 
-ChipJob JobOfLoadedMap(HWND dlg, SerialSource* serials) {
+ChipJob JobOfLoadedMap(HWND, SerialSource* serials) {
     ChipJob job;
     job.serials = serials;
-    job.mapText = engine::Control(dlg, kEditor)->text;
+    job.map = TheSession().fusemap;
     job.mapChecksum = mapreport.checksumCalculated;
     return job;
 }
@@ -84,10 +85,11 @@ ChipRecord RecordOfChip(const Run& chipRun, const ChipJob& job, const ChipResult
     if (o.info->runner == Runner::Write && !chipRun.confirmedPulse.empty()) r.pulseMs = progtime;
     r.result = outcome.passed ? "pass" : "fail";
     r.reason = outcome.reason;
+    const Result& result = LastResult();
     if (!outcome.passed && result.outcome == Outcome::VerifyFailed) {
-        r.differing = result.differences;
-        for (int k = 0; k < result.differences && k < kFirstDifferingNamed; ++k) {
-            const int fuse = result.differing[k];
+        r.differing = static_cast<int>(result.differing.size());
+        for (int k = 0; k < r.differing && k < kFirstDifferingNamed; ++k) {
+            const int fuse = result.differing[static_cast<size_t>(k)];
             r.firstDiffering.push_back(std::to_string(fuse) + " (" +
                                        fusereport::PlaceOfFuse(gal, fuse).where + ")");
         }
@@ -108,7 +110,9 @@ void LogChip(Run& run, const ChipRecord& record) {
 ChipResult RunChip(HWND dlg, Run& chipRun, const ChipJob& job) {
     const Options& o = chipRun.options;
     ChipResult outcome;
-    BeginCommand(); // what the chip came to is this chip's, not the one before it's
+    // What the chip came to is this chip's, and its map the file's, not the one before it's.
+    TheSession().fusemap = job.map;
+    ClearLastResult();
     if (job.serials) {
         std::string error;
         outcome.serial = job.serials->Draw(&error);
@@ -126,7 +130,7 @@ ChipResult RunChip(HWND dlg, Run& chipRun, const ChipJob& job) {
             return outcome;
         }
         Say("serial number " + std::to_string(*outcome.serial) + " in the UES");
-        TypeMapWithSerial(dlg, job.mapText, bytes);
+        TheSession().fusemap = MapWithSerial(job.map, bytes);
     }
     if (o.info->runner == Runner::Write)
         WriteLoadedMap(dlg);

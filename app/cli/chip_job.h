@@ -11,12 +11,13 @@
 #include "app/cli/run.h"
 #include "app/cli/serial_number.h"
 #include "platform/windef.h"
+#include "session/session.h"
 
 namespace cli {
 
 struct ChipJob {
     SerialSource* serials = nullptr; // null without --serial
-    std::string mapText;             // the editor's text right after Load JEDEC
+    MapValue map;                    // the map value as the command's FILE gave it
     std::optional<int> mapChecksum;  // the fuse checksum of the file's map
 };
 
@@ -39,7 +40,7 @@ ChipRecord RecordOfChip(const Run& chipRun, const ChipJob& job, const ChipResult
 // Appends `record` to --log, when given; a log that cannot be written fails the run.
 void LogChip(Run& run, const ChipRecord& record);
 
-// The job's map text and checksum, from the map Load JEDEC has just put into the editor.
+// The job's map and checksum, from the map value the command's FILE has just given.
 ChipJob JobOfLoadedMap(HWND dlg, SerialSource* serials);
 
 } // namespace cli

@@ -78,9 +78,7 @@ void RunReport(HWND dlg, Run& run) {
         return;
     }
     Line("type", std::string(galinfo[gal].name) + (o.type ? " (--type)" : " (detected)"));
-    run.probingSocket = true;
-    TestProperGAL(dlg);
-    run.probingSocket = false;
+    TheSession().Probe();
     Line("signature", SignatureLine());
     std::fflush(stdout);
     if (o.args.empty() || run.Halted()) return;

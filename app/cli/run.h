@@ -1,13 +1,14 @@
-// The state of one run of morvenix-cli, owned by the session and lent to the responders: how
-// far the run got, and what the responders must know to answer the next dialog (the file the
-// file dialog is answered with, the bytes for the signature editor, the widths the parameter
-// dialog offered). What a command came to is the system's own result (device/outcome.h).
+// The state of one run of morvenix-cli: how far the run got, and what its Asker must know to
+// answer the next question (the checksum answered already, the pulse confirmed last). What a
+// command came to is the session's Result.
 #pragma once
 
 #include <string>
-#include <vector>
 
 #include "app/cli/options.h"
+
+class Asker;
+class Session;
 
 namespace cli {
 
@@ -23,7 +24,7 @@ class Run {
 
     void Stop() { Raise(Status::Stopped); } // a question answered No or Cancel
     void Fail() { Raise(Status::Failed); }  // an error of the system or of morvenix-cli
-    void Usage() { Raise(Status::Usage); }  // a usage error found only inside a dialog
+    void Usage() { Raise(Status::Usage); }  // a usage error found only while answering
     // The command goes no further once any of these happened.
     bool Halted() const { return status != Status::Going; }
     // After a failure every later question is declined by morvenix-cli itself, so that the
@@ -35,40 +36,6 @@ class Run {
 
     std::string checksumAccepted; // the checksum question answered OK at the terminal
     std::string confirmedPulse;   // "Prog-Pulse 10 ms" of the last confirmed operation
-    // Write GAL asks about the security fuse right after writing; morvenix-cli answers No and
-    // programs the fuse with SECURITY only after the verify passed.
-    bool deferSecurity = false;
-    // write --retry: the Erase GAL between two attempts takes its own preselected pulse, since
-    // --pulse names the write's.
-    bool erasingForRetry = false;
-    // detect: the signature check's questions are answered without asking anybody.
-    bool detecting = false;
-    // batch: the signature check before a chip only looks; another type or a signature that
-    // names none is told by the batch, never switched to or gone on with.
-    bool probingSocket = false;
-    // The signature check read no signature it knows and was told to go on: a map of zeros is
-    // then as likely another type's addressing as a secured chip.
-    bool unknownSignature = false;
-
-    // The pulse widths a parameter dialog offered, read before the board is touched.
-    struct {
-        bool probing = false;
-        std::vector<int> offered;
-        std::string label;
-    } pulses;
-    // The file the next file dialog is answered with; "" answers Cancel.
-    struct {
-        std::string path;
-        bool save = false;
-        bool standardOutput = false; // read -: the save goes to standard output
-        bool kept = false;           // the file existed and was not to be replaced
-    } file;
-    // write-pes: the bytes to type into the signature editor; read-pes: what it showed.
-    struct {
-        bool write = false;
-        std::vector<std::string> bytes, shown, labels;
-        std::string summary;
-    } signature;
 
   private:
     void Raise(Status s) {
@@ -77,12 +44,14 @@ class Run {
     Status status = Status::Going;
 };
 
-// write and verify: false, having told why, when the signature check switched to a type
-// whose fuse map is laid out unlike the one the map was loaded for.
-bool MapFitsTheType(Run& run);
+// morvenix-cli's Asker: every question answered by its name from the command line (--yes,
+// --no, --unknown-signature, --accept-checksum, --pulse) or the terminal, every message
+// printed, all for `run`, which it notes what it met in.
+Asker& TerminalAsker();
+// The run the Asker answers for from now on; returns the one before.
+Run* AnswerFor(Run* run);
 
-// Installs the answerer of the system's questions, the reporter of its outcomes, and the
-// message-box, file-dialog and dialog responders of templates 2 and 4, all working on `run`.
-void InstallResponders(Run& run);
+// The one session of this process, on the Asker above.
+Session& TheSession();
 
 } // namespace cli

@@ -1,19 +1,23 @@
-// The main window driven from the command line. Each command is the sequence a person would
-// click (Load JEDEC, Write GAL, Verify GAL; Read GAL, then Save JEDEC), and it stops at the
-// first message that reports a failure, as a person would. What is decided here is what a
-// person would read off the screen and the maps: the editor's text, where the caret stands
-// after an error, and how the chip's map compares with the file's.
+// One run of morvenix-cli on the session: the ports and the type set up as the window starts
+// up, then the command's steps (read the map once, Write GAL, Verify GAL, SECURITY; Read GAL,
+// then save), each a command of the session that ends in a Result. It stops at the first
+// result that reports a failure, as a person would, and says what the result does not: where
+// a refused map went wrong, which fuses differ, what the likely cause is.
 #include "app/cli/session.h"
 
 #include <sys/mman.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <climits>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <functional>
 #include <string>
+#include <vector>
 
 #include "app/cli/board_test.h"
 #include "app/cli/batch.h"
@@ -33,15 +37,18 @@
 #include "notice/outcome.h"
 #include "ops/signature.h"
 #include "ops/verify_explain.h"
-#include "platform/dialog.h"
-#include "platform/engine.h"
+#include "asm/jedec_output.h"
+#include "jedec/jedec_file.h"
 #include "platform/files.h"
 #include "platform/windef.h"
 #include "port/interrupt.h"
 #include "programmer/protocol.h"
+#include "programmer/signal.h"
+#include "session/command_scope.h"
 #include "session/pulse_question.h"
-#include "ui/dialogs.h"
-#include "ui/resources.h"
+#include "session/session.h"
+#include "session/signature_text.h"
+#include "ui/main_settings.h"
 
 namespace cli {
 
@@ -52,10 +59,10 @@ using fusereport::kSecuredChip;
 namespace {
 
 // Standard input is read whole (up to far more than any JEDEC file) into an anonymous
-// in-memory file, so that the window's Load JEDEC reads it like any other file.
+// in-memory file, so that the session reads it like any other file.
 constexpr std::size_t kStandardInputLimit = 1 << 20;
 
-// A file of the command line: the name the user gave and the path the window opens.
+// A file of the command line: the name the user gave and the path the session reads.
 struct InputFile {
     std::string name, path;
 };
@@ -64,13 +71,13 @@ Run* run = nullptr;   // the run of this process, owned by RunSession (a batch's
 int logicStatus = -1; // show and test: the logic command's own status
 InputFile inputs[2];  // the command's FILE (and test's --map OTHER)
 
-std::string EditorText(HWND dlg) {
-    return engine::Control(dlg, kEditor)->text;
-}
+Result last; // what the last device command of the steps came to
+
+const char* const* kSignatureLabels = signaturelabels;
 
 // A map of zeros after a signature the type does not know may be the wrong addressing.
 void NoteSecuredChip() {
-    if (!run->unknownSignature) return Note(kSecuredChip);
+    if (!TheSession().unknownsignature) return Note(kSecuredChip);
     Note(std::string("every fuse reads 0 and the signature is not a ") + galinfo[gal].name +
          "'s: the chip may be of another type (try detect) or secured (its security fuse set)");
 }
@@ -117,9 +124,9 @@ bool ReadStandardInput(InputFile* input, std::string* error) {
     return true;
 }
 
-// Standard input for "-"; a path that names no regular file is refused before the window
-// opens, without opening it. Everything else about the file is the system's to find when Load
-// JEDEC reads it, once. `error` names the file as the user did.
+// Standard input for "-"; a path that names no regular file is refused before anything is
+// read. Everything else about the file is the session's to find when it reads it, once.
+// `error` names the file as the user did.
 bool PrepareInput(const std::string& arg, InputFile* input, std::string* error) {
     *input = InputFile{arg, arg};
     if (arg == "-") return ReadStandardInput(input, error);
@@ -128,49 +135,27 @@ bool PrepareInput(const std::string& arg, InputFile* input, std::string* error) 
 }
 
 // What the map is loaded for: check prints the reader's warnings as its result, show and test
-// hear them from the logic layer (and take a checksum that does not match with a warning);
-// every other command is told them before it goes on.
+// hear them from the logic layer; every other command is told them before it goes on.
 enum class LoadFor { Programming, Check, Logic };
 LoadFor loadFor = LoadFor::Programming;
 
-// The system's questions about a map, answered as a script needs: a map of another type's
-// fuse count is refused, never switched to; the checksum question is the terminal's (or, for
-// show and test, which program nothing, a warning).
-int RefuseOtherType(HWND, const MapReport&) {
-    return IDCANCEL;
-}
-int TakeChecksumWithAWarning(HWND, uint16_t, uint16_t) {
-    return IDOK;
-}
-void KeepWarnings(HWND, const MapReport&) {}
-
-// Where the reader stopped, as line, column, the line's text and a caret under it.
-void ReportJEDECError(HWND dlg, const std::string& name) {
-    const engine::ControlState* editor = engine::Control(dlg, kEditor);
-    std::fputs(ErrorPlace(name, editor->text, mapreport.position).c_str(), stdout);
-}
-
-bool LoadFile(HWND dlg, const InputFile& input) {
-    mapface = MapFace{RefuseOtherType,
-                      loadFor == LoadFor::Logic ? TakeChecksumWithAWarning
-                                                : kWindowMapFace.askChecksum,
-                      KeepWarnings};
-    mapreport = MapReport{};
-    run->file.path = input.path;
-    run->file.save = false;
-    engine::UserClick(dlg, kCmdLoadJEDEC);
-    run->file.path.clear();
-    if (run->Halted() && mapreport.refusal == kMapAccepted) return false; // no file read
+// The file's map read into the session's map value. A refusal has been told by the session
+// (as the window shows it); where the reader stopped follows as line, column, the line's text
+// and a caret under it, then what to do.
+bool LoadFile(const InputFile& input) {
+    Session& session = TheSession();
+    session.LoadMapFile(input.path);
     switch (mapreport.refusal) {
     case kMapAccepted:
         if (loadFor == LoadFor::Programming && !mapreport.warnings.empty())
-            std::fputs(WarningLines(input.name, EditorText(dlg), mapreport).c_str(), stderr);
+            std::fputs(WarningLines(input.name, session.loadedtext, mapreport).c_str(), stderr);
         return !run->Halted();
     case kMapSyntax:
     case kMapChecksum:
     case kMapNulByte:
     case kMapCutShort:
-        ReportJEDECError(dlg, input.name);
+        std::fputs(ErrorPlace(input.name, session.loadedtext, mapreport.position).c_str(),
+                   stdout);
         break;
     default:
         break;
@@ -181,42 +166,72 @@ bool LoadFile(HWND dlg, const InputFile& input) {
     return false;
 }
 
-bool SelectPort(HWND dlg, int port) {
-    const engine::ControlState* list = engine::Control(dlg, kPortList);
-    std::string present;
-    for (const auto& item : list->items)
-        present += (present.empty() ? "" : ", ") + item.first;
-    if (list->items.empty()) {
+// The ports present, as the window's port list names them.
+std::vector<int> PresentPorts(std::string* names) {
+    std::vector<int> present;
+    for (int i = 0; i < 3; ++i) {
+        if (lptport[i] == 0) continue;
+        present.push_back(i);
+        char text[32];
+        std::snprintf(text, sizeof text, "LPT%d: %04x", i + 1, static_cast<unsigned>(lptport[i]));
+        *names += (names->empty() ? "" : ", ") + std::string(text);
+    }
+    return present;
+}
+
+bool SelectPort(int port) {
+    std::string names;
+    const std::vector<int> present = PresentPorts(&names);
+    if (present.empty()) {
         Note("the kernel lists no parallel port: modprobe parport_pc ppdev; to try without "
              "hardware use --virtual TYPE");
         run->Fail();
         return false;
     }
-    if (port == 0) {
-        engine::UserSelect(dlg, kPortList, 0);
-    } else if (!engine::UserSelectData(dlg, kPortList, port - 1)) {
-        Note("LPT" + std::to_string(port) + " is not present (ports: " + present + ")");
+    const int index = port == 0 ? present.front() : port - 1;
+    if (std::find(present.begin(), present.end(), index) == present.end()) {
+        Note("LPT" + std::to_string(port) + " is not present (ports: " + names + ")");
         run->Fail();
         return false;
     }
+    TheSession().SelectPort(index);
+    TurnOff(); // the board rests on the port chosen, as after a change of port in the window
     return !run->Halted();
+}
+
+// As the window starts: the port addresses and the port the settings name (or the first one
+// present), the board powered down on it, and the type the settings name; then the command
+// line's port and type.
+bool SetUp(const Options& o) {
+    if (!run->command.touchesPort) {
+        TheSession().SelectType(o.type ? static_cast<GALTYPE>(o.type) : StoredType());
+        return true;
+    }
+    ReadPortAddresses(0);
+    std::string names;
+    const std::vector<int> present = PresentPorts(&names);
+    if (!present.empty() && std::find(present.begin(), present.end(), lpt) == present.end())
+        lpt = static_cast<int16_t>(present.front());
+    if (!present.empty()) TheSession().SelectPort(lpt);
+    TurnOff(); // the board rests powered down even when no port is present
+    TheSession().SelectType(o.type ? static_cast<GALTYPE>(o.type) : StoredType());
+    if (run->Halted()) return false;
+    return RestsTheSettingsPort(o) || SelectPort(o.port);
 }
 
 // The pulse widths the command's pulse confirmation will offer, known before anything touches
 // the board; --pulse must be one of them.
-bool PulseIsOffered(HWND, const Options& o) {
+bool PulseIsOffered(const Options& o) {
     const int mode = run->command.mode;
     if (!o.pulse || mode < 0) return true;
     const PulseQuestion question = PulseQuestionFor(mode);
-    run->pulses.label = question.label;
     std::string offered;
     for (int width : question.offered) {
         if (width == *o.pulse) return true;
         offered += " " + std::to_string(width);
     }
-    const char* operation = caption[mode];
-    Note("--pulse " + o.pulseText + ": not offered by " + operation + "; " + run->pulses.label +
-         " offers" + offered + " (ms)");
+    Note("--pulse " + o.pulseText + ": not offered by " + question.caption + "; " +
+         question.label + " offers" + offered + " (ms)");
     run->Usage();
     return false;
 }
@@ -238,50 +253,61 @@ void ExplainSaveFailure(const std::string& file) {
         Note(file + " was not saved: the directory " + dir.string() + " is not writable");
     else
         Note(file + " was not saved (check the free space in " + dir.string() + ", that " + file +
-             " is not a directory and that you may write it)");
+             " is not a directory, and the permissions)");
 }
 
-bool Save(HWND dlg, const std::string& path, const std::string& name) {
-    run->file.path = path;
-    run->file.save = true;
-    run->file.kept = false;
-    engine::UserClick(dlg, kCmdSaveJEDEC);
-    run->file.path.clear();
-    if (run->file.kept) {
+// The map value's text saved as a .jed file; a file that exists is replaced only after the
+// question the window's save dialog asks too. `toStandardOutput`: the file is standard output.
+bool Save(const std::string& path, const std::string& name, bool toStandardOutput = false) {
+    namespace fs = std::filesystem;
+    std::error_code ec;
+    // Below a working directory deeper than PATH_MAX only the relative name reaches the file.
+    fs::path full = fs::absolute(path, ec);
+    if (full.native().size() >= PATH_MAX) full = path;
+    const fs::path dir = full.has_parent_path() ? full.parent_path() : fs::path(".");
+    if (!toStandardOutput && !fs::is_directory(dir, ec)) {
+        Note(name + " was not saved: there is no directory " + dir.string());
+        run->Fail();
+        return false;
+    }
+    CommandScope scope(TerminalAsker());
+    if (!toStandardOutput && fs::exists(full, ec) && !fs::is_directory(full, ec) &&
+        Ask(0, Question::ReplaceFile, path.c_str()) != IDYES) {
         Note(name + " is kept as it was: nothing was saved");
         run->Stop();
-    } else if (run->Declining()) {
-        ExplainSaveFailure(name);
+        return false;
     }
+    if (!WriteJEDECFile(0, full.c_str(), TheSession().fusemap.text)) ExplainSaveFailure(name);
     return !run->Halted();
 }
 
-// read -: Save JEDEC writes the framed file straight to standard output, so that its bytes are
-// exactly those of `read FILE`.
-void SaveToStandardOutput(HWND dlg) {
+// read -: the framed file goes straight to standard output, so that its bytes are exactly
+// those of `read FILE`.
+void SaveToStandardOutput() {
     std::fflush(stdout);
     RedirectNextCreate(STDOUT_FILENO);
-    run->file.standardOutput = true;
-    Save(dlg, "-", "standard output");
-    run->file.standardOutput = false;
+    Save("-", "standard output", true);
     RedirectNextCreate(-1);
 }
 
-void PrintEditorText(HWND dlg) {
-    const std::string text = EditorText(dlg);
+void PrintMapText() {
+    const std::string& text = TheSession().fusemap.text;
     std::fwrite(text.data(), 1, text.size(), stdout);
     std::fputs("\r\n", stdout);
     StandardOutputFailed();
 }
 
+// The signature, the names of its bytes and what they mean, as the signature editor shows
+// them.
 void PrintSignature() {
-    const auto& pes = run->signature;
     std::string bytes, labels;
-    for (std::size_t k = 0; k < pes.shown.size(); ++k) {
-        labels += " " + pes.labels[k];
-        bytes += " " + pes.shown[k];
+    for (int k = 0; k < galinfo[gal].pesbytes; ++k) {
+        char two[4];
+        std::snprintf(two, sizeof two, "%02X", pes[k]);
+        labels += std::string(" ") + kSignatureLabels[k];
+        bytes += std::string(" ") + two;
     }
-    std::printf("PES:%s\n    %s\n%s\n", bytes.c_str(), labels.c_str(), pes.summary.c_str());
+    std::printf("PES:%s\n    %s\n%s\n", bytes.c_str(), labels.c_str(), SignatureSummary().c_str());
     StandardOutputFailed();
 }
 
@@ -291,10 +317,10 @@ void TellNoChip() {
     run->Fail();
 }
 
-// The system's outcome of a command that did not succeed: a failure the system has told, or
-// the stop a question's answer made (told already, or said here when it went unsaid).
-void Unsuccessful() {
-    switch (result.outcome) {
+// What a command came to when it did not succeed: a failure the system has told, or the stop
+// a question's answer made (told already, or said here when it went unsaid).
+void Unsuccessful(const Result& r) {
+    switch (r.outcome) {
     case Outcome::Cancelled:
         if (!run->Halted()) run->Stop();
         return;
@@ -309,17 +335,17 @@ void Unsuccessful() {
     }
 }
 
-// Clicks the button of the command's operation, which runs through the parameter dialog;
-// true when it ran, with a line that says so. Past a signature that names no type nothing
-// tells whether the chip took the operation, so the line does not say done.
-bool RunOperation(HWND dlg, int button, const std::string& step) {
-    engine::UserClick(dlg, button);
+// A command of the session that raises VPP; true when it ran, with a line that says so. Past
+// a signature that names no type nothing tells whether the chip took the operation, so the
+// line does not say done.
+bool RunOperation(const std::function<Result()>& command, const std::string& step) {
+    last = command();
     if (run->Halted()) return false;
-    if (result.outcome != Outcome::Done && result.outcome != Outcome::Secured) {
-        Unsuccessful();
+    if (last.outcome != Outcome::Done && last.outcome != Outcome::Secured) {
+        Unsuccessful(last);
         return false;
     }
-    if (run->unknownSignature)
+    if (TheSession().unknownsignature)
         Say(step + ": sent (" + run->confirmedPulse + ") to a chip whose signature names no " +
             "type: nothing shows whether it took it");
     else
@@ -327,22 +353,22 @@ bool RunOperation(HWND dlg, int button, const std::string& step) {
     return true;
 }
 
-// Verify GAL, then what its result box does not say: which fuses differ, or that the chip
-// is secured. A failed verify fails the command unless another attempt is to follow.
-bool Verify(HWND dlg, bool lastAttempt = true) {
-    engine::UserClick(dlg, kCmdVerifyGAL);
+// Verify GAL, then what its result does not say: which fuses differ, or that the chip is
+// secured. A failed verify fails the command unless another attempt is to follow.
+bool Verify(bool lastAttempt = true) {
+    Session& session = TheSession();
+    last = session.VerifyGAL();
     if (run->Halted()) return false;
-    if (result.outcome == Outcome::NoChip) {
+    if (last.outcome == Outcome::NoChip) {
         TellNoChip();
         return false;
     }
-    if (result.outcome != Outcome::VerifyOk && result.outcome != Outcome::VerifyFailed) {
+    if (last.outcome != Outcome::VerifyOk && last.outcome != Outcome::VerifyFailed) {
         Note("Verify GAL ended without comparing the chip with the map");
         run->Fail();
         return false;
     }
-    if (!MapFitsTheType(*run)) return false;
-    if (result.outcome == Outcome::VerifyOk) {
+    if (last.outcome == Outcome::VerifyOk) {
         Say(std::string(progname) + ": Verify ok.");
         return true;
     }
@@ -350,65 +376,38 @@ bool Verify(HWND dlg, bool lastAttempt = true) {
     if (lastAttempt) run->Fail();
     // Right after a write the pattern says what kept the chip from taking the map; a verify of
     // its own has none (it mostly meets a chip that holds another map).
-    const bool written = result.pattern != kPatternNone && !run->unknownSignature;
-    char cause[512];
-    ExplainVerifyPattern(static_cast<VerifyPattern>(result.pattern), cause, sizeof cause);
-    if (LooksSecured(gal, backup)) {
+    const bool written = last.pattern != kPatternNone && !session.unknownsignature;
+    if (LooksSecured(gal, session.backup.data())) {
         NoteSecuredChip();
-        if (written) Tell(std::string("likely cause: ") + cause);
+        if (written) Tell("likely cause: " + last.cause);
         return false;
     }
     Tell(std::string("fuses that differ (file ") + galinfo[gal].name + " map vs chip):");
     for (const std::string& line :
-         DifferenceReport(gal, result.differing, result.differences, fusemap, backup))
+         DifferenceReport(gal, last.differing.data(), static_cast<int>(last.differing.size()),
+                          session.fusemap.fuses.data(), session.backup.data()))
         Tell(line);
-    if (written) Tell(std::string("likely cause: ") + cause);
+    if (written) Tell("likely cause: " + last.cause);
     return false;
 }
 
 // Read GAL, refusing what a secured chip returns.
-bool ReadChip(HWND dlg) {
-    engine::UserClick(dlg, kCmdReadGAL);
+bool ReadChip() {
+    last = TheSession().ReadGAL();
     if (run->Halted()) return false;
-    if (result.outcome != Outcome::Done || EditorText(dlg).empty()) {
-        if (result.outcome == Outcome::Done) Note("Read GAL left no fuse map");
-        Unsuccessful();
+    if (last.outcome != Outcome::Done || TheSession().fusemap.text.empty()) {
+        if (last.outcome == Outcome::Done) Note("Read GAL left no fuse map");
+        Unsuccessful(last);
         if (!run->Declining()) run->Fail();
         return false;
     }
     return true;
 }
 
-// The signature check with each family's addressing in turn (the 16V8/20V8 family's row
-// lines, the 22V10's serial address, the ATF22V10C's own serial order), reading only: VPP is
-// never switched on. A type that answers is confirmed with its own addressing, since another
-// family's row read as a signature could look like one by chance.
-int Detect(HWND dlg) {
-    for (const GALTYPE family : {GAL16V8, GAL22V10, ATF22V10C}) {
-        engine::UserSelectData(dlg, kTypeList, family);
-        run->detecting = true;
-        int found = TestProperGAL(dlg) ? gal : 0;
-        if (found) found = TestProperGAL(dlg) && gal == found ? found : 0;
-        run->detecting = false;
-        if (run->Halted()) return 0;
-        std::string bytes;
-        for (int k = 0; k < galinfo[family].pesbytes; ++k) {
-            char two[4];
-            std::snprintf(two, sizeof two, " %02X", pes[k]);
-            bytes += two;
-        }
-        Detail(std::string("detect: with the addressing of the ") + galinfo[family].name +
-               " the PES reads" + bytes + (found ? "" : ": no type"));
-        // The signature check has read every addressing already, and no chip answered.
-        if (found || nochip) return found;
-    }
-    return 0;
-}
-
-void RunCheck(HWND dlg, const InputFile& input, bool strict) {
+void RunCheck(const InputFile& input, bool strict) {
     loadFor = LoadFor::Check;
-    if (!LoadFile(dlg, input)) return;
-    std::fputs(WarningLines(input.name, EditorText(dlg), mapreport).c_str(), stdout);
+    if (!LoadFile(input)) return;
+    std::fputs(WarningLines(input.name, TheSession().loadedtext, mapreport).c_str(), stdout);
     // The verdict is a result like any other: quiet leaves it to the exit status.
     if (run->options.verbosity != Verbosity::Quiet) {
         std::printf("%s: accepted for %s\n", input.name.c_str(), galinfo[gal].name);
@@ -420,37 +419,36 @@ void RunCheck(HWND dlg, const InputFile& input, bool strict) {
     }
 }
 
-void RunRead(HWND dlg, const std::string& file) {
-    if (!ReadChip(dlg)) return;
-    if (LooksSecured(gal, fusemap)) {
+void RunRead(const std::string& file) {
+    if (!ReadChip()) return;
+    if (LooksSecured(gal, TheSession().fusemap.fuses.data())) {
         NoteSecuredChip();
         run->Fail();
         return;
     }
     if (file.empty()) {
-        PrintEditorText(dlg);
+        PrintMapText();
     } else if (file == "-") {
-        SaveToStandardOutput(dlg);
-    } else if (Save(dlg, file, file)) {
+        SaveToStandardOutput();
+    } else if (Save(file, file)) {
         Say("Save JEDEC: " + file);
     }
 }
 
 // write --retry: Verify GAL, and after each failed verify Erase GAL and Write GAL again, up
 // to `retries` times; true once a verify passed. Every attempt is counted where it starts.
-bool VerifyWithRetries(HWND dlg, int retries) {
+bool VerifyWithRetries(int retries) {
+    Session& session = TheSession();
     const std::string attempts = std::to_string(retries + 1);
     for (int attempt = 1;; ++attempt) {
-        if (Verify(dlg, attempt > retries)) return true;
+        if (Verify(attempt > retries)) return true;
         if (attempt > retries || run->Halted()) return false;
         Say("write --retry: attempt " + std::to_string(attempt + 1) + " of " + attempts +
             ": Erase GAL, then Write GAL again");
-        run->erasingForRetry = true;
-        const bool erased = RunOperation(dlg, kCmdEraseGAL, "Erase GAL");
-        run->erasingForRetry = false;
-        run->deferSecurity = true;
-        const bool written = erased && RunOperation(dlg, kCmdWriteGAL, "Write GAL");
-        run->deferSecurity = false;
+        const bool erased = RunOperation([&] { return session.EraseGAL(); }, "Erase GAL");
+        const bool written =
+            erased &&
+            RunOperation([&] { return session.WriteGAL(SecurityStep::Later); }, "Write GAL");
         if (!written) {
             if (!run->Halted()) run->Fail();
             return false;
@@ -458,10 +456,12 @@ bool VerifyWithRetries(HWND dlg, int retries) {
     }
 }
 
-void WriteMap(HWND dlg, const Options& o, const InputFile& input) {
+void WriteMap(const Options& o, const InputFile& input) {
+    Session& session = TheSession();
+    const bool secures = session.fusemap.security != 0;
     // A chip whose security fuse is set can never be verified: without a verify to come, the
     // fuse is programmed only when the user says so in so many words.
-    if (o.noVerify && security && !o.securityWithoutVerify) {
+    if (o.noVerify && secures && !o.securityWithoutVerify) {
         Note(input.name + " sets the security fuse, which --no-verify would program with no "
                           "verify before it: give --security-without-verify too to do so");
         run->Usage();
@@ -469,90 +469,139 @@ void WriteMap(HWND dlg, const Options& o, const InputFile& input) {
     }
     // With a verify to come, the security fuse waits for "Verify ok.": a chip whose fuse is
     // set could never be verified.
-    run->deferSecurity = !o.noVerify;
     if (o.retry > 0) Say("write --retry: attempt 1 of " + std::to_string(o.retry + 1));
-    const bool written = RunOperation(dlg, kCmdWriteGAL, "Write GAL");
-    run->deferSecurity = false;
-    if (!written || o.noVerify || !VerifyWithRetries(dlg, o.retry)) return;
-    if (security && !RunOperation(dlg, kCmdSecurity, "SECURITY") && !run->Halted()) run->Stop();
+    const SecurityStep step = o.noVerify ? SecurityStep::Ask : SecurityStep::Later;
+    const bool written = RunOperation([&] { return session.WriteGAL(step); }, "Write GAL");
+    if (!written || o.noVerify || !VerifyWithRetries(o.retry)) return;
+    if (secures && !RunOperation([&] { return session.Security(); }, "SECURITY") &&
+        !run->Halted())
+        run->Stop();
 }
 
-void RunBlankCheck(HWND dlg) {
-    if (!ReadChip(dlg)) return;
-    const std::string programmed = ProgrammedFuses(gal, fusemap);
+void RunBlankCheck() {
+    if (!ReadChip()) return;
+    const std::string programmed = ProgrammedFuses(gal, TheSession().fusemap.fuses.data());
     if (programmed.empty()) {
         Say(std::string(galinfo[gal].name) + " is blank");
         return;
     }
     run->Fail();
-    if (LooksSecured(gal, fusemap)) NoteSecuredChip();
+    if (LooksSecured(gal, TheSession().fusemap.fuses.data())) NoteSecuredChip();
     Tell(std::string(galinfo[gal].name) + " is not blank: programmed fuses: " + programmed);
 }
 
-void RunLogic(HWND dlg, const Options& o, const InputFile& file, const InputFile* map) {
+void RunLogic(const Options& o, const InputFile& file, const InputFile* map) {
     loadFor = LoadFor::Logic;
-    if (!LoadFile(dlg, file)) return;
-    const std::string fileText = EditorText(dlg);
+    if (!LoadFile(file)) return;
+    const std::string fileText = TheSession().loadedtext;
     std::string mapText;
     if (map) {
-        if (!LoadFile(dlg, *map)) return;
-        mapText = EditorText(dlg);
+        if (!LoadFile(*map)) return;
+        mapText = TheSession().loadedtext;
     }
     logicStatus = RunLogicCommand(o, fileText, map ? &mapText : nullptr);
 }
 
 // detect, and read-pes without --type: the type that answers, selected; 0 having told why not.
-int DetectType(HWND dlg, bool select) {
-    const int found = Detect(dlg);
+int DetectType() {
+    const Detection d = TheSession().Detect();
+    for (const Detection::Read& read : d.reads) {
+        std::string bytes;
+        for (uint8_t byte : read.pes) {
+            char two[4];
+            std::snprintf(two, sizeof two, " %02X", byte);
+            bytes += two;
+        }
+        Detail(std::string("detect: with the addressing of the ") +
+               galinfo[read.addressing].name + " the PES reads" + bytes +
+               (read.named ? "" : ": no type"));
+    }
     if (run->Halted()) return 0;
-    if (!found && nochip) {
+    if (d.found == UNKNOWN && d.result.outcome == Outcome::NoChip) {
         TellNoChip();
         return 0;
     }
-    if (!found) {
+    if (d.found == UNKNOWN) {
         Note("no type answers: check that the chip sits in the socket the right way round "
              "and the board is powered; the signature may also be erased (ERASE ALL)");
         run->Fail();
         return 0;
     }
-    if (select) engine::UserSelectData(dlg, kTypeList, found);
-    return found;
+    return d.found;
 }
 
-void RunReadPES(HWND dlg, const Options& o) {
-    if (!o.type && !DetectType(dlg, true)) return;
-    // The signature check, then the signature editor shows the bytes and what they mean;
-    // it is cancelled, so nothing is written.
-    if (!TestProperGAL(dlg) || run->Halted()) {
-        if (nochip) return TellNoChip();
+void RunReadPES(const Options& o) {
+    if (!o.type && !DetectType()) return;
+    // The signature check, then the signature shown as the signature editor shows it;
+    // nothing is written.
+    const Result r = TheSession().ReadPES();
+    if (r.outcome != Outcome::Done || run->Halted()) {
+        if (r.outcome == Outcome::NoChip) return TellNoChip();
         run->Stop();
         return;
     }
-    run->signature.write = false;
-    engine::UserClick(dlg, kCmdWritePES);
-    if (!run->Halted()) PrintSignature();
+    PrintSignature();
+}
+
+// write-pes: the bytes taken as the signature editor takes them typed into its fields, then
+// written.
+void RunWritePES(const Options& o) {
+    Session& session = TheSession();
+    if (session.Setup() != Outcome::None) return;
+    const int count = galinfo[gal].pesbytes;
+    std::string labels;
+    for (int k = 0; k < count; ++k)
+        labels += std::string(" ") + kSignatureLabels[k];
+    if (static_cast<int>(o.args.size()) != count) {
+        Note(std::string("the signature of ") + galinfo[gal].name + " has " +
+             std::to_string(count) + " bytes (" + labels.substr(1) + "); " +
+             std::to_string(o.args.size()) + " given");
+        run->Usage();
+        return;
+    }
+    unsigned char bytes[sizeof pes];
+    std::memcpy(bytes, pes, sizeof pes);
+    std::string shown;
+    for (int k = 0; k < count; ++k) {
+        const std::string& text = o.args[static_cast<size_t>(k)];
+        const int value = SignatureByte(text.c_str());
+        if (value < 0) {
+            Note(std::string("signature byte ") + kSignatureLabels[k] + " \"" + text +
+                 "\" is not usable: the signature editor keeps Ok disabled");
+            run->Fail();
+            return;
+        }
+        bytes[k] = static_cast<unsigned char>(value);
+        shown += " " + text;
+    }
+    std::memcpy(pes, bytes, sizeof pes);
+    Detail(std::string(progname) + ": Write PES");
+    Detail(" " + labels);
+    Detail(" " + shown);
+    Detail("  " + SignatureSummary());
+    RunOperation([&] { return session.WritePES(pes); }, "Write PES");
 }
 
 } // namespace
 
-bool LoadCommandMap(HWND dlg, bool say) {
-    if (!LoadFile(dlg, inputs[0])) return false;
+bool LoadCommandMap(HWND, bool say) {
+    if (!LoadFile(inputs[0])) return false;
     if (say) Say("Load JEDEC: " + inputs[0].name);
     return true;
 }
 
-void WriteLoadedMap(HWND dlg) {
-    WriteMap(dlg, run->options, inputs[0]);
+void WriteLoadedMap(HWND) {
+    WriteMap(run->options, inputs[0]);
 }
 
-void VerifyLoadedMap(HWND dlg) {
-    Verify(dlg);
+void VerifyLoadedMap(HWND) {
+    Verify();
 }
 
 Run* UseRun(Run* next) {
     Run* before = run;
     run = next;
-    InstallResponders(*next);
+    AnswerFor(next);
     return before;
 }
 
@@ -560,70 +609,66 @@ const std::string& CommandFileName() {
     return inputs[0].name;
 }
 
-int DetectAndSelectType(HWND dlg) {
-    return DetectType(dlg, true);
+int DetectAndSelectType(HWND) {
+    return DetectType();
+}
+
+const Result& LastResult() {
+    return last;
+}
+
+void ClearLastResult() {
+    last = Result{};
 }
 
 namespace {
 
-void RunCommand(HWND dlg, const Options& o, const InputFile* inputs) {
+void RunCommand(const Options& o, const InputFile* inputs) {
+    Session& session = TheSession();
     const CommandInfo& c = run->command;
     switch (c.runner) {
     case Runner::Check:
-        return RunCheck(dlg, inputs[0], o.strict);
+        return RunCheck(inputs[0], o.strict);
     case Runner::Logic:
-        return RunLogic(dlg, o, inputs[0], o.mapFile.empty() ? nullptr : &inputs[1]);
+        return RunLogic(o, inputs[0], o.mapFile.empty() ? nullptr : &inputs[1]);
     case Runner::Read:
-        return RunRead(dlg, o.args.empty() ? "" : o.args[0]);
+        return RunRead(o.args.empty() ? "" : o.args[0]);
     case Runner::Write:
     case Runner::Verify:
-        return o.batch ? RunBatch(dlg, *run) : RunOneChip(dlg, *run);
+        return o.batch ? RunBatch(0, *run) : RunOneChip(0, *run);
     case Runner::Batch:
         return; // parsed into write's or verify's row
     case Runner::Report:
-        return RunReport(dlg, *run);
+        return RunReport(0, *run);
     case Runner::BlankCheck:
-        return RunBlankCheck(dlg);
+        return RunBlankCheck();
     case Runner::Detect:
-        if (const int found = DetectType(dlg, false)) {
+        if (const int found = DetectType()) {
             Say(std::string("detect: the chip answers as ") + galinfo[found].name);
             std::printf("%s\n", galinfo[found].name);
             StandardOutputFailed();
         }
         return;
     case Runner::ReadPES:
-        return RunReadPES(dlg, o);
+        return RunReadPES(o);
     case Runner::WritePES:
-        run->signature.write = true;
-        run->signature.bytes = o.args;
-        RunOperation(dlg, c.button, c.step);
-        return;
+        return RunWritePES(o);
     case Runner::Operation:
-        RunOperation(dlg, c.button, c.step);
+        RunOperation(
+            [&] {
+                return c.mode == kModeEraseGAL ? session.EraseGAL()
+                       : c.mode == kModeEraseAll ? session.EraseAll()
+                                                 : session.Security();
+            },
+            c.step);
         return;
     case Runner::Rest:
-        return RunRest(dlg, run);
+        return RunRest(0, run);
     case Runner::BoardTest:
-        return RunBoardTest(dlg, run);
+        return RunBoardTest(0, run);
     case Runner::Build:
     case Runner::Diff:
-        return; // run without the window (asm_command.cpp)
-    }
-}
-
-void OnMainWindow(HWND dlg) {
-    const Options& o = run->options;
-    // A message while the window starts (a port that cannot be opened) ends the run here.
-    if (!run->Halted() && PulseIsOffered(dlg, o) &&
-        (!run->command.touchesPort || RestsTheSettingsPort(o) || SelectPort(dlg, o.port))) {
-        if (o.type) engine::UserSelectData(dlg, kTypeList, o.type);
-        RunCommand(dlg, o, inputs);
-    }
-    engine::UserClose(dlg);
-    if (engine::Dialog(dlg) && !engine::Dialog(dlg)->ended) {
-        Note("the main window did not close");
-        run->Fail();
-        EndDialog(dlg, 0);
+        return; // run without the session (asm_command.cpp)
     }
 }
 
@@ -632,6 +677,7 @@ void OnMainWindow(HWND dlg) {
 int RunSession(const Options& options) {
     Run thisRun(options);
     run = &thisRun;
+    AnswerFor(&thisRun);
     SetVerbosity(options.verbosity);
     if (options.info->readsFile && !options.args.empty()) {
         std::vector<std::string> names{options.args[0]};
@@ -648,9 +694,14 @@ int RunSession(const Options& options) {
             }
         }
     }
-    InstallResponders(thisRun);
-    engine::SetDialogResponder(kMainDialog, OnMainWindow);
-    WINMAIN(1, 0, "", SW_SHOW);
+    // write, verify and batch take a design source too, assembled for the selected type.
+    if (options.info->runner == Runner::Write || options.info->runner == Runner::Verify)
+        InstallSourceTranslator(assembler::SourceToJEDEC);
+    {
+        // Every message and question of the run comes to the terminal's Asker.
+        CommandScope scope(TerminalAsker());
+        if (PulseIsOffered(options) && SetUp(options)) RunCommand(options, inputs);
+    }
     const int status = thisRun.ExitStatus();
     run = nullptr;
     if (status != 0) return status;

@@ -1,6 +1,5 @@
-// One run of morvenix-cli: the main window opened through the system's entry point, driven by
-// a responder that chooses the port and type, performs the command with the window's own
-// buttons, and closes the window again.
+// One run of morvenix-cli: the ports and the type set up as the window starts up, then the
+// command run on the session's commands, every question answered by the terminal's Asker.
 #pragma once
 
 #include "app/cli/options.h"
@@ -9,6 +8,5 @@ namespace cli {
 
 // Runs the command of `options` on the ports and board set up already; the exit status.
 int RunSession(const Options& options);
-
 
 } // namespace cli

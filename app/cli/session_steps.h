@@ -1,27 +1,31 @@
-// The steps of write and verify on the one main window, for what repeats them: a batch writes
-// the map loaded once into chip after chip, and gives each chip a run of its own, so that one
-// chip's failure ends that chip and not the batch.
+// The steps of write and verify on the session, for what repeats them: a batch writes the map
+// loaded once into chip after chip, and gives each chip a run of its own, so that one chip's
+// failure ends that chip and not the batch.
 #pragma once
 
 #include <string>
 
 #include "app/cli/run.h"
 #include "platform/windef.h"
+#include "session/session.h"
 
 namespace cli {
 
-// Load JEDEC of the command's FILE (said as "Load JEDEC: FILE" when `say`); false having told
-// why not.
+// Reads the command's FILE into the session's map value (said as "Load JEDEC: FILE" when
+// `say`); false having told why not.
 bool LoadCommandMap(HWND dlg, bool say);
-// write: Write GAL, Verify GAL, then SECURITY when the map asks for it, on the editor's map.
+// write: Write GAL, Verify GAL, then SECURITY when the map asks for it, on the map value.
 void WriteLoadedMap(HWND dlg);
-// verify: Verify GAL, and what its box does not say.
+// verify: Verify GAL, and what its result does not say.
 void VerifyLoadedMap(HWND dlg);
-// The run the session's steps and the responders work for from now on; returns the one before.
+// The run the session's steps and the Asker work for from now on; returns the one before.
 Run* UseRun(Run* run);
 // The type whose addressing the chip answers to, selected; 0 having told why none.
 int DetectAndSelectType(HWND dlg);
 // The command's FILE as the user named it.
 const std::string& CommandFileName();
+// What the last command of the session's steps came to; cleared before each chip.
+const Result& LastResult();
+void ClearLastResult();
 
 } // namespace cli

@@ -7,9 +7,6 @@
 #include "device/device.h"
 #include "device/globals.h"
 #include "jedec/jedec_writer.h"
-#include "jedec/map_reader.h"
-#include "platform/engine.h"
-#include "ui/resources.h"
 
 namespace cli {
 namespace {
@@ -30,22 +27,21 @@ std::vector<uint8_t> UesBytesOfMap(int type, const char* fuses) {
     return bytes;
 }
 
-void TypeMapWithSerial(HWND dlg, const std::string& mapText, const std::vector<uint8_t>& bytes) {
-    const GALINFO& info = galinfo[gal];
-    MapReport report;
-    ReadMapText(mapText.c_str(), gal, &report); // the map Load JEDEC accepted, into fusemap
+MapValue MapWithSerial(const MapValue& map, const std::vector<uint8_t>& bytes) {
+    const GALINFO& info = galinfo[map.type];
+    MapValue value = map;
     for (int j = 0; j < info.uesbytes && j < static_cast<int>(bytes.size()); ++j)
         for (int i = 0; i < 8; ++i)
-            fusemap[info.uesfuse + 8 * j + i] =
+            value.fuses[static_cast<size_t>(info.uesfuse + 8 * j + i)] =
                 static_cast<char>((bytes[static_cast<size_t>(j)] >> BitOfFuse(info, i)) & 1);
     static char text[kGalBufferSize + 1];
-    FormatJEDEC(gal, fusemap, text);
-    std::string typed = text;
-    if (security) {
-        const size_t g0 = typed.find("*G0*");
-        if (g0 != std::string::npos) typed[g0 + 2] = '1';
+    FormatJEDEC(map.type, value.fuses.data(), text);
+    value.text = text;
+    if (value.security) {
+        const size_t g0 = value.text.find("*G0*");
+        if (g0 != std::string::npos) value.text[g0 + 2] = '1';
     }
-    engine::UserType(dlg, kEditor, typed);
+    return value;
 }
 
 } // namespace cli

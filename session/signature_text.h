@@ -1,0 +1,19 @@
+// The signature as the signature editor shows and takes it: the names of its bytes, a byte
+// typed as text, and the summary line of what the bytes mean (supply, maker, device, and the
+// parameters ParsePES derives from them).
+#pragma once
+
+#include <string>
+
+extern const char* const signaturelabels[12]; // "B1" .. "B4", "D1" .. "D8"
+
+// The value of a byte typed as the editor's field holds it: like the C library's strtoul in
+// base 16 on a 32-bit machine (blanks, a sign and "0x" taken, the digits ending at the first
+// other character, an overflow 0xFFFFFFFF), usable only when that is at most 255 with nothing
+// left over, and never with a length that is a multiple of 3 ("0A1", "100"); -1 otherwise.
+int SignatureByte(const char* text);
+// The strtoul part of it alone.
+int HexByte(const char* text);
+
+// The summary of the bytes in pes for the selected type; runs ParsePES.
+std::string SignatureSummary();
