@@ -11,6 +11,7 @@
 #include "board/faults.h"
 #include "notice/outcome.h"
 #include "jedec/jedec_writer.h"
+#include "session/session.h"
 
 namespace {
 
@@ -498,6 +499,51 @@ TEST_F(Commands, WritePesCancelledInTheEditorWritesNothing) {
     EXPECT_EQ(TheParameterAnswer().shown, 0);
     EXPECT_EQ(board_.Signature(), signature);
     EXPECT_EQ(pes[1], 0x05); // the typed byte stays for the next opening
+}
+
+} // namespace
+
+namespace {
+
+// Type GAL16V8 with a GAL16V8 map, a GAL22V10 in the socket (and the reverse): Yes to the
+// detected type switches the type list, and the map, read again for that type, is refused
+// with the sentence morvenix-cli prints too; the chip is never powered for programming.
+TEST_F(Commands, AFamilySwitchAfterTheSignatureRefusesTheMapLaidOutForTheOtherFamily) {
+    struct Case {
+        GALTYPE selected, chip;
+        int button;
+    };
+    for (const Case& c : {Case{GAL16V8, GAL22V10, kWrite}, Case{GAL16V8, GAL22V10, kVerify},
+                          Case{GAL22V10, GAL16V8, kWrite}}) {
+        SCOPED_TRACE(std::string(galinfo[c.selected].name) + " map, " + galinfo[c.chip].name +
+                     (c.button == kWrite ? ", Write GAL" : ", Verify GAL"));
+        board_.NewChip(board_test::ChipOf(c.chip));
+        const board::Chip before = board_.GetChip();
+        TheParameterAnswer() = kUsualAnswer;
+        MessageBoxScript boxes{IDYES, IDOK, IDNO}; // switch, the refusal, do not save
+        Run([&](HWND dlg) {
+            Choose(dlg, c.selected);
+            engine::UserType(dlg, kEditor, Jedec(c.selected, Pattern(c.selected, 5)));
+            engine::UserClick(dlg, c.button);
+            EXPECT_EQ(gal, c.chip);
+            EXPECT_EQ(engine::Control(dlg, kTypeList)->selection, c.chip - 1);
+            engine::UserClose(dlg);
+        });
+        ASSERT_GE(boxes.Texts().size(), 2u);
+        EXPECT_EQ(boxes.Texts()[0], "PES indicates a different GAL type than selected. Change "
+                                    "to detected GAL type?");
+        EXPECT_EQ(boxes.Texts()[1], OtherLayoutSentence(c.chip, c.selected));
+        EXPECT_EQ(Boxes()[1].flags, static_cast<UINT>(MB_ICONEXCLAMATION | MB_OK));
+        EXPECT_EQ(result.outcome, Outcome::OtherLayout);
+        EXPECT_TRUE(TheParameterAnswer().captions.empty()) << "no pulse was asked for";
+        for (const board::Pulse& p : board_.Pulses())
+            EXPECT_FALSE(p.vpp) << "VPP raised at row " << p.row;
+        EXPECT_EQ(board_.GetChip().array, before.array);
+        // Reading the signature through the selected family's addressing first addresses a
+        // row the chip in the socket does not have: a read, and expected here.
+        EXPECT_TRUE(board_.Rules().empty()) << board_.RulesText();
+        board_.ResetRecords();
+    }
 }
 
 } // namespace
