@@ -9,7 +9,6 @@
 COMMANDRESULT result;
 const char kNoChipAnswers[] = "no chip answers: the socket may be empty, the chip turned round, "
                               "or its signature erased (ERASE ALL)";
-REPORTPROC reporter;
 
 namespace {
 
@@ -37,9 +36,7 @@ void BeginCommand() {
 
 int EndCommand(HWND wnd, Outcome outcome, int status) {
     result.outcome = outcome;
-    if (reporter != nullptr)
-        reporter(wnd, outcome);
-    else if (const char* text = BoxText(outcome))
+    if (const char* text = BoxText(outcome))
         Message(wnd, text, nullptr, MB_OK);
     return status;
 }

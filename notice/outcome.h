@@ -1,8 +1,7 @@
-// What a device command of the main window came to, by name: the commands fill one small
-// global result as they end, and hand the outcomes that the user must see to the face. The
-// window shows those as the system's message boxes (Verify GAL's result); morvenix-cli installs
-// a reporter of its own and reads the result instead, so neither face guesses an outcome from
-// a box. A failed verify keeps the fuses in which the chip differs from the map.
+// What a device command came to, by name: the session's Result carries one of these, and the
+// window's commands fill one small global result from it as they end and show the outcomes
+// that have a box of their own (Verify GAL's result), so no face guesses an outcome from a box.
+// A failed verify keeps the fuses in which the chip differs from the map.
 #pragma once
 
 #include <cstdint>
@@ -40,13 +39,9 @@ struct COMMANDRESULT {
 
 extern COMMANDRESULT result;
 
-// A reporter gets each outcome as a command ends.
-using REPORTPROC = void (*)(HWND wnd, Outcome outcome);
-extern REPORTPROC reporter; // null: the window's message box, for the outcomes that have one
-
 // Clears the result before a command.
 void BeginCommand();
-// Records `outcome` as the result and reports it; returns `status` (the command's own return
+// Records `outcome` as the result and shows its box, where it has one; returns `status` (the command's own return
 // value), so that a command ends with `return EndCommand(wnd, outcome, 1)`.
 int EndCommand(HWND wnd, Outcome outcome, int status);
 // Verify's end: compares the first `fuses` fuses of the two maps into the result.

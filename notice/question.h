@@ -1,7 +1,7 @@
 // The questions the system asks its user, each by name, with the text and message-box flags
 // the window shows it with. The system asks through Ask and never looks at how the answer was
-// come by: the window (no answerer installed) shows a message box, morvenix-cli installs an
-// answerer that answers each question by its name from the command line or the terminal.
+// come by: a session installs an answerer for the length of a command that hands each question
+// by name to its face's Asker (session/asker.h); without one it is a message box.
 #pragma once
 
 #include "platform/windef.h"

@@ -51,7 +51,3 @@ CommandScope::~CommandScope() {
 void ProgressOutsideTheSession(const char* operation, int row, int rows) {
     if (outerProgress) outerProgress(operation, row, rows);
 }
-
-ANSWERPROC AnswererOutsideTheSession() {
-    return depth > 0 ? outerAnswerer : answerer;
-}

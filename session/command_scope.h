@@ -23,5 +23,3 @@ class CommandScope {
 // The progress hook that was installed before the outermost scope began (a window's status
 // line): a face's Asker passes its reports on to it.
 void ProgressOutsideTheSession(const char* operation, int row, int rows);
-// The answerer that was installed before the outermost scope began, null for none.
-ANSWERPROC AnswererOutsideTheSession();

@@ -87,6 +87,14 @@
 #error "a folder that declares ops/ does not see it"
 #endif
 
+#if __has_include("session/session.h")
+#if !defined(SEES_SESSION) && !defined(MAY_SEE_SESSION)
+#error "session/ is in the reach of a folder that does not declare it"
+#endif
+#elif defined(SEES_SESSION)
+#error "a folder that declares session/ does not see it"
+#endif
+
 #if __has_include("ui/resources.h")
 #if !defined(SEES_UI) && !defined(MAY_SEE_UI)
 #error "ui/ is in the reach of a folder that does not declare it"

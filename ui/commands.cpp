@@ -31,12 +31,7 @@ namespace {
 class Window : public Asker {
   public:
     HWND wnd = 0;
-    int Ask(Question question, const char* text, unsigned flags) override {
-        // A program that answers the questions itself installed its answerer for the window.
-        if (ANSWERPROC outside = AnswererOutsideTheSession())
-            return outside(wnd, question, text, flags);
-        return Tell(text, flags, true);
-    }
+    int Ask(Question, const char* text, unsigned flags) override { return Tell(text, flags, true); }
     int ConfirmPulse(const PulseQuestion& question) override {
         if (DialogBoxParam(hInstance, kProgramDialog, wnd, ASSUREDLGPROC, question.mode) != 1)
             return 0;

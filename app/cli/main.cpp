@@ -1,6 +1,6 @@
-// morvenix-cli: the main window driven from a terminal or a script. It parses the command
-// line, sets up the ports and the board like the window program, and runs the window with a
-// responder for every dialog, so that every message and question is the system's own.
+// morvenix-cli: the system's commands from a terminal or a script. It parses the command
+// line, sets up the ports and the board like the window program, and runs the command on the
+// session, whose every message and question is the system's own, answered by name.
 #include <csignal>
 #include <cstdio>
 #include <string>
