@@ -43,7 +43,7 @@ const CommandInfo kCommands[19] = {
      "ERASE ALL (the signature too)"},
     {"security",   "",            0,  0, true,  false, false, true,  Runner::Operation,  kCmdSecurity,  kModeBurnSecurity, "SECURITY", kDone,
      "SECURITY (program the security fuse)"},
-    {"read-pes",   "",            0,  0, false, false, false, true,  Runner::ReadPES,    kCmdWritePES,  kNoMode,         "",           Outcome::Cancelled, // the editor shown, then cancelled
+    {"read-pes",   "",            0,  0, false, false, false, true,  Runner::ReadPES,    kCmdWritePES,  kNoMode,         "",           kDone,
      "the signature bytes and what they mean (without\n"
      "--type the type is detected first)"},
     {"write-pes",  "B1 B2 ...",   1, -1, true,  false, false, true,  Runner::WritePES,   kCmdWritePES,  kModeWritePES,   "Write PES",  kDone,

@@ -72,6 +72,9 @@ int logicStatus = -1; // show and test: the logic command's own status
 InputFile inputs[2];  // the command's FILE (and test's --map OTHER)
 
 Result last; // what the last device command of the steps came to
+// What the step that decides the command came to (the verify of a write, the operation of
+// erase), held against the command table's success when the run ends.
+Outcome verdict = Outcome::None;
 
 const char* const* kSignatureLabels = signaturelabels;
 
@@ -358,6 +361,7 @@ bool RunOperation(const std::function<Result()>& command, const std::string& ste
 bool Verify(bool lastAttempt = true) {
     Session& session = TheSession();
     last = session.VerifyGAL();
+    verdict = last.outcome;
     if (run->Halted()) return false;
     if (last.outcome == Outcome::NoChip) {
         TellNoChip();
@@ -394,6 +398,7 @@ bool Verify(bool lastAttempt = true) {
 // Read GAL, refusing what a secured chip returns.
 bool ReadChip() {
     last = TheSession().ReadGAL();
+    verdict = last.outcome;
     if (run->Halted()) return false;
     if (last.outcome != Outcome::Done || TheSession().fusemap.text.empty()) {
         if (last.outcome == Outcome::Done) Note("Read GAL left no fuse map");
@@ -472,6 +477,7 @@ void WriteMap(const Options& o, const InputFile& input) {
     if (o.retry > 0) Say("write --retry: attempt 1 of " + std::to_string(o.retry + 1));
     const SecurityStep step = o.noVerify ? SecurityStep::Ask : SecurityStep::Later;
     const bool written = RunOperation([&] { return session.WriteGAL(step); }, "Write GAL");
+    if (o.noVerify) verdict = last.outcome;
     if (!written || o.noVerify || !VerifyWithRetries(o.retry)) return;
     if (secures && !RunOperation([&] { return session.Security(); }, "SECURITY") &&
         !run->Halted())
@@ -535,6 +541,7 @@ void RunReadPES(const Options& o) {
     // The signature check, then the signature shown as the signature editor shows it;
     // nothing is written.
     const Result r = TheSession().ReadPES();
+    verdict = r.outcome;
     if (r.outcome != Outcome::Done || run->Halted()) {
         if (r.outcome == Outcome::NoChip) return TellNoChip();
         run->Stop();
@@ -580,6 +587,7 @@ void RunWritePES(const Options& o) {
     Detail(" " + shown);
     Detail("  " + SignatureSummary());
     RunOperation([&] { return session.WritePES(pes); }, "Write PES");
+    verdict = last.outcome;
 }
 
 } // namespace
@@ -661,6 +669,7 @@ void RunCommand(const Options& o, const InputFile* inputs) {
                                                  : session.Security();
             },
             c.step);
+        verdict = last.outcome;
         return;
     case Runner::Rest:
         return RunRest(0, run);
@@ -670,6 +679,17 @@ void RunCommand(const Options& o, const InputFile* inputs) {
     case Runner::Diff:
         return; // run without the session (asm_command.cpp)
     }
+}
+
+// The command table names each command's success; a write without a verify succeeds by its
+// write, and the security fuse programmed with it counts as done.
+void HoldTheVerdictAgainstTheTable(const Options& o) {
+    const CommandInfo& c = run->command;
+    if (run->Halted() || o.batch || c.succeeds == Outcome::None) return;
+    const Outcome wanted = c.runner == Runner::Write && o.noVerify ? Outcome::Done : c.succeeds;
+    if (verdict == wanted || (wanted == Outcome::Done && verdict == Outcome::Secured)) return;
+    Note(std::string(c.name) + " ended without its success");
+    run->Fail();
 }
 
 } // namespace
@@ -701,6 +721,7 @@ int RunSession(const Options& options) {
         // Every message and question of the run comes to the terminal's Asker.
         CommandScope scope(TerminalAsker());
         if (PulseIsOffered(options) && SetUp(options)) RunCommand(options, inputs);
+        HoldTheVerdictAgainstTheTable(options);
     }
     const int status = thisRun.ExitStatus();
     run = nullptr;
