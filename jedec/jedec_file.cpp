@@ -78,7 +78,7 @@ void LoadSource(HWND wnd, UINT count) {
     memcpy(galbuffer, text.data(), length);
     galbuffer[length] = '\0';
     SetDlgItemText(wnd, kEditor, galbuffer);
-    if (CheckJEDEC(wnd) && !mapreport.warnings.empty()) mapface.tellWarnings(wnd, mapreport);
+    if (CheckJEDEC(wnd) && !mapreport.warnings.empty()) TellMapWarnings(wnd, mapreport);
     SendDlgItemMessage(wnd, kEditor, EM_SETMODIFY, 1, 0);
 }
 
@@ -200,7 +200,7 @@ void LoadJEDEC(HWND wnd) {
         return;
     }
     if (f.refusal != kMapAccepted) return RefuseMapAt(wnd, f.refusal, f.position);
-    if (CheckJEDEC(wnd) && !mapreport.warnings.empty()) mapface.tellWarnings(wnd, mapreport);
+    if (CheckJEDEC(wnd) && !mapreport.warnings.empty()) TellMapWarnings(wnd, mapreport);
 }
 
 int WriteJEDECFile(HWND wnd, const char* path, std::string_view text) {

@@ -130,7 +130,9 @@ int WindowAsksSwitchType(HWND wnd, const MapReport& report) {
                galinfo[gal].name, galinfo[gal].fuses, galinfo[report.countType].name);
 }
 
-void WindowTellsWarnings(HWND wnd, const MapReport& report) {
+} // namespace
+
+void TellMapWarnings(HWND wnd, const MapReport& report) {
     const std::string_view text(galbuffer);
     std::string lines;
     const size_t shown = report.warnings.size() < 6 ? report.warnings.size() : 6;
@@ -144,6 +146,8 @@ void WindowTellsWarnings(HWND wnd, const MapReport& report) {
     Message(wnd, "Warning in JEDEC:%s", nullptr, MB_ICONASTERISK, lines.c_str());
 }
 
+namespace {
+
 void ShowErrorAt(HWND wnd, int position) {
     Message(wnd, "Error in JEDEC", nullptr, MB_ICONEXCLAMATION);
     SendDlgItemMessage(wnd, kEditor, EM_SETSEL, 0,
@@ -152,9 +156,6 @@ void ShowErrorAt(HWND wnd, int position) {
 }
 
 } // namespace
-
-const MapFace kWindowMapFace = {WindowAsksSwitchType, AskChecksum, WindowTellsWarnings};
-MapFace mapface = kWindowMapFace;
 
 int TypeOfFuseCount(long count) {
     for (int t = GAL16V8; t <= ATF22V10C; ++t)
@@ -237,12 +238,12 @@ void RefuseMapAt(HWND wnd, MapRefusal refusal, int position) {
 int CheckJEDEC(HWND wnd) {
     ReadMapText(galbuffer, gal, &mapreport);
     if (mapreport.refusal == kMapFuseCount && mapreport.countType != UNKNOWN &&
-        mapface.askSwitchType(wnd, mapreport) == IDOK) {
+        WindowAsksSwitchType(wnd, mapreport) == IDOK) {
         SelectType(wnd, mapreport.countType);
         ReadMapText(galbuffer, gal, &mapreport);
     }
     if (mapreport.refusal == kMapAccepted && mapreport.checksumDiffers &&
-        mapface.askChecksum(wnd, mapreport.checksumGiven, mapreport.checksumCalculated) ==
+        AskChecksum(wnd, mapreport.checksumGiven, mapreport.checksumCalculated) ==
             IDCANCEL)
         mapreport.refusal = kMapChecksum;
     return ShowMapRefusal(wnd);

@@ -1,8 +1,7 @@
 // The one reader of a fuse map's text, for the window and morvenix-cli alike: it parses the
 // text into `fusemap` and reports in `mapreport` everything a user must know about it, with
 // positions in the text (editor positions, CR LF counted as two). What needs a person (switch
-// to the type the map is for? take a map whose checksum does not match?) goes through the
-// face's hooks, so the window asks with message boxes and morvenix-cli answers by itself.
+// to the type the map is for? take a map whose checksum does not match?) is a named question.
 #pragma once
 
 #include <cstdint>
@@ -61,18 +60,8 @@ bool FuseCountFits(int type, long count);
 // noted, a fuse count of another type is a refusal.
 void ReadMapText(const char* text, int type, MapReport* report);
 
-// How the face hears what needs a person. The window's (the default) asks with message boxes;
-// morvenix-cli installs its own.
-struct MapFace {
-    // The map's QF is another type's (report.countType): IDOK switches to it.
-    int (*askSwitchType)(HWND wnd, const MapReport& report);
-    // "Checksum given %04X calculated %04X": IDOK takes the map.
-    int (*askChecksum)(HWND wnd, uint16_t given, uint16_t calculated);
-    // After Load JEDEC took a map with warnings.
-    void (*tellWarnings)(HWND wnd, const MapReport& report);
-};
-extern MapFace mapface;
-extern const MapFace kWindowMapFace;
+// After Load JEDEC took a map with warnings: "Warning in JEDEC" with the first six places.
+void TellMapWarnings(HWND wnd, const MapReport& report);
 
 // Reads galbuffer for the selected type with the face's questions; 1 when the map may be
 // used. A refusal is shown ("Error in JEDEC" with the editor's caret at the fault, or the
