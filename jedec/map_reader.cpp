@@ -6,6 +6,7 @@
 #include "jedec/map_reader.h"
 
 #include <cstring>
+#include <functional>
 #include <string_view>
 
 #include "device/device.h"
@@ -124,7 +125,7 @@ std::string Quoted(const std::string& digits) {
     return digits.size() <= 40 ? digits : digits.substr(0, 40) + "...";
 }
 
-int WindowAsksSwitchType(HWND wnd, const MapReport& report) {
+int AskSwitchType(HWND wnd, const MapReport& report) {
     const std::string count = Quoted(report.fuseCountDec), qf = Quoted(report.fuseCountQF);
     return Ask(wnd, Question::MapType, count.c_str(), qf.c_str(), galinfo[report.countType].name,
                galinfo[gal].name, galinfo[gal].fuses, galinfo[report.countType].name);
@@ -235,17 +236,22 @@ void RefuseMapAt(HWND wnd, MapRefusal refusal, int position) {
     ShowErrorAt(wnd, position);
 }
 
-int CheckJEDEC(HWND wnd) {
-    ReadMapText(galbuffer, gal, &mapreport);
+int ReadMapAsking(HWND wnd, const char* text, const std::function<void(int type)>& select) {
+    ReadMapText(text, gal, &mapreport);
     if (mapreport.refusal == kMapFuseCount && mapreport.countType != UNKNOWN &&
-        WindowAsksSwitchType(wnd, mapreport) == IDOK) {
-        SelectType(wnd, mapreport.countType);
-        ReadMapText(galbuffer, gal, &mapreport);
+        AskSwitchType(wnd, mapreport) == IDOK) {
+        select(mapreport.countType);
+        ReadMapText(text, gal, &mapreport);
     }
     if (mapreport.refusal == kMapAccepted && mapreport.checksumDiffers &&
         AskChecksum(wnd, mapreport.checksumGiven, mapreport.checksumCalculated) ==
             IDCANCEL)
         mapreport.refusal = kMapChecksum;
+    return mapreport.refusal == kMapAccepted ? 1 : 0;
+}
+
+int CheckJEDEC(HWND wnd) {
+    ReadMapAsking(wnd, galbuffer, [wnd](int type) { SelectType(wnd, type); });
     return ShowMapRefusal(wnd);
 }
 

@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -62,6 +63,12 @@ void ReadMapText(const char* text, int type, MapReport* report);
 
 // After Load JEDEC took a map with warnings: "Warning in JEDEC" with the first six places.
 void TellMapWarnings(HWND wnd, const MapReport& report);
+
+// Reads `text` for the selected type into `fusemap` and mapreport with the questions a map
+// asks: a fuse count of another type (on OK `select` takes that type up and the text is read
+// again for it), then a checksum that does not match. 1 when the map may be used; a refusal
+// is left in mapreport, not shown.
+int ReadMapAsking(HWND wnd, const char* text, const std::function<void(int type)>& select);
 
 // Reads galbuffer for the selected type with the face's questions; 1 when the map may be
 // used. A refusal is shown ("Error in JEDEC" with the editor's caret at the fault, or the

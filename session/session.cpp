@@ -29,11 +29,6 @@ Outcome Ran() {
     return writeorerase ? Outcome::Done : Outcome::Cancelled;
 }
 
-// A count quoted in a question, short enough for its buffer whatever the file holds.
-std::string Quoted(const std::string& digits) {
-    return digits.size() <= 40 ? digits : digits.substr(0, 40) + "...";
-}
-
 // The questions of detect and of a probe answer themselves; messages and progress still go
 // to the face.
 class SelfAnswering : public Asker {
@@ -102,31 +97,19 @@ Result Session::Ended(Outcome outcome) {
 Result Session::LoadMapText(const std::string& text) {
     CommandScope scope(asker_);
     ::gal = gal;
+    const bool usable = ReadMapAsking(owner_, text.c_str(), [this](int type) {
+        SelectType(static_cast<GALTYPE>(type));
+        asker_.ShowType(gal);
+    });
+    if (!usable) return Ended(Outcome::MapRefused);
     MapValue value;
-    value.text = text;
-    ReadMapText(text.c_str(), gal, &value.report);
-    const MapReport& report = value.report;
-    if (report.refusal == kMapFuseCount && report.countType != UNKNOWN) {
-        const std::string count = Quoted(report.fuseCountDec), qf = Quoted(report.fuseCountQF);
-        const GALTYPE other = static_cast<GALTYPE>(report.countType);
-        if (Ask(owner_, Question::MapType, count.c_str(), qf.c_str(), galinfo[other].name,
-                galinfo[gal].name, galinfo[gal].fuses, galinfo[other].name) == IDOK) {
-            SelectType(other);
-            asker_.ShowType(other);
-            ReadMapText(text.c_str(), gal, &value.report);
-        }
-    }
-    if (report.refusal == kMapAccepted && report.checksumDiffers &&
-        Ask(owner_, Question::Checksum, report.checksumGiven, report.checksumCalculated) ==
-            IDCANCEL)
-        value.report.refusal = kMapChecksum;
-    mapreport = value.report;
-    if (report.refusal != kMapAccepted) return Ended(Outcome::MapRefused);
     value.loaded = true;
-    value.type = static_cast<GALTYPE>(report.type);
+    value.text = text;
+    value.type = static_cast<GALTYPE>(mapreport.type);
     std::memcpy(value.fuses.data(), ::fusemap, kFuseMapSize);
     value.security = ::security;
     value.checksum = ::checksum;
+    value.report = mapreport;
     fusemap = std::move(value);
     return Ended(Outcome::Done);
 }
