@@ -86,6 +86,11 @@ class SessionTest : public ops_test::OpsTest {
         if (security) s.replace(s.find("*G0*"), 4, "*G1*");
         return s;
     }
+    // The chip as it is, every cell of it, for a chip that must not have changed.
+    static bool SameChip(const board::Chip& a, const board::Chip& b) {
+        return a.array == b.array && a.ues == b.ues && a.cfg == b.cfg && a.pes == b.pes &&
+               a.security == b.security;
+    }
     bool VppEverOn() const {
         for (const board::Pulse& p : board_.Pulses())
             if (p.vpp) return true;
@@ -147,10 +152,15 @@ TEST_F(SessionTest, EachCommandAsksInOrderAndEndsInItsOutcome) {
         asker_.answers = c.answers;
         asker_.cancelPulse = c.cancelPulse;
         ClearRecords();
+        const board::Chip before = board_.GetChip();
         const Result r = c.command(session_);
         EXPECT_EQ(asker_.heard, c.heard);
         EXPECT_EQ(r.outcome, c.outcome);
         EXPECT_EQ(VppEverOn(), c.vpp);
+        // After a No, a cancelled pulse or a read the chip holds what it held.
+        if (!c.vpp) {
+            EXPECT_TRUE(SameChip(board_.GetChip(), before));
+        }
         if (r.outcome == Outcome::VerifyFailed) {
             // The blank chip reads 1 where the map programs every other array fuse.
             EXPECT_EQ(static_cast<int>(r.differing.size()), galinfo[GAL16V8].uesfuse / 2);
@@ -207,7 +217,7 @@ TEST_F(SessionTest, ATypeSwitchAfterTheSignatureReadsTheMapAgainForTheNewType) {
         EXPECT_EQ(gal, c.chip);
         if (c.outcome == Outcome::OtherLayout) {
             EXPECT_FALSE(VppEverOn());
-            EXPECT_EQ(board_.GetChip().array, before.array);
+            EXPECT_TRUE(SameChip(board_.GetChip(), before));
         } else {
             EXPECT_EQ(session_.fusemap.type, c.chip);
             EXPECT_NE(board_.GetChip().array, before.array);
@@ -232,8 +242,10 @@ TEST_F(SessionTest, AMapOfAnotherTypesCountIsSwitchedToOnlyOnOk) {
             EXPECT_EQ(r.outcome, Outcome::MapRefused);
             EXPECT_EQ(mapreport.refusal, kMapFuseCount);
             // Nothing to write: the refused map never became the value.
+            const board::Chip before = board_.GetChip();
             EXPECT_EQ(session_.WriteGAL().outcome, Outcome::NoMap);
             EXPECT_FALSE(VppEverOn());
+            EXPECT_TRUE(SameChip(board_.GetChip(), before));
         }
     }
 }
