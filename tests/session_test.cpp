@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "board/chip.h"
 #include "jedec/jedec_writer.h"
 #include "session/session.h"
 #include "tests/support/ops_support.h"
@@ -165,6 +166,26 @@ TEST_F(SessionTest, EachCommandAsksInOrderAndEndsInItsOutcome) {
             // The blank chip reads 1 where the map programs every other array fuse.
             EXPECT_EQ(static_cast<int>(r.differing.size()), galinfo[GAL16V8].uesfuse / 2);
         }
+    }
+}
+
+TEST_F(SessionTest, EraseGalAsksFirstOnlyForAMaster) {
+    for (const int answer : {IDNO, IDYES}) {
+        SCOPED_TRACE(answer == IDYES ? "Yes" : "No");
+        Start(GAL16V8, GAL16V8);
+        board::Chip chip = board_.GetChip();
+        std::vector<uint8_t> signature = board::SignatureBytes(chip);
+        signature[1] |= 0x80;
+        board::SetSignatureBytes(chip, signature);
+        board_.SetChip(chip);
+        asker_.answers = {answer};
+        ClearRecords();
+        const Result r = session_.EraseGAL();
+        const Heard want = answer == IDYES ? Heard{"EraseMaster", "pulse Erase GAL"}
+                                           : Heard{"EraseMaster"};
+        EXPECT_EQ(asker_.heard, want);
+        EXPECT_EQ(r.outcome, answer == IDYES ? Outcome::Done : Outcome::Cancelled);
+        EXPECT_EQ(VppEverOn(), answer == IDYES);
     }
 }
 
