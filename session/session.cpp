@@ -212,6 +212,7 @@ Outcome Session::Operate(int mode, void (*operation)(HWND wnd, int type)) {
     writeorerase = 0;
     if (!Confirm(mode)) return Outcome::Cancelled;
     operation(owner_, gal);
+    confirmedmode = -1; // a confirmation is for the operation it was asked for only
     return Ran();
 }
 
@@ -246,6 +247,7 @@ Result Session::WriteGAL(SecurityStep step) {
     Outcome written = Outcome::Cancelled;
     if (Confirm(kModeWriteGAL)) {
         ::WriteGAL(owner_, fusemap.fuses.data());
+        confirmedmode = -1;
         written = Ran();
     }
     // Asked whatever became of the write, also when it was cancelled at the pulse, but not
@@ -331,6 +333,7 @@ Result Session::WritePES(const unsigned char* bytes) {
     writeorerase = 0;
     if (!Confirm(kModeWritePES)) return Ended(Outcome::Cancelled);
     ::WritePES(owner_, bytes);
+    confirmedmode = -1;
     return Ended(Ran());
 }
 

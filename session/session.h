@@ -70,10 +70,11 @@ class Session {
     // The last signature check went on past a signature that names no type.
     bool unknownsignature = false;
 
+    // The selected type's row of the device table.
+    const GALINFO& row() const { return galinfo[gal]; }
     void SelectType(GALTYPE type);
     void SelectPort(int index);
     void SetOwner(HWND owner) { owner_ = owner; }
-    Asker& asker() { return asker_; }
 
     // A port and a type are chosen (each missing one told); Outcome::None when both are.
     Outcome Setup();
@@ -114,7 +115,6 @@ class Session {
     Result Probe();
 
   private:
-    friend class CommandScope;
     bool Check(Result* stop);
     bool CheckWith(Asker& asker, Result* stop);
     bool MapFitsTheChip(Result* stop);
