@@ -47,7 +47,7 @@ struct CommandInfo {
     const char* help;     // usage text; lines after the first are indented under it
 };
 
-extern const CommandInfo kCommands[19];
+extern const CommandInfo kCommands[20];
 
 // The row of `name`, null for none.
 const CommandInfo* FindCommand(const std::string& name);

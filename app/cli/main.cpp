@@ -9,6 +9,7 @@
 #include "app/cli/asm_command.h"
 #include "app/cli/board_test.h"
 #include "app/cli/batch.h"
+#include "app/cli/convert_command.h"
 #include "app/cli/options.h"
 #include "app/cli/ports_parallel.h"
 #include "app/cli/private_profile.h"
@@ -69,6 +70,7 @@ int main(int argc, char** argv) {
         std::printf("morvenix-cli %s\n", startup::ProgramVersion().c_str());
         return 0;
     }
+    if (cli::IsConvertCommand(options)) return cli::RunConvertCommand(options);
     if (cli::IsAsmCommand(options)) return cli::RunAsmCommand(options);
     if (options.listStates) {
         std::fputs(cli::BoardTestStates(options.type).c_str(), stdout);

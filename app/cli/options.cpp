@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "device/device.h"
+#include "logic/pal_types.h"
 #include "port/adapters.h"
 
 namespace cli {
@@ -74,7 +75,11 @@ const char kUsageOptions[] =
     "  --log FILE           write, verify, batch: append one JSON line per chip\n"
     "  --map OTHER          test: run the vectors against OTHER's map\n"
     "  --vectors FILE       test: run FILE's vectors against the map being tested\n"
-    "  -o, --output OUT     build: the file to write\n"
+    "  -o, --output OUT     build, convert: the file to write\n"
+    "  --from PALTYPE       convert, show, diff: the file is a dump of that PAL\n"
+    "                       (PAL16L8, PAL16R4, PAL20L8, ...)\n"
+    "  --as PALTYPE         write, verify, batch: the file is a dump of that PAL,\n"
+    "                       converted in memory for --type and written as its map\n"
     "  --strict             check: a warning fails the check\n"
     "  --list               board-test: print the states it holds, one a line,\n"
     "                       for a logic probe; no port is touched\n"
@@ -139,6 +144,8 @@ enum : int {
     kSerialFormat,
     kSerialFile,
     kLog,
+    kFrom,
+    kAs,
 };
 
 constexpr struct option kOwnOptions[] = {
@@ -161,6 +168,8 @@ constexpr struct option kOwnOptions[] = {
     {"serial-format", required_argument, nullptr, kSerialFormat},
     {"serial-file", required_argument, nullptr, kSerialFile},
     {"log", required_argument, nullptr, kLog},
+    {"from", required_argument, nullptr, kFrom},
+    {"as", required_argument, nullptr, kAs},
     {"quiet", no_argument, nullptr, 'q'},
     {"verbose", no_argument, nullptr, 'v'},
     {"help", no_argument, nullptr, 'h'},
@@ -341,6 +350,15 @@ bool TakeValue(int id, const char* value, Options* options, std::string* error) 
     case 'o':
         options->output = value;
         return true;
+    case kFrom:
+    case kAs:
+        if (!logic::FindPalType(value)) {
+            *error = std::string(id == kFrom ? "--from " : "--as ") + value +
+                     ": unknown PAL type (known: " + logic::PalTypeNames() + ")";
+            return false;
+        }
+        (id == kFrom ? options->fromPal : options->asPal) = value;
+        return true;
     }
     return false;
 }
@@ -457,7 +475,7 @@ bool CheckCommand(Options* options, bool yes, bool no, bool quiet, bool verbose,
         const char* command;
     } only[] = {{!options->mapFile.empty(), "--map", "test"},
                 {!options->vectorsFile.empty(), "--vectors", "test"},
-                {!options->output.empty(), "--output", "build"},
+                {!options->output.empty() && options->command != "convert", "--output", "build"},
                 {options->strict, "--strict", "check"},
                 {options->noVerify, "--no-verify", "write"},
                 {options->retry > 0, "--retry", "write"},
@@ -471,6 +489,19 @@ bool CheckCommand(Options* options, bool yes, bool no, bool quiet, bool verbose,
             return false;
         }
     if (!CheckBench(*options, several, error)) return false;
+    const std::string& c = options->command;
+    if (!options->fromPal.empty() && c != "convert" && c != "show" && c != "diff") {
+        *error = "--from belongs to convert, show and diff, not to " + c;
+        return false;
+    }
+    if (!options->asPal.empty() && c != "write" && c != "verify") {
+        *error = "--as belongs to write, verify and batch, not to " + c;
+        return false;
+    }
+    if (options->command == "convert" && options->fromPal.empty()) {
+        *error = "convert needs --from PALTYPE (" + logic::PalTypeNames() + ")";
+        return false;
+    }
     if (options->securityWithoutVerify && !options->noVerify) {
         *error = "--security-without-verify belongs to --no-verify: without it the security "
                  "fuse waits for \"Verify ok.\"";

@@ -36,6 +36,8 @@ struct Options {
     std::string pulseText;
     std::string mapFile; // test --map OTHER: the map the vectors run against
     std::string output;      // build -o OUT
+    std::string fromPal;     // convert, show, diff --from PALTYPE: the file is a PAL's dump
+    std::string asPal;       // write, verify --as PALTYPE: the PAL's dump, converted for --type
     std::string vectorsFile; // test SRC --vectors FILE: FILE's vectors against SRC's map
     Answer answer = Answer::Ask;
     bool acceptChecksum = false; // --accept-checksum: OK to "Checksum given X calculated Y"
