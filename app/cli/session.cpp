@@ -18,6 +18,7 @@
 #include "app/cli/board_test.h"
 #include "app/cli/batch.h"
 #include "app/cli/chip_job.h"
+#include "app/cli/convert_command.h"
 #include "app/cli/jedec_messages.h"
 #include "app/cli/report_command.h"
 #include "app/cli/session_steps.h"
@@ -642,6 +643,13 @@ int RunSession(const Options& options) {
         }
         for (std::size_t i = 0; i < names.size(); ++i) {
             std::string refused;
+            // write --as, verify --as: Load JEDEC reads the PAL dump's GAL map from memory.
+            if (i == 0 && !options.asPal.empty()) {
+                inputs[0].name = names[0];
+                if (ConvertedMapFile(options, names[0], &inputs[0].path, &refused)) continue;
+                Note(refused);
+                return 1;
+            }
             if (!PrepareInput(names[i], &inputs[i], &refused)) {
                 Note(refused);
                 return 1;
