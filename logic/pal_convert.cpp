@@ -9,6 +9,7 @@
 #include <algorithm>
 
 #include "device/device.h"
+#include "jedec/jedec_fields.h"
 #include "logic/layout.h"
 #include "logic/model.h"
 
@@ -232,10 +233,13 @@ bool CellsHold(const PalType& type, const Layout& l, std::string* why) {
     return false;
 }
 
+// "the GAL16V8 or ATF16V8B"
 std::string TargetNames(const PalType& type) {
-    std::string names;
-    for (int t : PalTargets(type))
-        names += (names.empty() ? "" : ", ") + std::string(galinfo[t].name);
+    const std::vector<int> targets = PalTargets(type);
+    std::string names = "the";
+    for (size_t i = 0; i < targets.size(); ++i)
+        names += std::string(i == 0 ? " " : i + 1 == targets.size() ? " or " : ", ") +
+                 galinfo[targets[i]].name;
     return names;
 }
 
@@ -301,6 +305,21 @@ bool PalFuseCountFits(const PalType& type, int qf, int dataEnd, std::string* rea
     return true;
 }
 
+int PalFuseDataEnd(std::string_view text) {
+    int end = 0;
+    for (const JEDECField& f : JEDECFields(text)) {
+        if (text[static_cast<size_t>(f.start)] != 'L') continue;
+        int p = f.start + 1;
+        const std::string_view number = JEDECDigits(text, &p, f.end);
+        if (number.empty() || number.size() > 5) continue; // the reader refuses these
+        int fuse = std::stoi(std::string(number));
+        for (; p < f.end; ++p)
+            if (text[static_cast<size_t>(p)] == '0' || text[static_cast<size_t>(p)] == '1') ++fuse;
+        end = std::max(end, fuse);
+    }
+    return end;
+}
+
 std::vector<int> PalTargets(const PalType& type) {
     if (type.refusal) return {};
     if (type.pins == 20) return {GAL16V8, ATF16V8B};
@@ -319,8 +338,8 @@ bool ConvertPal(const PalType& type, const char* fuses, int target, PalConversio
     if (std::find(targets.begin(), targets.end(), target) == targets.end() ||
         !LayoutOf(target, &l)) {
         *reason = std::string("a ") + type.name + " (" + std::to_string(type.pins) +
-                  " pins) goes onto a " + TargetNames(type) + ", not a " +
-                  (target > 0 && target <= ATF22V10C ? galinfo[target].name : "type of no GAL");
+                  " pins) goes onto " + TargetNames(type) + ", not the " +
+                  (target > 0 && target <= ATF22V10C ? galinfo[target].name : "type given");
         return false;
     }
     PalConversion c;

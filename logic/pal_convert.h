@@ -6,6 +6,7 @@
 #pragma once
 
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "logic/compare.h"
@@ -21,6 +22,9 @@ std::vector<OutputLogic> PalOutputs(const PalType& type, const char* fuses);
 // Whether a dump's fuse count fits the type: `qf` its QF (0 when absent) and `dataEnd` one past
 // the last fuse its L fields set. False with the reason.
 bool PalFuseCountFits(const PalType& type, int qf, int dataEnd, std::string* reason);
+
+// One past the last fuse an L field of `text` sets: a dump's fuse count when it gives no QF.
+int PalFuseDataEnd(std::string_view text);
 
 // The GALs a PAL of `type` can go onto, the default first (empty for a refused type).
 std::vector<int> PalTargets(const PalType& type);

@@ -46,22 +46,6 @@ bool ReadNamed(const std::string& name, std::string* bytes, std::string* error) 
     return false;
 }
 
-// One past the last fuse an L field of `text` sets.
-int FuseDataEnd(const std::string& text) {
-    int end = 0;
-    for (const JEDECField& f : JEDECFields(text)) {
-        if (text[static_cast<size_t>(f.start)] != 'L') continue;
-        int p = f.start + 1;
-        const std::string_view number = JEDECDigits(text, &p, f.end);
-        if (number.empty() || number.size() > 5) continue;
-        int fuse = std::stoi(std::string(number));
-        for (; p < f.end; ++p)
-            if (text[static_cast<size_t>(p)] == '0' || text[static_cast<size_t>(p)] == '1') ++fuse;
-        end = std::max(end, fuse);
-    }
-    return end;
-}
-
 struct Dump {
     std::string name;
     const logic::PalType* type = nullptr;
@@ -97,7 +81,7 @@ bool ReadDump(const std::string& file, const std::string& palName, Dump* dump,
                  std::to_string(dump->type->pins) + " pins: check --from";
         return false;
     }
-    if (!logic::PalFuseCountFits(*dump->type, fields.fuseCount, FuseDataEnd(text), &why)) {
+    if (!logic::PalFuseCountFits(*dump->type, fields.fuseCount, logic::PalFuseDataEnd(text), &why)) {
         *error = dump->name + ": " + why;
         return false;
     }
@@ -242,7 +226,7 @@ bool ReadSide(const Options& o, const std::string& file, Side* side, std::string
         return false;
     }
     const logic::PalType& pal = *logic::FindPalType(o.fromPal);
-    const int count = fields.fuseCount ? fields.fuseCount : FuseDataEnd(text);
+    const int count = fields.fuseCount ? fields.fuseCount : logic::PalFuseDataEnd(text);
     if (count == pal.fuses && !TypeOfFuseCount(count)) {
         side->dump = true;
         return ReadDump(file, o.fromPal, &side->pal, error);
