@@ -14,6 +14,7 @@
 #include "notice/message.h"
 #include "notice/question.h"
 #include "jedec/jedec_reader.h"
+#include "jedec/jedec_writer.h"
 #include "jedec/map_reader.h"
 #include "notice/program.h"
 #include "platform/commdlg.h"
@@ -24,6 +25,7 @@
 namespace {
 
 SourceTranslator sourceTranslator = nullptr;
+DumpConverter dumpConverter = nullptr;
 
 // Room for STX, the text, ETX and four checksum digits in the 16384-byte buffer.
 constexpr int kTextCapacity = kGalBufferSize - 5; // counts the NUL: at most 16378 characters
@@ -59,6 +61,14 @@ GALTYPE SelectedType(HWND wnd) {
                                                          static_cast<WPARAM>(selection), 0));
 }
 
+// A text Load JEDEC made (a source assembled, a PAL's dump converted) in galbuffer: into the
+// editor as a changed text, not yet saved, and read as any map.
+void LoadMadeText(HWND wnd) {
+    SetDlgItemText(wnd, kEditor, galbuffer);
+    if (CheckJEDEC(wnd) && !mapreport.warnings.empty()) mapface.tellWarnings(wnd, mapreport);
+    SendDlgItemMessage(wnd, kEditor, EM_SETMODIFY, 1, 0);
+}
+
 // The source's JEDEC text goes into the editor as a changed text, not yet saved. A fault puts
 // the source itself there with the caret on it, as the reader's errors do.
 void LoadSource(HWND wnd, UINT count) {
@@ -77,9 +87,7 @@ void LoadSource(HWND wnd, UINT count) {
     const size_t length = text.size() < kGalBufferSize ? text.size() : kGalBufferSize;
     memcpy(galbuffer, text.data(), length);
     galbuffer[length] = '\0';
-    SetDlgItemText(wnd, kEditor, galbuffer);
-    if (CheckJEDEC(wnd) && !mapreport.warnings.empty()) mapface.tellWarnings(wnd, mapreport);
-    SendDlgItemMessage(wnd, kEditor, EM_SETMODIFY, 1, 0);
+    LoadMadeText(wnd);
 }
 
 // The file could not be opened or read: the system's reason goes into the report for a face
@@ -101,6 +109,10 @@ void KeepPath(char* path, size_t capacity) {
 
 void InstallSourceTranslator(SourceTranslator translator) {
     sourceTranslator = translator;
+}
+
+void InstallDumpConverter(DumpConverter converter) {
+    dumpConverter = converter;
 }
 
 int FrameJEDEC(char* buffer, int length) {
@@ -165,6 +177,20 @@ void LoadJEDEC(HWND wnd) {
         // Nothing to show the person: the editor is as empty as the file.
         mapreport.refusal = kMapNoText;
         return;
+    }
+    std::vector<char> map;
+    const std::string_view shown(galbuffer, static_cast<size_t>(length));
+    switch (dumpConverter ? dumpConverter(wnd, shown, gal, &map) : DumpResult::NotADump) {
+    case DumpResult::Refused:
+        mapreport.refusal = kMapFuseCount;
+        return;
+    case DumpResult::Converted:
+        // The writer sums the working map, which the reader fills again from the text.
+        memcpy(fusemap, map.data(), map.size() < kFuseMapSize ? map.size() : kFuseMapSize);
+        FormatJEDEC(gal, fusemap, galbuffer);
+        return LoadMadeText(wnd);
+    case DumpResult::NotADump:
+        break;
     }
     if (CheckJEDEC(wnd) && !mapreport.warnings.empty()) mapface.tellWarnings(wnd, mapreport);
 }

@@ -4,6 +4,7 @@
 
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "jedec/jedec_fields.h"
 #include "platform/windef.h"
@@ -20,6 +21,14 @@ int FrameJEDEC(char* buffer, int length);
 using SourceTranslator = bool (*)(std::string_view source, int type, std::string* text,
                                   std::string* message, int* position);
 void InstallSourceTranslator(SourceTranslator translator);
+
+// Load JEDEC also takes a PAL's dump (a map whose fuse count is a PAL's and no GAL's) once the
+// program installs a converter for it, from app/: it asks which PAL the dump is and gives the
+// GAL map of `type` in `fuses` (Converted), or has told why not (Refused).
+enum class DumpResult { NotADump, Converted, Refused };
+using DumpConverter = DumpResult (*)(HWND wnd, std::string_view text, int type,
+                                     std::vector<char>* fuses);
+void InstallDumpConverter(DumpConverter converter);
 
 // Command 3: reads the chosen file once into the editor and checks it for the selected type
 // (jedec/map_reader.h); what it found is in mapreport. A source is assembled instead.

@@ -315,7 +315,7 @@ TEST_F(PalTest, RefusalsAndUsageErrorsWriteNothing) {
         {{"convert", "--from", "PAL20L8", dump, "-o", out}, 1,
          "the dump has 2048 fuses (QF), a PAL20L8 has 2560 fuses; PAL16L8, PAL16R4"},
         {{"convert", "--from", "PAL16R4", "--type", "GAL22V10", dump, "-o", out}, 1,
-         "goes onto a GAL16V8, ATF16V8B, not a GAL22V10"},
+         "goes onto the GAL16V8 or ATF16V8B, not the GAL22V10"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.args[0] + " " + c.args[1] + " " + c.args[2]);

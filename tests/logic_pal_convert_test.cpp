@@ -161,8 +161,8 @@ TEST(PalConvert, WhatNoGalCanHoldIsRefusedWithTheReason) {
         {"PAL20X4", GAL20V8, "XOR two sums"},
         {"PAL6L16", GAL22V10, "more outputs than any GAL"},
         {"PAL20L10", GAL20V8, "the GAL20V8 is too small"},
-        {"PAL16R4", GAL22V10, "goes onto a GAL16V8, ATF16V8B, not a GAL22V10"},
-        {"PAL20L8", GAL16V8, "not a GAL16V8"},
+        {"PAL16R4", GAL22V10, "goes onto the GAL16V8 or ATF16V8B, not the GAL22V10"},
+        {"PAL20L8", GAL16V8, "not the GAL16V8"},
         // Every fuse 1: every row of the C1's one sum is true, 16 terms for 8 rows.
         {"PAL16C1", GAL16V8, "pin 16 needs 16 product terms, the GAL16V8 has 8 there"},
     };

@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "app/common/pal_dump_load.h"
 #include "app/common/program_version.h"
 #include "app/common/startup.h"
 #include "app/common/verify_details.h"
@@ -149,6 +150,7 @@ int main(int argc, char** argv) {
 
     qtview::QtProgram program(argv[0]);
     InstallSourceTranslator(assembler::SourceToJEDEC); // Load JEDEC opens .pld sources too
+    InstallDumpConverter(paldump::AskAndConvert);      // and converts a PAL's dump
     fusereport::InstallVerifyDetails(); // the fuses of a failed verify, in its box
 
     startup::SetInterruptCleanup(OnInterrupted);
