@@ -48,26 +48,31 @@ constexpr const char* kXor = "its outputs XOR two sums before the register, whic
                              "GAL20V8 or GAL22V10 macrocell can do";
 constexpr const char* kTooMany = "it has more outputs than any GAL of the six has macrocells";
 
-PalType Small(const char* name, int pins, int fuses, int columns,
+constexpr PalType Small(const char* name, int pins, int fuses, int columns,
               const std::array<int8_t, 20>& pairs, int firstPin, int outputs,
               const std::array<int8_t, 10>& rows, P polarity) {
     return {name, pins, fuses, columns, pairs, firstPin, outputs, rows,
             false, 0,  polarity, polarity == P::Complement, false, nullptr};
 }
 
-PalType Registered(const char* name, int pins, int fuses, const std::array<int8_t, 20>& pairs,
+constexpr PalType Registered(const char* name, int pins, int fuses, const std::array<int8_t, 20>& pairs,
                    int firstPin, uint16_t registered, P polarity) {
     return {name, pins, fuses, pins == 20 ? 32 : 40, pairs, firstPin, 8, kEight,
             true, registered, polarity, false, false, nullptr};
 }
 
-PalType Refused(const char* name, int pins, int fuses, const char* why) {
+constexpr PalType Refused(const char* name, int pins, int fuses, const char* why) {
     return {name, pins, fuses, 0, kNone, 0, 0, {}, false, 0, P::Low, false, false, why};
 }
 
 } // namespace
 
-const std::vector<PalType> kPalTypes = {
+// One row per type. Small(name, pins, fuses, columns, column pairs, highest output pin,
+// outputs, rows per output, polarity): outputs without enable terms or registers.
+// Registered(name, pins, fuses, column pairs, highest output pin, registered outputs (bit k:
+// output k), polarity): eight outputs of eight rows, a combinational one's first row its
+// enable. Refused(name, pins, fuses, why no GAL holds it).
+constexpr std::array<PalType, 42> kPalTypes = {
     Small("PAL10L8", 20, 320, 20, k10, 19, 8, kTwo, P::Low),
     Small("PAL12L6", 20, 384, 24, k12, 18, 6, k12L6Rows, P::Low),
     Small("PAL14L4", 20, 448, 28, k14, 17, 4, kFour, P::Low),
@@ -111,6 +116,20 @@ const std::vector<PalType> kPalTypes = {
     Refused("PAL20X10", 24, 1600, kXor),
     {"PAL22V10", 24, 5828, 44, kNone, 23, 10, {}, false, 0, P::Programmable, false, true, nullptr},
 };
+
+// The rows and polarity fuses of each type add up to its fuse count.
+constexpr bool CountsAddUp() {
+    for (const PalType& t : kPalTypes) {
+        if (t.refusal || t.sameAs22V10) continue;
+        int rows = 0;
+        for (int k = 0; k < (t.sharedRows ? 1 : t.outputs); ++k)
+            rows += t.rows[static_cast<size_t>(k)];
+        const int polarity = t.polarity == P::Programmable ? t.outputs : 0;
+        if (rows * t.columns + polarity != t.fuses) return false;
+    }
+    return true;
+}
+static_assert(CountsAddUp());
 
 const PalType* FindPalType(std::string_view name) {
     std::string upper;

@@ -38,7 +38,7 @@ struct PalType {
 };
 
 // Every PAL type known, 20-pin first.
-extern const std::vector<PalType> kPalTypes;
+extern const std::array<PalType, 42> kPalTypes;
 
 // The type named `name` ("PAL16R4" or "16R4", any case), or null.
 const PalType* FindPalType(std::string_view name);

@@ -231,7 +231,7 @@ std::string RandomDump(const logic::PalType& t, unsigned seed, std::vector<char>
     std::mt19937 random(seed);
     std::uniform_real_distribution<double> u(0, 1);
     fuses->assign(10000, 0);
-    const int array = logic::PalArrayFuses(t);
+    const int array = t.sameAs22V10 ? 44 * 132 : logic::PalArrayFuses(t);
     for (int row = 0; row < array / t.columns; ++row) {
         const double kind = u(random);
         for (int c = 0; c < t.columns; ++c)
@@ -257,7 +257,7 @@ TEST_F(PalTest, RandomDumpsOfEveryTypeOnEveryGalThatTakesThemAgreeWithJedutil) {
     if (jedutil_.empty()) GTEST_SKIP() << "jedutil (Debian package mame-tools) is not installed";
     for (const logic::PalType& t : logic::kPalTypes) {
         // jedutil reads a PAL20C1 as two sums of eight rows, where the PAL has one of sixteen.
-        if (t.refusal || t.sameAs22V10 || std::string(t.name) == "PAL20C1") continue;
+        if (t.refusal || std::string(t.name) == "PAL20C1") continue;
         for (unsigned seed = 1; seed <= 3; ++seed) {
             std::vector<char> fuses;
             const std::string dump = File("dump.jed");
@@ -367,6 +367,11 @@ TEST_F(PalTest, WriteAsPutsTheDumpsLogicOnTheChipWhichReadsBackWithIt) {
     // The same dump read as another PAL is another map: the chip does not verify against it.
     const Result other = Cli(Board("ATF16V8B"), {"verify", "--as", "PAL16R6", dump});
     EXPECT_EQ(other.status, 1) << other.err;
+    // Without --as the dump is no map of the type, and the message says how to take it.
+    const Result plain = Cli(Board("ATF16V8B"), {"verify", dump});
+    EXPECT_EQ(plain.status, 1);
+    EXPECT_TRUE(Contains(plain.err, "a PAL's dump, not a map for the ATF16V8B: give --as PALTYPE"))
+        << plain.err;
     // A dump no GAL holds touches no chip.
     const Result refused = Cli(Board("ATF16V8B"), {"--yes", "write", "--as", "PAL20X8", dump});
     EXPECT_EQ(refused.status, 1);

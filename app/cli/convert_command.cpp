@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "app/cli/jedec_messages.h"
+#include "app/common/map_report.h"
 #include "app/cli/terminal.h"
 #include "asm/jedec_output.h"
 #include "device/device.h"
@@ -270,6 +271,12 @@ int Diff(const Options& o) {
         const Side& gal = a.dump ? b : a;
         differences = logic::ComparePalWithMap(*pal.pal.type, pal.pal.fuses.data(), gal.type,
                                                gal.fuses.data(), pal.pal.name, gal.pal.name);
+    } else if (fusereport::SameFuseLayout(a.type, b.type)) {
+        // Two GAL maps (a PAL22V10's dump is a GAL22V10 map without its UES).
+        logic::Model ma, mb;
+        logic::BuildModel(a.type, a.fuses.data(), &ma);
+        logic::BuildModel(b.type, b.fuses.data(), &mb);
+        differences = logic::CompareLogic(ma, mb, a.pal.name, b.pal.name);
     } else {
         Note("diff --from " + o.fromPal + ": neither " + a.pal.name + " nor " + b.pal.name +
              " is a dump of the " + std::to_string(logic::FindPalType(o.fromPal)->fuses) +
