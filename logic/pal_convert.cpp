@@ -1,9 +1,11 @@
-// The PAL's array is read into sums of pin literals, and the GAL's rows are written from those
-// sums with the GAL's own column for each pin, so that a type whose columns match the GAL's
-// (PAL16L8 and the 16V8's complex mode, say) keeps every fuse number and one whose columns do
-// not (any PAL onto a 22V10) is laid out afresh. A registered output's feedback is /Q on both
-// sides, which is the pin's level wherever the output is active low; only an active-high
-// registered output of a 22V10 shows Q, so a literal of it is written inverted there.
+// Each PAL row is written to a GAL row column by column: every connected column of the PAL
+// becomes the GAL's column for the same pin and sense (a pin taken both ways too, so that any
+// reader of the fuses sees the PAL's rows), and a row of the PAL with everything connected
+// stays the GAL's all-0 row. A type whose columns match the GAL's (PAL16L8 and the 16V8's
+// complex mode, say) so keeps every fuse number; one whose columns do not (any PAL onto a
+// 22V10) is laid out afresh. A registered output's feedback is /Q on both sides, which is the
+// pin's level wherever the output is active low; only an active-high registered output of a
+// 22V10 shows Q, so a literal of it is written inverted there.
 #include "logic/pal_convert.h"
 
 #include <algorithm>
