@@ -6,7 +6,8 @@
 set(sources "")
 file(GLOB folders LIST_DIRECTORIES true RELATIVE ${SOURCE_DIR} ${SOURCE_DIR}/*)
 foreach(folder ${folders})
-    if(IS_DIRECTORY ${SOURCE_DIR}/${folder} AND NOT folder MATCHES "^(tests|bench|build.*|cmake|\\..*)$")
+    if(IS_DIRECTORY ${SOURCE_DIR}/${folder} AND
+       NOT folder MATCHES "^(tests|bench|build.*|cmake|\\..*)$")
         file(GLOB_RECURSE found RELATIVE ${SOURCE_DIR} ${SOURCE_DIR}/${folder}/*.cpp
              ${SOURCE_DIR}/${folder}/*.h)
         list(APPEND sources ${found})
