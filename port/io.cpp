@@ -288,7 +288,6 @@ const char kStoppedWithVpp[] =
     "the operation was stopped with the programming voltage on; the board was powered down";
 
 void AttachPort(uint16_t base, const PortDevice* device, void* context) {
-    ++portChanges;
     static const bool closeAtExit = [] { return std::atexit(DetachAllPorts) == 0; }();
     (void)closeAtExit;
     if (Attachment* old = FindBase(base)) {

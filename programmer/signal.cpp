@@ -30,9 +30,9 @@ int failedbase;
 
 // The port an operation drives, looked up at its first access and held until the next
 // power-up: which base the selected port is, whether its device opens, and a failure told.
-// It stands while the selection is the same and the port side has attached, closed, lost or
-// stopped no port since (portio::PortChanges): a port lost in an access is looked up again
-// at once, and told.
+// It stands while the selection is the same and the port side has closed, lost or stopped no
+// port since (portio::PortChanges): a port lost in an access is looked up again at once, and
+// told.
 struct HeldPort {
     bool held = false;
     int16_t lpt = -1;
