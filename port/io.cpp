@@ -51,6 +51,7 @@ bool directAllowed = false;
 std::string systemRoot = "/"; // where /proc/ioports and the kernel's port list are read
 bool highByteNext = false;    // the timer's read flip-flop: low byte first
 volatile std::sig_atomic_t anyPowered = 0;
+uint32_t portChanges = 0;     // what portio::PortChanges() gives
 
 bool Powered(uint8_t control) {
     return wiring::On(control, wiring::VPP) || wiring::On(control, wiring::VCC);
@@ -110,6 +111,7 @@ bool EnsureOpen(Attachment& a) {
 }
 
 void CloseAttachment(Attachment& a) {
+    ++portChanges;
     if (a.deviceOpen) {
         a.guard.Stop();
         a.device->close(a.context);
@@ -149,6 +151,7 @@ void PowerDown(Attachment& a) {
 
 // The operation is over for this port: every later access is skipped until the next one.
 void StopOperation(Attachment& a, const std::string& reason) {
+    ++portChanges;
     a.state = PortState::Stopped;
     a.error = reason;
 }
@@ -355,6 +358,10 @@ void AllowDirectPorts(bool allow, const std::string& root) {
     systemRoot = root;
 }
 
+uint32_t PortChanges() {
+    return portChanges;
+}
+
 void ForgetPortFailures() {
     for (Attachment& a : Attachments()) {
         if (a.state == PortState::Stopped) {
@@ -376,6 +383,7 @@ void PortLost(void* context, const std::string& reason) {
     for (Attachment& a : Attachments())
         if (a.context == context && a.state == PortState::Open) {
             a.state = PortState::Lost;
+            ++portChanges;
             a.error = reason;
         }
 }

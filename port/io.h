@@ -53,6 +53,9 @@ void DetachAllPorts(); // closes the open ones
 bool PortReady(uint16_t base, std::string* error);
 void AllowDirectPorts(bool allow, const std::string& root = "/");
 void ForgetPortFailures();
+// A count that moves whenever a port is closed (or replaced), lost or stopped: who looked a port
+// up once (the signal layer, at an operation's first access) holds that answer while it stands.
+uint32_t PortChanges();
 // Called by a port device inside an access that failed because the port is gone: that access
 // and every later one to the device's base are skipped, and PortReady gives `reason`.
 void PortLost(void* context, const std::string& reason);

@@ -28,11 +28,24 @@ namespace {
 // user hears of a failure once and not once per access.
 int failedbase;
 
-// The base of the selected port, or 0 when the access is to be skipped: no such port, or
-// its device cannot be opened or has been lost (told once, then skipped until the next
+// The port an operation drives, looked up at its first access and held until the next
+// power-up: which base the selected port is, whether its device opens, and a failure told.
+// It stands while the selection is the same and the port side has closed, lost or stopped no
+// port since (portio::PortChanges): a port lost in an access is looked up again at once, and
+// told.
+struct HeldPort {
+    bool held = false;
+    int16_t lpt = -1;
+    int selected = 0;     // lptport[lpt] when looked up
+    int base = 0;         // 0: the accesses are skipped
+    uint32_t changes = 0; // the port side's count then
+};
+HeldPort held;
+
+// Looks the selected port up: its base, or 0 when the access is to be skipped: no such port,
+// or its device cannot be opened or has been lost (told once, then skipped until the next
 // power-up).
-int SelectedBase() {
-    if (lpt < 0 || lpt > 2 || lptport[lpt] == 0) return 0;
+int LookUpBase() {
     const int base = lptport[lpt];
     if (base == failedbase) {
         portfailed = 1;
@@ -45,6 +58,18 @@ int SelectedBase() {
     portfailed = 1;
     Message(mainwindow, "LPT%d: %s", nullptr, MB_ICONEXCLAMATION | MB_OK, lpt + 1, error.c_str());
     return 0;
+}
+
+int SelectedBase() {
+    if (lpt < 0 || lpt > 2 || lptport[lpt] == 0) return 0;
+    if (held.held && held.lpt == lpt && held.selected == lptport[lpt] &&
+        held.changes == portio::PortChanges()) {
+        if (held.base == 0) portfailed = 1;
+        return held.base;
+    }
+    const int base = LookUpBase();
+    held = {true, lpt, lptport[lpt], base, portio::PortChanges()};
+    return base;
 }
 
 // A port lost in the very access just made is told at once, and not only at the next access:
@@ -178,6 +203,7 @@ int GetSDOUT() {
 }
 
 void PortFailureRearm() {
+    held.held = false;
     failedbase = 0;
     portfailed = 0;
     portio::ForgetPortFailures();

@@ -1,6 +1,6 @@
 // The signal layer against a recording port: the register value every setter writes, the
-// skipped accesses when no port is selected, a port that cannot be opened, the pacing of
-// accesses by the timer and the millisecond wait on both clocks.
+// skipped accesses when no port is selected, a port that cannot be opened or reopened, the
+// pacing of accesses by the timer and the millisecond wait on both clocks.
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -153,6 +153,35 @@ TEST_F(SignalTest, PortThatCannotOpenIsToldOnceThenSkipped) {
     SetSCLK(0);
     EXPECT_EQ(recorder.opens, 2);
     EXPECT_EQ(boxes.Texts().size(), 2u);
+}
+
+// The port is looked up at the first access and held; a port the port side has closed or
+// replaced since is looked up again, so that what is wrong with it then is told at once.
+TEST_F(SignalTest, APortClosedOrReplacedInAnOperationIsLookedUpAgain) {
+    MessageBoxScript boxes{IDOK, IDOK};
+    SetSCLK(1);
+    EXPECT_EQ(recorder.Sequence(), "D80");
+
+    // Replaced by a device that cannot be opened.
+    recorder.openError = "Cannot open /dev/parport0: Device or resource busy.";
+    recorder.Attach();
+    SetSCLK(0);
+    EXPECT_EQ(portfailed, 1);
+    EXPECT_EQ(boxes.Texts(),
+              std::vector<std::string>{"LPT1: Cannot open /dev/parport0: Device or resource busy."});
+
+    // Closed, with nothing serving the base any more.
+    PortFailureRearm();
+    recorder.openError.clear();
+    SetSCLK(1);
+    portio::DetachAllPorts();
+    SetSCLK(0);
+    EXPECT_EQ(portfailed, 1);
+    ASSERT_EQ(boxes.Texts().size(), 2u);
+    EXPECT_EQ(boxes.Texts()[1].rfind("LPT1: There is no parallel port at 0x0378", 0), 0u)
+        << boxes.Texts()[1];
+    EXPECT_EQ(recorder.Sequence(), "D80 D80");
+    recorder.Attach();
 }
 
 // Timer counts at 1.193182 MHz between two clock readings.
