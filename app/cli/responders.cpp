@@ -170,6 +170,12 @@ int AnswerQuestion(HWND, Question question, const char* text, unsigned flags) {
             Detail(line + " -> y  (detect)");
             return IDYES;
         }
+        // read-pes only reads: the chip's own type is told and shown, nothing is asked.
+        if (run->command.runner == Runner::ReadPES) {
+            Note(std::string("the chip answers as a ") + galinfo[signaturetype].name +
+                 ", not the --type " + galinfo[gal].name + ": its signature follows");
+            return IDYES;
+        }
         // A type of another family whose fuse map is laid out otherwise is another chip than
         // the one named: --yes does not switch to it, whatever the command.
         if (run->options.answer == Answer::Yes && !SameFuseLayout(gal, signaturetype) &&
