@@ -280,6 +280,21 @@ TEST_F(CliTest, ReadPesOfAnotherTypeTellsItAndAsksNothing) {
     EXPECT_TRUE(Contains(r.out, "Lattice GAL20V8")) << r.out;
 }
 
+// Everything morvenix-cli says carries its own name, the steps stay bare, and a failure is
+// said once.
+TEST_F(CliTest, MessagesCarryOnePrefixAndAFailureIsSaidOnce) {
+    const Result ok = Cli(Board("GAL16V8"), {"--yes", "write", kMap});
+    EXPECT_EQ(ok.status, 0) << ok.err;
+    EXPECT_TRUE(InOrder(ok.err, {"Load JEDEC: ", "Write GAL: done", "morvenix-cli: Verify ok.\n"}))
+        << ok.err;
+    EXPECT_FALSE(Contains(ok.err, "Morvenix:")) << ok.err;
+
+    const Result unsaved = Cli(Board("GAL16V8"), {"read", File("nowhere/x.jed")});
+    EXPECT_EQ(unsaved.status, 1);
+    EXPECT_EQ(unsaved.err, "morvenix-cli: " + File("nowhere/x.jed") +
+                               " was not saved: there is no directory " + File("nowhere") + "\n");
+}
+
 // --port takes the names the messages use: LPT1 in any case and the kernel's device.
 TEST_F(CliTest, PortsAreTakenByTheirNames) {
     for (const char* port : {"LPT1", "lpt1", "Lpt1", "1", "/dev/parport0"}) {

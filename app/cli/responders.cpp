@@ -56,18 +56,18 @@ int AnswerChecksum(const std::string& line) {
         Say(line + " [o]k/[c]ancel o  (answered above)");
         return IDOK;
     }
+    // The question and what answers it, said once: Ask names the options when there is no
+    // terminal to ask.
     Reply reply = Reply::Refused;
     if (o.answer == Answer::Ask)
         reply = Ask(o.answer, line, "oc", "--accept-checksum or --no");
     else
-        Tell(line);
+        Tell(line + ": the map's fuses do not match its checksum; check the file, or give "
+                    "--accept-checksum to take the map as it is");
     if (reply == Reply::Yes) {
         run->checksumAccepted = line;
         return IDOK;
     }
-    if (reply == Reply::Refused)
-        Note("the map's fuse checksum does not match its fuses: check the file, or give "
-             "--accept-checksum to take the map as it is");
     run->Fail();
     return IDCANCEL;
 }
@@ -236,7 +236,8 @@ std::optional<std::string> OnFileDialog(const engine::FileDialogCall& call) {
     }
     const fs::path dir = full.has_parent_path() ? full.parent_path() : fs::path(".");
     if ((call.settings.Flags & OFN_PATHMUSTEXIST) && !fs::is_directory(dir, ec)) {
-        Note(path + ": no such directory " + dir.string());
+        // A save says why it was not made once, after the dialog (session.cpp).
+        if (!call.save) Note(path + ": no such directory " + dir.string());
         run->Fail();
         return std::nullopt;
     }

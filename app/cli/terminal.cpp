@@ -13,6 +13,7 @@
 #include <cstdio>
 
 #include "app/cli/progress_line.h"
+#include "notice/program.h"
 #include "port/interrupt.h"
 
 namespace cli {
@@ -65,9 +66,16 @@ bool ReadLine(std::string* line, int fd = STDIN_FILENO) {
     }
 }
 
+// What morvenix-cli says carries one prefix, its own name: the system's messages, which the
+// window shows in boxes captioned with the program's name, are told with it too.
+std::string OurPrefix(const std::string& line) {
+    const std::string system = std::string(progname) + ": ";
+    return line.rfind(system, 0) == 0 ? "morvenix-cli: " + line.substr(system.size()) : line;
+}
+
 void Print(const std::string& line) {
     ClearProgressLine();
-    std::fprintf(stderr, "%s%s\n", promptOpen ? "\n" : "", line.c_str());
+    std::fprintf(stderr, "%s%s\n", promptOpen ? "\n" : "", OurPrefix(line).c_str());
     promptOpen = false;
     std::fflush(stderr);
 }
@@ -133,7 +141,7 @@ const std::string& LastError() {
 
 Reply Ask(Answer answer, const std::string& prompt, const std::string& choices,
           const std::string& answeredBy) {
-    const std::string question = prompt + " " + Shown(choices) + " ";
+    const std::string question = OurPrefix(prompt) + " " + Shown(choices) + " ";
     if (answer != Answer::Ask) {
         const bool yes = answer == Answer::Yes;
         // In a Yes/No/Cancel question No goes on another way; only Cancel declines.
