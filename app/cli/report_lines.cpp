@@ -58,8 +58,10 @@ std::string KernelPortsLine() {
     return text;
 }
 
-std::string SettingsLine() {
+// The emulated board's runs keep their settings in memory, apart from the user's file.
+std::string SettingsLine(const Options& options) {
     const std::string path = ProfilePath();
+    if (!options.start.virtualType.empty()) return path + " (not read with --virtual)";
     return path + (access(path.c_str(), F_OK) == 0 ? "" : " (absent: the defaults)");
 }
 
@@ -90,7 +92,7 @@ void BeginReport(const Options& options) {
     ReportLine("program", "morvenix-cli " + startup::ProgramVersion());
     ReportLine("kernel", KernelRelease());
     ReportLine("parport modules", ParallelPortModules());
-    ReportLine("settings", SettingsLine());
+    ReportLine("settings", SettingsLine(options));
     ReportLine("kernel ports", KernelPortsLine());
 }
 
