@@ -289,6 +289,14 @@ TEST_F(CliTest, MessagesCarryOnePrefixAndAFailureIsSaidOnce) {
         << ok.err;
     EXPECT_FALSE(Contains(ok.err, "Morvenix:")) << ok.err;
 
+    // A map the reader refuses: its place once, on standard error (standard output is data).
+    const std::string bad = File("bad.jed");
+    WriteFileBytes(bad, "x*\r\nQF2194*\r\nL0000 01x1*\r\n");
+    const Result refused = Cli(Board("GAL16V8"), {"--yes", "write", bad});
+    EXPECT_EQ(refused.status, 1);
+    EXPECT_EQ(refused.out, "");
+    EXPECT_EQ(refused.err, bad + ":3:9: Error in JEDEC\n  L0000 01x1*\n          ^\n");
+
     const Result unsaved = Cli(Board("GAL16V8"), {"read", File("nowhere/x.jed")});
     EXPECT_EQ(unsaved.status, 1);
     EXPECT_EQ(unsaved.err, "morvenix-cli: " + File("nowhere/x.jed") +

@@ -15,6 +15,7 @@
 #include "app/cli/terminal.h"
 #include "device/device.h"
 #include "device/globals.h"
+#include "jedec/map_reader.h"
 #include "notice/program.h"
 #include "notice/outcome.h"
 #include "notice/question.h"
@@ -206,6 +207,13 @@ void ReportOutcome(HWND, Outcome) {}
 // Every question comes to the answerer, every outcome to the reporter: a box is one of the
 // system's error messages.
 int OnMessageBox(const engine::MessageBoxCall& call) {
+    // Load JEDEC's refusal is told once, by the session, with the file's name and the place
+    // or the reason (session.cpp); the box adds nothing to it.
+    if (call.text == "Error in JEDEC" && mapreport.refusal != kMapAccepted) {
+        Detail(std::string(progname) + ": " + call.text);
+        run->Fail();
+        return IDOK;
+    }
     Tell((call.caption.empty() ? progname : call.caption) + ": " + call.text);
     run->Fail();
     if ((call.flags & MB_TYPEMASK) == MB_OK) return IDOK;

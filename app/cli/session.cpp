@@ -144,10 +144,12 @@ int TakeChecksumWithAWarning(HWND, uint16_t, uint16_t) {
 }
 void KeepWarnings(HWND, const MapReport&) {}
 
-// Where the reader stopped, as line, column, the line's text and a caret under it.
+// Where the reader stopped, as line, column, the line's text and a caret under it: check's
+// result on standard output, every other command's error on standard error.
 void ReportJEDECError(HWND dlg, const std::string& name) {
     const engine::ControlState* editor = engine::Control(dlg, kEditor);
-    std::fputs(ErrorPlace(name, editor->text, mapreport.position).c_str(), stdout);
+    std::fputs(ErrorPlace(name, editor->text, mapreport.position).c_str(),
+               loadFor == LoadFor::Check ? stdout : stderr);
 }
 
 bool LoadFile(HWND dlg, const InputFile& input) {
