@@ -201,6 +201,8 @@ TEST_F(CliTest, ListHelpAndSuggestionsTellWhatTheProgramKnows) {
          "morvenix-cli: unknown option --no-verfy; did you mean '--no-verify'?\n"},
         {{"--tpye", "GAL16V8", "erase"}, "unknown option --tpye; did you mean '--type'?\n"},
         {{"--json", "--type", "GAL16V8", "erase"}, "--json belongs to detect, read-pes, "},
+        {{"--json", "--virtual", "GAL16V8", "--port", "all", "detect"},
+         "--json prints one object for one port"},
     };
     for (const auto& m : mistakes) {
         const Result r = Cli(m.args);

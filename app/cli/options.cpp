@@ -450,6 +450,10 @@ bool CheckBench(const Options& o, bool several, std::string* error) {
                  " touches no port";
         return false;
     }
+    if (o.json) {
+        *error = "--json prints one object for one port: give one --port";
+        return false;
+    }
     if (o.serial.given && o.serial.file.empty()) {
         *error = "--serial on several ports needs --serial-file FILE, from which every port "
                  "draws its numbers: each would count from START alone";
