@@ -104,7 +104,8 @@ std::string Python(const std::string& json, const std::string& expression, const
     const std::string file = dir + "/object.json";
     WriteFileBytes(file, json);
     const std::string command = "python3 -c 'import json,sys; j=json.load(open(sys.argv[1])); "
-                                "print(" + expression + ")' " + file + " 2>&1";
+                                "print(" +
+                                expression + ")' " + file + " 2>&1";
     std::string text;
     if (FILE* p = popen(command.c_str(), "r")) {
         char block[4096];
@@ -120,9 +121,8 @@ std::string Python(const std::string& json, const std::string& expression, const
 TEST_F(CliTest, AnOperationShowsItsRowsInPlaceOnATerminalAndNowhereElse) {
     std::filesystem::create_directories(File("config"));
     std::filesystem::create_directories(File("tmp"));
-    const std::vector<std::string> write = {"--virtual", "GAL16V8", "--chip", Chip(),
-                                            "--type", "GAL16V8", "--real-time", "--yes",
-                                            "write", kMap};
+    const std::vector<std::string> write = {"--virtual", "GAL16V8",     "--chip", Chip(),  "--type",
+                                            "GAL16V8",   "--real-time", "--yes",  "write", kMap};
     const TerminalRun shown = OnTerminal(File(""), write);
     EXPECT_EQ(shown.status, 0) << shown.screen;
     // One line rewritten in place: a carriage return before each row, the share and the
@@ -166,8 +166,9 @@ TEST_F(CliTest, ListHelpAndSuggestionsTellWhatTheProgramKnows) {
     EXPECT_EQ(list.status, 0) << list.err;
     for (const char* row : {"GAL16V8      20   2194  16V8    B3 00/1A, B4 20 (ST Microsystems) "
                             "8F (National) A1 (Lattice)",
-                            "GAL22V10     24   5892  22V10 ", "ATF22V10C    24   5892  22V10   "
-                                                              "spells its name"})
+                            "GAL22V10     24   5892  22V10 ",
+                            "ATF22V10C    24   5892  22V10   "
+                            "spells its name"})
         EXPECT_TRUE(Contains(list.out, row)) << list.out;
     const Result json = Cli({"list", "--json"});
     EXPECT_EQ(json.status, 0) << json.err;
@@ -216,9 +217,9 @@ TEST_F(CliTest, ListHelpAndSuggestionsTellWhatTheProgramKnows) {
 TEST_F(CliTest, ReportWithoutAPortTellsWhatItKnowsAndWhatFailed) {
     const Result r = Cli({"--port", "ftdi:NO-SUCH-SERIAL", "report"});
     EXPECT_EQ(r.status, 1) << r.err;
-    EXPECT_TRUE(InOrder(r.out, {"program:         morvenix-cli ", "kernel:          ",
-                                "parport modules: ", "settings:        ", "kernel ports:    ",
-                                "failed:          "}))
+    EXPECT_TRUE(
+        InOrder(r.out, {"program:         morvenix-cli ", "kernel:          ", "parport modules: ",
+                        "settings:        ", "kernel ports:    ", "failed:          "}))
         << r.out;
     const Result json = Cli({"--port", "ftdi:NO-SUCH-SERIAL", "report", "--json"});
     EXPECT_EQ(json.status, 1) << json.err;
@@ -252,7 +253,8 @@ TEST_F(CliTest, EachJsonObjectReadsBack) {
     EXPECT_EQ(Python(verified.out, "(j[\"verified\"], j[\"fuses\"], j[\"likely_cause\"])", dir),
               "(True, [], None)");
 
-    const Result detect = Cli({"--virtual", "GAL22V10", "--chip", Chip() + "2", "detect", "--json"});
+    const Result detect =
+        Cli({"--virtual", "GAL22V10", "--chip", Chip() + "2", "detect", "--json"});
     EXPECT_EQ(detect.status, 0) << detect.err;
     EXPECT_EQ(Python(detect.out, "(j[\"type\"], j[\"signature\"][2:4], j[\"maker\"])", dir),
               "('GAL22V10', ['48', 'A1'], 'Lattice')");
@@ -274,8 +276,8 @@ TEST_F(CliTest, EachJsonObjectReadsBack) {
 // read-pes only reads: a chip of another type than --type is told, its signature shown, and
 // nothing asked (standard input is no terminal here).
 TEST_F(CliTest, ReadPesOfAnotherTypeTellsItAndAsksNothing) {
-    const Result r = Cli({"--virtual", "GAL20V8", "--chip", Chip(), "--type", "GAL16V8",
-                          "read-pes"});
+    const Result r =
+        Cli({"--virtual", "GAL20V8", "--chip", Chip(), "--type", "GAL16V8", "read-pes"});
     EXPECT_EQ(r.status, 0) << r.err;
     EXPECT_TRUE(Contains(r.err, "the chip answers as a GAL20V8, not the --type GAL16V8")) << r.err;
     EXPECT_FALSE(Contains(r.err, "?")) << r.err;

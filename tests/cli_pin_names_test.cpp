@@ -17,11 +17,11 @@ TEST(CliPinNames, ShowAndTestOfASourceOrItsMapNameThePins) {
     const std::string source = kPld + "gal16v8-decoder.pld", built = box.File("decoder.jed");
     const CliRun shown = box.Run({"show", source});
     EXPECT_EQ(shown.status, 0) << shown.err;
-    for (const char* line : {"pin 12 (/RAMCS): combinational output, active low, 2 of 8 terms",
-                             "\n  RAMCS = A15 * MREQ + A14 * /A15 * MREQ\n",
-                             "\n  ROMCS = /A14 * /A15 * MREQ\n", "\n  IOSEL = IORQ * RD + IORQ * WR\n",
-                             "\n  /BUSY = ROMCS + RAMCS + IOSEL\n",
-                             "\npin 15: combinational output", "\n  /O15 = 0\n"})
+    for (const char* line :
+         {"pin 12 (/RAMCS): combinational output, active low, 2 of 8 terms",
+          "\n  RAMCS = A15 * MREQ + A14 * /A15 * MREQ\n", "\n  ROMCS = /A14 * /A15 * MREQ\n",
+          "\n  IOSEL = IORQ * RD + IORQ * WR\n", "\n  /BUSY = ROMCS + RAMCS + IOSEL\n",
+          "\npin 15: combinational output", "\n  /O15 = 0\n"})
         EXPECT_TRUE(Contains(shown.out, line)) << line << "\n" << shown.out;
 
     // build: the notes in the file, a warning for each NC pin the simple mode drives.

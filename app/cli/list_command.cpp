@@ -85,7 +85,8 @@ std::string TypeListJson() {
             std::vector<std::string> codes;
             for (uint8_t c : CodesOf(*m))
                 codes.push_back(JsonHexByte(c));
-            makerList.push_back(JsonObject().Text("name", m->name).Raw("codes", JsonArray(codes)).Str());
+            makerList.push_back(
+                JsonObject().Text("name", m->name).Raw("codes", JsonArray(codes)).Str());
         }
         if (t.maker == kMakerInPES) typeCodes = {JsonHexByte(t.id0), JsonHexByte(t.id1)};
         types.push_back(JsonObject()

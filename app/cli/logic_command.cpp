@@ -134,8 +134,8 @@ int RunLogicCommand(const Options& options, const std::string& fileText,
     PinNames names = PinNamesOfText(fileText);
     if (names.empty() && mapText) names = PinNamesOfText(*mapText);
     if (!show) return Test(fileName, loaded, model, names);
-    std::fputs(NamedEquations(logic::EquationsText(model, galinfo[loaded.type].name), names).c_str(),
-               stdout);
+    const std::string equations = logic::EquationsText(model, galinfo[loaded.type].name);
+    std::fputs(NamedEquations(equations, names).c_str(), stdout);
     return 0;
 }
 

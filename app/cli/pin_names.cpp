@@ -46,10 +46,9 @@ std::string NameLiterals(const std::string& line, const PinNames& names) {
             while (end < line.size() && std::isdigit(static_cast<unsigned char>(line[end])))
                 ++end;
             bool low = false;
-            const std::string name =
-                end < line.size() && WordChar(line[end])
-                    ? ""
-                    : NameOf(std::atoi(line.c_str() + at + 1), names, &low);
+            const std::string name = end < line.size() && WordChar(line[end])
+                                         ? ""
+                                         : NameOf(std::atoi(line.c_str() + at + 1), names, &low);
             if (!name.empty()) {
                 out += (slash != low ? "/" : "") + name;
                 i = end;
@@ -95,7 +94,8 @@ PinNames PinNamesOfText(const std::string& text) {
         if (pin < 1 || pin > 28 || *rest != ' ') continue;
         const std::string name = rest + 1;
         if (name.empty() || name.find_first_of(" \t\r\n") != std::string::npos) continue;
-        if (names.size() < static_cast<std::size_t>(pin)) names.resize(static_cast<std::size_t>(pin));
+        if (names.size() < static_cast<std::size_t>(pin))
+            names.resize(static_cast<std::size_t>(pin));
         names[static_cast<std::size_t>(pin - 1)] = name;
     }
     return names;
@@ -137,11 +137,11 @@ std::vector<std::string> DrivenUnusedPins(int type, const char* fuses, const Pin
         if (out.pin < 1 || static_cast<std::size_t>(out.pin) > names.size() ||
             names[static_cast<std::size_t>(out.pin - 1)] != "NC")
             continue;
-        warnings.push_back("pin " + std::to_string(out.pin) + " is NC, but the " +
-                           galinfo[type].name + (Is16V8Family(type) ? std::string(" in ") +
-                                                     logic::ModeName(model.mode) + " mode"
-                                                                    : std::string()) +
-                           " drives it: whatever the board wires to it is driven against");
+        warnings.push_back(
+            "pin " + std::to_string(out.pin) + " is NC, but the " + galinfo[type].name +
+            (Is16V8Family(type) ? std::string(" in ") + logic::ModeName(model.mode) + " mode"
+                                : std::string()) +
+            " drives it: whatever the board wires to it is driven against");
     }
     // The model lists the outputs from the highest pin down; a person reads them upwards.
     return {warnings.rbegin(), warnings.rend()};

@@ -13,9 +13,9 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
-bool drawn = false;       // a progress line stands on the terminal
-std::string current;      // the operation it shows
-Clock::time_point began;  // when that operation began
+bool drawn = false;      // a progress line stands on the terminal
+std::string current;     // the operation it shows
+Clock::time_point began; // when that operation began
 
 } // namespace
 

@@ -9,7 +9,6 @@
 #include "app/cli/report_lines.h"
 #include "app/cli/session_steps.h"
 #include "app/cli/terminal.h"
-#include "app/common/program_version.h"
 #include "device/device.h"
 #include "ops/signature.h"
 #include "port/ports.h"

@@ -346,7 +346,8 @@ bool Verify(HWND dlg, bool lastAttempt = true) {
     }
     if (!MapFitsTheType(*run)) return false;
     if (run->options.json)
-        PrintVerifyJson(CommandFileName(), result.pattern != kPatternNone && !run->unknownSignature);
+        PrintVerifyJson(CommandFileName(),
+                        result.pattern != kPatternNone && !run->unknownSignature);
     if (result.outcome == Outcome::VerifyOk) {
         Say(std::string(progname) + ": Verify ok.");
         return true;
