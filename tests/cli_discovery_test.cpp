@@ -39,12 +39,13 @@ struct TerminalRun {
 };
 
 TerminalRun OnTerminal(const std::string& dir, const std::vector<std::string>& args,
-                       const std::string* piped = nullptr, const std::string& typed = "") {
+                       const std::string* piped = nullptr, const std::string& typed = "",
+                       const std::string& term = "TERM=xterm") {
     int input[2] = {-1, -1};
     if (piped && pipe(input) != 0) return {};
     const std::string outFile = dir + "/terminal-stdout";
     std::vector<std::string> env = {"HOME=" + dir, "XDG_CONFIG_HOME=" + dir + "/config",
-                                    "TMPDIR=" + dir + "/tmp"};
+                                    "TMPDIR=" + dir + "/tmp", term};
     int master = -1;
     const pid_t pid = forkpty(&master, nullptr, nullptr, nullptr);
     if (pid == 0) {
@@ -137,6 +138,12 @@ TEST_F(CliTest, AnOperationShowsItsRowsInPlaceOnATerminalAndNowhereElse) {
     const TerminalRun silent = OnTerminal(File(""), quiet);
     EXPECT_EQ(silent.status, 0) << silent.screen;
     EXPECT_FALSE(Contains(silent.screen, "row ")) << silent.screen;
+
+    // A terminal that cannot go back to a line's start gets the steps only.
+    const TerminalRun dumb = OnTerminal(File(""), write, nullptr, "", "TERM=dumb");
+    EXPECT_EQ(dumb.status, 0) << dumb.screen;
+    EXPECT_TRUE(Contains(dumb.screen, "Write GAL: done")) << dumb.screen;
+    EXPECT_FALSE(Contains(dumb.screen, "row ")) << dumb.screen;
 
     // Standard error into a file (a log): the steps only.
     const Result logged = Cli(write);

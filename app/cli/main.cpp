@@ -1,8 +1,6 @@
 // morvenix-cli: the main window driven from a terminal or a script. It parses the command
 // line, sets up the ports and the board like the window program, and runs the window with a
 // responder for every dialog, so that every message and question is the system's own.
-#include <unistd.h>
-
 #include <csignal>
 #include <cstdio>
 #include <string>
@@ -93,8 +91,7 @@ int main(int argc, char** argv) {
     startup::SetInterruptCleanup(OnInterrupted);
     realtime::SetNotice(OnScheduling);
     // The operations' rows on one line of the terminal; a log or a pipe gets only the steps.
-    cli::UseProgressLine(options.info->touchesPort && options.verbosity != cli::Verbosity::Quiet &&
-                         isatty(STDERR_FILENO));
+    cli::UseProgressLine(options.info->touchesPort && options.verbosity != cli::Verbosity::Quiet);
     // report says what it knows before anything can fail, and then what failed.
     const bool report = options.info->runner == cli::Runner::Report;
     if (report) cli::BeginReport(options);

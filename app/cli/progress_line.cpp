@@ -3,7 +3,11 @@
 // clock says nothing of how long a person waits.
 #include "app/cli/progress_line.h"
 
+#include <unistd.h>
+
 #include <cstdio>
+#include <cstdlib>
+#include <cstring>
 
 #include "platform/progress.h"
 
@@ -50,8 +54,10 @@ void OnProgress(const char* operation, int row, int rows) {
     drawn = true;
 }
 
-void UseProgressLine(bool enabled) {
-    SetProgressHook(enabled ? OnProgress : nullptr);
+void UseProgressLine(bool wanted) {
+    const char* term = std::getenv("TERM");
+    const bool terminal = isatty(STDERR_FILENO) && !(term && std::strcmp(term, "dumb") == 0);
+    SetProgressHook(wanted && terminal ? OnProgress : nullptr);
 }
 
 } // namespace cli

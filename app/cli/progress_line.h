@@ -12,8 +12,9 @@ namespace cli {
 // "Write GAL: row 12 of 44 (27%)  0.6 s"; without rows "Read PES  0.1 s".
 std::string ProgressText(const std::string& operation, int row, int rows, double seconds);
 
-// Draws on standard error from here on, for the rest of the run, when `enabled`.
-void UseProgressLine(bool enabled);
+// Draws on standard error from here on, for the rest of the run, when `wanted` and standard
+// error is a terminal that can return to a line's start (not TERM=dumb).
+void UseProgressLine(bool wanted);
 
 // The operation's report: (operation, k, n) while it runs, a null operation when it ended.
 void OnProgress(const char* operation, int row, int rows);
