@@ -49,6 +49,46 @@ build() {
     cmake --build build -j "$jobs"
 }
 
+# The command line's package alone in a root of its own: the package, and the files of the
+# packages its Depends name and theirs (copied from this system, as they are installed here),
+# nothing else; the program runs there, chrooted, with /proc and /dev of a mount namespace of
+# its own. It needs root and unshare; without them it says so and leaves it out.
+fresh_root_run() {
+    local deb=$1 root=$2
+    if [ "$(id -u)" -ne 0 ] || ! command -v unshare >/dev/null || ! command -v chroot >/dev/null; then
+        echo "do: not root (or no unshare, chroot): $deb is not run in a root of its own"
+        return
+    fi
+    mkdir -p "$root"/usr/{bin,lib,lib64,sbin} "$root"/{proc,dev,tmp}
+    local d
+    for d in bin lib lib64 sbin; do ln -s "usr/$d" "$root/$d"; done
+    local depends packages
+    depends=$(dpkg-deb -f "$deb" Depends | sed 's/([^)]*)//g; s/,/ /g')
+    # shellcheck disable=SC2086
+    packages=$(apt-cache depends --recurse --no-recommends --no-suggests --no-conflicts \
+        --no-breaks --no-replaces --no-enhances $depends 2>/dev/null | grep -v '^[ <]' | sort -u)
+    local package file dir
+    for package in $packages; do
+        dpkg -L "$package" 2>/dev/null | while read -r file; do
+            if [ -L "$file" ] || [ -f "$file" ]; then
+                dir=$(readlink -f "$(dirname "$file")")
+                mkdir -p "$root$dir"
+                cp -a "$file" "$root$dir/"
+            fi
+        done
+    done
+    dpkg-deb -x "$deb" "$root"
+    unshare -m --propagation private sh -ec "
+        mount -t proc proc '$root/proc'
+        mount --bind /dev '$root/dev'
+        chroot '$root' /usr/bin/morvenix-cli --version
+        chroot '$root' /usr/bin/morvenix-cli list >/dev/null
+        chroot '$root' /usr/bin/morvenix-cli --virtual GAL16V8 --type GAL16V8 --yes -q write - \
+            <examples/gal16v8-pattern.jed" ||
+        { echo "do: morvenix-cli does not run in a root of its own package and its dependencies"; exit 1; }
+    echo "do: $deb runs alone in a root of its own with its dependencies ($(echo $packages | wc -w) packages)"
+}
+
 # A release build for /usr with Debian's hardening flags, packed by CPack into two packages
 # (dependencies from dpkg-shlibdeps): morvenix-cli, the command line without Qt, and, when Qt
 # is there, morvenix, the window, which depends on it. Each package's file list is checked
@@ -98,6 +138,7 @@ package() {
     tests/install_check.sh tree "$unpacked/cli/usr" "$version"
     "$unpacked/cli/usr/bin/morvenix-cli" list >/dev/null
     "$unpacked/cli/usr/bin/morvenix-cli" --virtual GAL16V8 --type GAL16V8 blank-check
+    fresh_root_run "$cli" "$unpacked/root"
     if [ -n "$gui" ]; then
         dpkg-deb -x "$cli" "$unpacked/all"
         dpkg-deb -x "$gui" "$unpacked/all"
