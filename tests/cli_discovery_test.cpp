@@ -40,7 +40,7 @@ struct TerminalRun {
 
 TerminalRun OnTerminal(const std::string& dir, const std::vector<std::string>& args,
                        const std::string* piped = nullptr, const std::string& typed = "",
-                       const std::string& term = "TERM=xterm") {
+                       const std::string& term = "TERM=xterm", const std::string& stopAt = "") {
     int input[2] = {-1, -1};
     if (piped && pipe(input) != 0) return {};
     const std::string outFile = dir + "/terminal-stdout";
@@ -78,8 +78,23 @@ TerminalRun OnTerminal(const std::string& dir, const std::vector<std::string>& a
         const ssize_t put = write(master, typed.data(), typed.size());
         (void)put;
     }
+    // With `stopAt`: once the terminal shows it, its output is stopped (Ctrl-S) for three
+    // seconds, then started again (Ctrl-Q).
     const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    std::chrono::steady_clock::time_point stopped{};
+    bool started = stopAt.empty();
     for (;;) {
+        const auto now = std::chrono::steady_clock::now();
+        if (stopped == decltype(stopped){} && !started && Contains(r.screen, stopAt)) {
+            const ssize_t put = write(master, "\x13", 1);
+            (void)put;
+            stopped = now;
+        }
+        if (!started && stopped != decltype(stopped){} && now > stopped + std::chrono::seconds(3)) {
+            const ssize_t put = write(master, "\x11", 1);
+            (void)put;
+            started = true;
+        }
         pollfd p{master, POLLIN, 0};
         if (poll(&p, 1, 200) > 0) {
             char block[4096];
@@ -138,6 +153,14 @@ TEST_F(CliTest, AnOperationShowsItsRowsInPlaceOnATerminalAndNowhereElse) {
     const TerminalRun silent = OnTerminal(File(""), quiet);
     EXPECT_EQ(silent.status, 0) << silent.screen;
     EXPECT_FALSE(Contains(silent.screen, "row ")) << silent.screen;
+
+    // Output stopped at the terminal (Ctrl-S) while the write runs: the operation does not
+    // wait for the terminal, and the line comes back with Ctrl-Q.
+    const TerminalRun stopped =
+        OnTerminal(File(""), write, nullptr, "", "TERM=xterm", "Write GAL: row 1 of");
+    EXPECT_EQ(stopped.status, 0) << stopped.screen;
+    EXPECT_TRUE(Contains(stopped.screen, "Verify ok.")) << stopped.screen;
+    EXPECT_FALSE(Contains(stopped.screen, "programming voltage on")) << stopped.screen;
 
     // A terminal that cannot go back to a line's start gets the steps only.
     const TerminalRun dumb = OnTerminal(File(""), write, nullptr, "", "TERM=dumb");

@@ -1,8 +1,12 @@
 // The line is drawn with a carriage return and erased to its end, so a shorter text leaves
 // nothing of a longer one; the clock is the steady one, since the emulated board's virtual
-// clock says nothing of how long a person waits.
+// clock says nothing of how long a person waits. The report comes while the board is powered,
+// VPP on in a write: a terminal that does not take output at once (Ctrl-S, a slow ssh link)
+// must not hold the operation up, so the line goes through a descriptor of its own on the
+// terminal that never waits, and a line the terminal cannot take now is not drawn.
 #include "app/cli/progress_line.h"
 
+#include <fcntl.h>
 #include <unistd.h>
 
 #include <cstdio>
@@ -17,6 +21,7 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
+int terminal = -1;       // the terminal of standard error, opened not to wait; -1: no line
 bool drawn = false;      // a progress line stands on the terminal
 std::string current;     // the operation it shows
 Clock::time_point began; // when that operation began
@@ -49,15 +54,18 @@ void OnProgress(const char* operation, int row, int rows) {
         began = Clock::now();
     }
     const double seconds = std::chrono::duration<double>(Clock::now() - began).count();
-    std::fprintf(stderr, "\r%s\033[K", ProgressText(current, row, rows, seconds).c_str());
-    std::fflush(stderr);
-    drawn = true;
+    const std::string line = "\r" + ProgressText(current, row, rows, seconds) + "\033[K";
+    // One write: all of it, part of it (the clear mends that) or, when the terminal would make
+    // it wait, nothing.
+    if (write(terminal, line.data(), line.size()) > 0) drawn = true;
 }
 
 void UseProgressLine(bool wanted) {
     const char* term = std::getenv("TERM");
-    const bool terminal = isatty(STDERR_FILENO) && !(term && std::strcmp(term, "dumb") == 0);
-    SetProgressHook(wanted && terminal ? OnProgress : nullptr);
+    const char* name = isatty(STDERR_FILENO) ? ttyname(STDERR_FILENO) : nullptr;
+    if (wanted && name && !(term && std::strcmp(term, "dumb") == 0))
+        terminal = open(name, O_WRONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    SetProgressHook(terminal >= 0 ? OnProgress : nullptr);
 }
 
 } // namespace cli
