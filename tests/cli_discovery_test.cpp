@@ -8,6 +8,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
 
@@ -330,6 +331,13 @@ TEST_F(CliTest, MessagesCarryOnePrefixAndAFailureIsSaidOnce) {
     EXPECT_EQ(refused.status, 1);
     EXPECT_EQ(refused.out, "");
     EXPECT_EQ(refused.err, bad + ":3:9: Error in JEDEC\n  L0000 01x1*\n          ^\n");
+
+    // A file that cannot be read: the reason, once.
+    const Result unreadable = Cli(Board("GAL16V8"), {"--yes", "write", "/proc/self/mem"});
+    EXPECT_EQ(unreadable.status, 1);
+    EXPECT_EQ(unreadable.err.rfind("morvenix-cli: /proc/self/mem: cannot be read (", 0), 0u)
+        << unreadable.err;
+    EXPECT_EQ(std::count(unreadable.err.begin(), unreadable.err.end(), '\n'), 1) << unreadable.err;
 
     const Result unsaved = Cli(Board("GAL16V8"), {"read", File("nowhere/x.jed")});
     EXPECT_EQ(unsaved.status, 1);

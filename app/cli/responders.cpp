@@ -209,7 +209,8 @@ void ReportOutcome(HWND, Outcome) {}
 int OnMessageBox(const engine::MessageBoxCall& call) {
     // Load JEDEC's refusal is told once, by the session, with the file's name and the place
     // or the reason (session.cpp); the box adds nothing to it.
-    if (call.text == "Error in JEDEC" && mapreport.refusal != kMapAccepted) {
+    if ((call.text == "Error in JEDEC" && mapreport.refusal != kMapAccepted) ||
+        (call.text == "Cannot read file" && mapreport.refusal == kMapUnreadable)) {
         Detail(std::string(progname) + ": " + call.text);
         run->Fail();
         return IDOK;
