@@ -339,6 +339,17 @@ TEST_F(CliTest, MessagesCarryOnePrefixAndAFailureIsSaidOnce) {
         << unreadable.err;
     EXPECT_EQ(std::count(unreadable.err.begin(), unreadable.err.end(), '\n'), 1) << unreadable.err;
 
+    // A save that fails: why, once.
+    const int full = open("/dev/full", O_WRONLY);
+    ASSERT_GE(full, 0);
+    SetOutputDescriptor(full);
+    const Result noSpace = Cli(Board("GAL16V8"), {"read", "-"});
+    SetOutputDescriptor(-1);
+    close(full);
+    EXPECT_EQ(noSpace.status, 1);
+    EXPECT_EQ(noSpace.err,
+              "morvenix-cli: standard output was not saved: No space left on device\n");
+
     const Result unsaved = Cli(Board("GAL16V8"), {"read", File("nowhere/x.jed")});
     EXPECT_EQ(unsaved.status, 1);
     EXPECT_EQ(unsaved.err, "morvenix-cli: " + File("nowhere/x.jed") +

@@ -386,9 +386,8 @@ TEST_F(CliTest, AReadThatCannotBeSavedSaysWhichFileAndKeepsNoPartialFile) {
     std::filesystem::create_directory(target);
     const Result r = Cli(board, {"read", target});
     EXPECT_EQ(r.status, 1);
-    EXPECT_TRUE(Contains(r.err, "morvenix-cli: Can not create from file\nmorvenix-cli: " + target +
-                                    " was not saved"))
-        << r.err;
+    EXPECT_EQ(r.err.rfind("morvenix-cli: " + target + " was not saved", 0), 0u) << r.err;
+    EXPECT_FALSE(Contains(r.err, "Can not create from file")) << r.err; // said once
     EXPECT_TRUE(std::filesystem::is_empty(target));
     for (const auto& entry : std::filesystem::directory_iterator(File("")))
         EXPECT_NE(entry.path().filename().string()[0], '.') << "left behind: " << entry.path();

@@ -207,10 +207,13 @@ void ReportOutcome(HWND, Outcome) {}
 // Every question comes to the answerer, every outcome to the reporter: a box is one of the
 // system's error messages.
 int OnMessageBox(const engine::MessageBoxCall& call) {
-    // Load JEDEC's refusal is told once, by the session, with the file's name and the place
-    // or the reason (session.cpp); the box adds nothing to it.
+    // Load JEDEC's refusal, and a Save JEDEC that failed, are told once, by the session, with
+    // the file's name and the place or the reason (session.cpp); the box adds nothing to it.
+    const bool saveFailed =
+        call.text == "Can not create from file" || call.text == "Cannot write file";
     if ((call.text == "Error in JEDEC" && mapreport.refusal != kMapAccepted) ||
-        (call.text == "Cannot read file" && mapreport.refusal == kMapUnreadable)) {
+        (call.text == "Cannot read file" && mapreport.refusal == kMapUnreadable) ||
+        (saveFailed && run->file.save)) {
         Detail(std::string(progname) + ": " + call.text);
         run->Fail();
         return IDOK;
