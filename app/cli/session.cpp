@@ -364,7 +364,7 @@ bool Verify(HWND dlg, bool lastAttempt = true) {
         if (written) Tell(std::string("likely cause: ") + cause);
         return false;
     }
-    if (ProgrammedFuses(gal, backup).empty()) Note("the chip is blank: no map was written to it");
+    if (ProgrammedFuses(gal, backup).empty()) Note("the chip is blank: every fuse reads 1");
     Tell(std::string("fuses that differ (file ") + galinfo[gal].name + " map vs chip):");
     for (const std::string& line :
          DifferenceReport(gal, result.differing, result.differences, fusemap, backup))
