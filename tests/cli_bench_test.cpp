@@ -106,8 +106,8 @@ TEST_F(BenchTest, ThreeBoardsAtOnceSucceedOnlyWhenEveryPortDoes) {
     const Result r = Cli({"--virtual", "GAL16V8", "--port", "1,2,3", "--chip", File("p%d.txt"),
                           "--type", "GAL16V8", "--yes", "--log", log, "write", kMap});
     EXPECT_EQ(r.status, 1) << r.err;
-    for (const char* said : {"LPT1: Morvenix: Verify ok.", "LPT3: Morvenix: Verify ok.",
-                             "LPT2: Morvenix: Verify failed!", "LPT2:   fuse 5: ",
+    for (const char* said : {"LPT1: morvenix-cli: Verify ok.", "LPT3: morvenix-cli: Verify ok.",
+                             "LPT2: morvenix-cli: Verify failed!", "LPT2:   fuse 5: ",
                              "ports: LPT1 ok, LPT2 failed (status 1), LPT3 ok"})
         EXPECT_TRUE(Contains(r.err, said)) << said << "\n" << r.err;
     EXPECT_EQ(Shell("jq -r '\"\\(.port) \\(.result)\"' " + log + " | sort"),

@@ -13,9 +13,9 @@ namespace {
 
 using namespace clitest;
 
-const char kNoChip[] = "Morvenix: no chip answers: the socket may be empty, the chip turned "
+const char kNoChip[] = "morvenix-cli: no chip answers: the socket may be empty, the chip turned "
                        "round, or its signature erased (ERASE ALL)";
-const char kUnknownPes[] = "Morvenix: Unknown or illegal PES, continue?";
+const char kUnknownPes[] = "morvenix-cli: Unknown or illegal PES, continue?";
 
 bool VppEverOn(const std::vector<Access>& trace) {
     for (const Access& a : trace)
@@ -91,8 +91,8 @@ TEST_F(CliBoardFaultsTest, EachBoardFaultIsExplainedAfterTheWrite) {
         {"GAL16V8", gates, {"empty"}, 1, kNoChip},
         {"ATF22V10C", "atf22v10c-counter-registered.jed", {"reversed"}, 1, kNoChip},
         // Lines stuck where the write needs them, or that the family does not use.
-        {"GAL16V8", gates, {"VCC=1"}, 0, "Morvenix: Verify ok."},
-        {"GAL22V10", decoder, {"ROW0=0"}, 0, "Morvenix: Verify ok."},
+        {"GAL16V8", gates, {"VCC=1"}, 0, "morvenix-cli: Verify ok."},
+        {"GAL22V10", decoder, {"ROW0=0"}, 0, "morvenix-cli: Verify ok."},
     };
     for (const FaultCase& c : cases) {
         std::string name = c.type;
@@ -154,19 +154,19 @@ TEST_F(CliBoardFaultsTest, RetryRecoversFromAWeakChipButNotFromADamagedCell) {
     EXPECT_TRUE(Contains(r.err, "write --retry: attempt 2 of 3: Erase GAL, then Write GAL again"))
         << r.err;
     EXPECT_TRUE(Contains(r.err, "write --retry: attempt 3 of 3")) << r.err;
-    EXPECT_EQ(Count(r.err, "Morvenix: Verify failed!"), 2) << r.err;
+    EXPECT_EQ(Count(r.err, "morvenix-cli: Verify failed!"), 2) << r.err;
     EXPECT_EQ(Count(r.err, "Erase GAL: done"), 2) << r.err;
-    EXPECT_TRUE(Contains(r.err, "Morvenix: Verify ok.")) << r.err;
+    EXPECT_TRUE(Contains(r.err, "morvenix-cli: Verify ok.")) << r.err;
     // The same seed with one attempt less: the status is the last verify's.
     r = weak("2", "1");
     EXPECT_EQ(r.status, 1) << r.err;
-    EXPECT_EQ(Count(r.err, "Morvenix: Verify failed!"), 2) << r.err;
+    EXPECT_EQ(Count(r.err, "morvenix-cli: Verify failed!"), 2) << r.err;
 
     std::filesystem::remove(Chip());
     ChipWithStuckFuses("GAL16V8", {97}, 1); // a cell the map programs
     r = Cli(Board("GAL16V8"), {"--retry", "2", "--yes", "write", gates});
     EXPECT_EQ(r.status, 1);
-    EXPECT_EQ(Count(r.err, "Morvenix: Verify failed!"), 3) << r.err;
+    EXPECT_EQ(Count(r.err, "morvenix-cli: Verify failed!"), 3) << r.err;
     EXPECT_EQ(Count(r.err, "likely cause: the same cells failed as in the attempt before"), 2)
         << r.err;
     EXPECT_EQ(Count(r.err, "likely cause: a few scattered cells"), 1) << r.err;

@@ -12,6 +12,7 @@
 
 #include "app/cli/jedec_messages.h"
 #include "app/cli/logic_command.h"
+#include "app/cli/pin_names.h"
 #include "app/common/map_report.h"
 #include "app/cli/terminal.h"
 #include "asm/assemble.h"
@@ -74,6 +75,10 @@ void ReportSourceError(const std::string& name, const std::string& text,
                  error.message.c_str(), text.substr(start, end - start).c_str(), caret.c_str());
 }
 
+PinNames SourcePins(const assembler::Assembly& a) {
+    return PinNamesOfSource(a.source.pinNames, a.source.declaredLow);
+}
+
 // A source assembled for `type` (0: its own device); 0 when done, else the exit status.
 int AssembleFile(const std::string& name, int type, assembler::Assembly* out) {
     std::string text;
@@ -94,7 +99,8 @@ int MapText(const std::string& name, int type, std::string* text) {
     if (IsSourceName(name)) {
         assembler::Assembly assembly;
         if (const int status = AssembleFile(name, type, &assembly)) return status;
-        *text = assembler::JedecText(assembly.type, assembly.fuses);
+        *text = WithPinNotes(assembler::JedecText(assembly.type, assembly.fuses),
+                             SourcePins(assembly));
         return 0;
     }
     // Read as Load JEDEC reads: its buffer and one byte more, to tell a text that runs past.
@@ -163,8 +169,11 @@ int Build(const Options& o) {
         }
         out = (IsSourceName(source) ? source.substr(0, source.size() - 4) : source) + ".jed";
     }
-    const std::string file =
-        assembler::JedecFile(assembler::JedecText(assembly.type, assembly.fuses));
+    const std::string file = assembler::JedecFile(
+        WithPinNotes(assembler::JedecText(assembly.type, assembly.fuses), SourcePins(assembly)));
+    for (const std::string& warning :
+         DrivenUnusedPins(assembly.type, assembly.fuses.data(), SourcePins(assembly)))
+        Note("build: warning: " + warning);
     std::string reason;
     if (out == "-") {
         std::fwrite(file.data(), 1, file.size(), stdout);

@@ -15,7 +15,7 @@ constexpr int kNoMode = -1;
 } // namespace
 
 // clang-format off
-const CommandInfo kCommands[20] = {
+const CommandInfo kCommands[22] = {
     // name        args          min max type  reads  names  port   runner              button         mode             step          succeeds
     {"read",       "[OUT]",       0,  1, true,  false, true,  true,  Runner::Read,       kCmdReadGAL,   kNoMode,         "Read GAL",   kDone,
      "signature check, Read GAL, then Save JEDEC to OUT,\n"
@@ -94,6 +94,12 @@ const CommandInfo kCommands[20] = {
      "parport modules, port and base, type and signature;\n"
      "with FILE (a map of your choice) also its write\n"
      "and verify; nothing else of any file is shown"},
+    {"list",       "",            0,  0, false, false, false, false, Runner::Discovery, 0,             kNoMode,         "",           kNone,
+     "the types: name, pins, fuse count, family and the\n"
+     "signature's type and maker codes (hex)"},
+    {"help",       "[COMMAND]",   0,  1, false, false, false, false, Runner::Discovery, 0,             kNoMode,         "",           kNone,
+     "this text, or COMMAND's usage and options (as\n"
+     "COMMAND --help)"},
 };
 // clang-format on
 

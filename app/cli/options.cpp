@@ -5,18 +5,23 @@
 #include "app/cli/options.h"
 
 #include <getopt.h>
+#include <strings.h>
 
 #include <algorithm>
 #include <cctype>
 #include <cstdlib>
 #include <cstring>
 #include <map>
+#include <sstream>
 #include <string_view>
 #include <vector>
 
+#include "app/cli/list_command.h"
+#include "app/cli/suggest.h"
 #include "device/device.h"
 #include "logic/pal_types.h"
 #include "port/adapters.h"
+#include "port/ports.h"
 
 namespace cli {
 
@@ -33,7 +38,8 @@ const char kUsageOptions[] =
     "  --type NAME          GAL16V8 GAL20V8 GAL22V10 ATF16V8B ATF22V10B ATF22V10C\n"
     "                       (needed by every command but detect and read-pes;\n"
     "                       show and test take it from the map's QF when not given)\n"
-    "  --port N             LPT1..LPT3 as 1..3; default: the first port present\n"
+    "  --port N             LPT1..LPT3 as 1..3, LPT1 (in any case) or\n"
+    "                       /dev/parport0; default: the first port present\n"
     "  --port ADAPTER       ftdi, ftdi:SERIAL (an FT232H/FT2232H) or gpio (the\n"
     "                       [Morvenix] Gpio keys) in place of the parallel port\n"
     "  --port 1,2,3 | all   the command on each of these ports at once, one process\n"
@@ -94,10 +100,13 @@ const char kUsageOptions[] =
     "  --accept-checksum    answer OK to \"Checksum given X calculated Y\"; without\n"
     "                       it (and without a terminal) a map whose fuses do not\n"
     "                       match its checksum stops the command, even with --yes\n"
+    "  --json               detect, read-pes, report, blank-check, verify, list:\n"
+    "                       one JSON object on standard output in place of the\n"
+    "                       lines for a person\n"
     "  -q, --quiet          print nothing on success: only errors and questions\n"
     "  -v, --verbose        also the parameter dialog's lines and every message\n"
-    "  -h, --help           this text\n"
-    "  --version            the version\n"
+    "  -h, --help           this text (COMMAND --help: that command's usage)\n"
+    "  -V, --version        the version\n"
     "\n"
     "A value may follow an equals sign (--type=GAL16V8); no value may be empty.\n"
     "Short options may be bundled (-qh); after -- every argument is the command\n"
@@ -121,6 +130,43 @@ std::string UsageText() {
     return kUsageHead + CommandsUsage() + kUsageOptions;
 }
 
+// An option's entry in the usage text belongs to the commands named before the colon its
+// text opens with ("write, verify, batch: append ..."), the first word of each.
+std::string OptionsOfCommand(const std::string& command) {
+    std::istringstream lines(kUsageOptions);
+    std::string line, entry, text, found;
+    const auto close = [&] {
+        const std::string head = text.substr(0, text.find(':'));
+        if (text.find(':') == std::string::npos) return;
+        std::istringstream names(head);
+        bool mine = false;
+        for (std::string name; std::getline(names, name, ',');) {
+            const std::size_t start = name.find_first_not_of(' ');
+            if (start == std::string::npos) continue;
+            mine = mine || name.substr(start, name.find(' ', start) - start) == command;
+        }
+        if (mine) found += entry;
+    };
+    constexpr std::size_t kColumn = 23;
+    while (std::getline(lines, line)) {
+        if (line.rfind("  -", 0) == 0) {
+            close();
+            entry.clear();
+            text.clear();
+        } else if (line.rfind(std::string(kColumn, ' '), 0) != 0) {
+            close();
+            entry.clear();
+            text.clear();
+            continue;
+        }
+        if (line.rfind("  -", 0) != 0 && entry.empty()) continue;
+        entry += line + "\n";
+        if (line.size() > kColumn && text.empty()) text = line.substr(kColumn);
+    }
+    close();
+    return found;
+}
+
 namespace {
 
 // getopt ids of morvenix-cli's own long options without a short form.
@@ -134,7 +180,6 @@ enum : int {
     kAcceptChecksum,
     kNoVerify,
     kStrict,
-    kVersion,
     kVectors,
     kUnknownSignature,
     kSecurityWithoutVerify,
@@ -146,6 +191,7 @@ enum : int {
     kLog,
     kFrom,
     kAs,
+    kJson,
 };
 
 constexpr struct option kOwnOptions[] = {
@@ -170,10 +216,11 @@ constexpr struct option kOwnOptions[] = {
     {"log", required_argument, nullptr, kLog},
     {"from", required_argument, nullptr, kFrom},
     {"as", required_argument, nullptr, kAs},
+    {"json", no_argument, nullptr, kJson},
     {"quiet", no_argument, nullptr, 'q'},
     {"verbose", no_argument, nullptr, 'v'},
     {"help", no_argument, nullptr, 'h'},
-    {"version", no_argument, nullptr, kVersion},
+    {"version", no_argument, nullptr, 'V'},
 };
 
 std::vector<struct option> LongOptions() {
@@ -234,6 +281,26 @@ std::string Offending(char** argv, int index) {
     return arg.substr(0, arg.find('='));
 }
 
+// A port as the messages name it: "2", "LPT2" or "lpt2", "/dev/parport1"; 0 for none. The
+// kernel's device is the LPT its base stands at in the port table (the kernel's ports in
+// order); a device the kernel does not list (the emulated board's run) is LPT N+1.
+int PortOfName(const std::string& name) {
+    int port = 0;
+    if (ParseNumber(name.c_str(), 1, 3, &port)) return port;
+    if (name.size() == 4 && strncasecmp(name.c_str(), "lpt", 3) == 0 &&
+        ParseNumber(name.c_str() + 3, 1, 3, &port))
+        return port;
+    const std::string device = "/dev/parport";
+    int number = 0;
+    if (name.rfind(device, 0) != 0 || !ParseNumber(name.c_str() + device.size(), 0, 255, &number))
+        return 0;
+    KernelPort kernel[3];
+    const int count = ReadKernelPorts(kernel);
+    for (int k = 0; k < count && k < 3; ++k)
+        if (kernel[k].device == name) return k + 1;
+    return number <= 2 ? number + 1 : 0;
+}
+
 // "2", "1,2,3" or "all". One port is the run's own; several are one process each.
 bool ParsePorts(const char* value, Options* options, std::string* error) {
     if (std::string_view(value) == "all") {
@@ -245,14 +312,14 @@ bool ParsePorts(const char* value, Options* options, std::string* error) {
     for (std::size_t start = 0;;) {
         const std::size_t comma = text.find(',', start);
         const std::string one = text.substr(start, comma - start);
-        int port = 0;
-        if (!ParseNumber(one.c_str(), 1, 3, &port)) {
+        const int port = PortOfName(one);
+        if (!port) {
             *error = "--port " + text + ": give 1, 2 or 3 (LPT1..LPT3), a list such as 1,2,3, "
-                     "all, or " + kAdapterNames;
+                     "all, or " + kAdapterNames + " (or a port's device, /dev/parport0)";
             return false;
         }
         if (std::find(ports.begin(), ports.end(), port) != ports.end()) {
-            *error = "--port " + text + ": LPT" + one + " is named twice";
+            *error = "--port " + text + ": LPT" + std::to_string(port) + " is named twice";
             return false;
         }
         ports.push_back(port);
@@ -401,6 +468,10 @@ bool CheckBench(const Options& o, bool several, std::string* error) {
                  " touches no port";
         return false;
     }
+    if (o.json) {
+        *error = "--json prints one object for one port: give one --port";
+        return false;
+    }
     if (o.serial.given && o.serial.file.empty()) {
         *error = "--serial on several ports needs --serial-file FILE, from which every port "
                  "draws its numbers: each would count from START alone";
@@ -456,7 +527,7 @@ bool CheckCommand(Options* options, bool yes, bool no, bool quiet, bool verbose,
         return false;
     }
     if (!info) {
-        *error = "unknown command " + options->command;
+        *error = UnknownCommand(options->command);
         return false;
     }
     options->info = info;
@@ -482,6 +553,11 @@ bool CheckCommand(Options* options, bool yes, bool no, bool quiet, bool verbose,
                 {options->listStates, "--list", "board-test"},
                 {options->securityWithoutVerify, "--security-without-verify", "write"},
                 {options->serial.given, "--serial", "write"}};
+    if (options->json && (!TakesJson(*info) || options->batch)) {
+        *error = "--json belongs to detect, read-pes, report, blank-check, verify and list, "
+                 "not to " + options->command;
+        return false;
+    }
     for (const auto& o : only)
         if (o.given && options->command != o.command) {
             *error =
@@ -540,7 +616,7 @@ bool ParseCommandLine(int argc, char** argv, Options* options, std::string* erro
     opterr = 0;                       // the messages below say more than getopt's own
     optind = 0;                       // a full restart of glibc's scan
     for (;;) {
-        const int id = getopt_long(argc, argv, ":hqvo:", all.data(), nullptr);
+        const int id = getopt_long(argc, argv, ":hqvVo:", all.data(), nullptr);
         if (id == -1) break;
         if (id == '?') {
             // optopt holds an unknown short option's letter, or the id of a long option that
@@ -552,6 +628,12 @@ bool ParseCommandLine(int argc, char** argv, Options* options, std::string* erro
                 return o.name && arg == std::string("--") + o.name;
             });
             *error = known ? arg + " takes no value" : "unknown option " + arg;
+            if (!known && arg.rfind("--", 0) == 0) {
+                std::vector<std::string> names;
+                for (const struct option& o : all)
+                    if (o.name) names.push_back(std::string("--") + o.name);
+                *error += DidYouMean(arg, names);
+            }
             return false;
         }
         if (id == ':') {
@@ -583,7 +665,7 @@ bool ParseCommandLine(int argc, char** argv, Options* options, std::string* erro
         case 'h':
             options->help = true;
             break;
-        case kVersion:
+        case 'V':
             options->version = true;
             break;
         case 'q':
@@ -609,6 +691,9 @@ bool ParseCommandLine(int argc, char** argv, Options* options, std::string* erro
             break;
         case kList:
             options->listStates = true;
+            break;
+        case kJson:
+            options->json = true;
             break;
         case kUnknownSignature:
             options->unknownSignature = true;

@@ -15,6 +15,7 @@
 #include "app/cli/terminal.h"
 #include "device/device.h"
 #include "device/globals.h"
+#include "jedec/map_reader.h"
 #include "notice/program.h"
 #include "notice/outcome.h"
 #include "notice/question.h"
@@ -56,18 +57,18 @@ int AnswerChecksum(const std::string& line) {
         Say(line + " [o]k/[c]ancel o  (answered above)");
         return IDOK;
     }
+    // The question and what answers it, said once: Ask names the options when there is no
+    // terminal to ask.
     Reply reply = Reply::Refused;
     if (o.answer == Answer::Ask)
         reply = Ask(o.answer, line, "oc", "--accept-checksum or --no");
     else
-        Tell(line);
+        Tell(line + ": the map's fuses do not match its checksum; check the file, or give "
+                    "--accept-checksum to take the map as it is");
     if (reply == Reply::Yes) {
         run->checksumAccepted = line;
         return IDOK;
     }
-    if (reply == Reply::Refused)
-        Note("the map's fuse checksum does not match its fuses: check the file, or give "
-             "--accept-checksum to take the map as it is");
     run->Fail();
     return IDCANCEL;
 }
@@ -170,6 +171,12 @@ int AnswerQuestion(HWND, Question question, const char* text, unsigned flags) {
             Detail(line + " -> y  (detect)");
             return IDYES;
         }
+        // read-pes only reads: the chip's own type is told and shown, nothing is asked.
+        if (run->command.runner == Runner::ReadPES) {
+            Note(std::string("the chip answers as a ") + galinfo[signaturetype].name +
+                 ", not the --type " + galinfo[gal].name + ": its signature follows");
+            return IDYES;
+        }
         // A type of another family whose fuse map is laid out otherwise is another chip than
         // the one named: --yes does not switch to it, whatever the command.
         if (run->options.answer == Answer::Yes && !SameFuseLayout(gal, signaturetype) &&
@@ -200,6 +207,17 @@ void ReportOutcome(HWND, Outcome) {}
 // Every question comes to the answerer, every outcome to the reporter: a box is one of the
 // system's error messages.
 int OnMessageBox(const engine::MessageBoxCall& call) {
+    // Load JEDEC's refusal, and a Save JEDEC that failed, are told once, by the session, with
+    // the file's name and the place or the reason (session.cpp); the box adds nothing to it.
+    const bool saveFailed =
+        call.text == "Can not create from file" || call.text == "Cannot write file";
+    if ((call.text == "Error in JEDEC" && mapreport.refusal != kMapAccepted) ||
+        (call.text == "Cannot read file" && mapreport.refusal == kMapUnreadable) ||
+        (saveFailed && run->file.save)) {
+        Detail(std::string(progname) + ": " + call.text);
+        run->Fail();
+        return IDOK;
+    }
     Tell((call.caption.empty() ? progname : call.caption) + ": " + call.text);
     run->Fail();
     if ((call.flags & MB_TYPEMASK) == MB_OK) return IDOK;
@@ -230,7 +248,8 @@ std::optional<std::string> OnFileDialog(const engine::FileDialogCall& call) {
     }
     const fs::path dir = full.has_parent_path() ? full.parent_path() : fs::path(".");
     if ((call.settings.Flags & OFN_PATHMUSTEXIST) && !fs::is_directory(dir, ec)) {
-        Note(path + ": no such directory " + dir.string());
+        // A save says why it was not made once, after the dialog (session.cpp).
+        if (!call.save) Note(path + ": no such directory " + dir.string());
         run->Fail();
         return std::nullopt;
     }

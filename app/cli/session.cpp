@@ -20,6 +20,7 @@
 #include "app/cli/chip_job.h"
 #include "app/cli/convert_command.h"
 #include "app/cli/jedec_messages.h"
+#include "app/cli/json_results.h"
 #include "app/cli/report_command.h"
 #include "app/cli/session_steps.h"
 #include "app/cli/logic_command.h"
@@ -144,10 +145,12 @@ int TakeChecksumWithAWarning(HWND, uint16_t, uint16_t) {
 }
 void KeepWarnings(HWND, const MapReport&) {}
 
-// Where the reader stopped, as line, column, the line's text and a caret under it.
+// Where the reader stopped, as line, column, the line's text and a caret under it: check's
+// result on standard output, every other command's error on standard error.
 void ReportJEDECError(HWND dlg, const std::string& name) {
     const engine::ControlState* editor = engine::Control(dlg, kEditor);
-    std::fputs(ErrorPlace(name, editor->text, mapreport.position).c_str(), stdout);
+    std::fputs(ErrorPlace(name, editor->text, mapreport.position).c_str(),
+               loadFor == LoadFor::Check ? stdout : stderr);
 }
 
 bool LoadFile(HWND dlg, const InputFile& input) {
@@ -343,6 +346,9 @@ bool Verify(HWND dlg, bool lastAttempt = true) {
         return false;
     }
     if (!MapFitsTheType(*run)) return false;
+    if (run->options.json)
+        PrintVerifyJson(CommandFileName(),
+                        result.pattern != kPatternNone && !run->unknownSignature);
     if (result.outcome == Outcome::VerifyOk) {
         Say(std::string(progname) + ": Verify ok.");
         return true;
@@ -359,6 +365,7 @@ bool Verify(HWND dlg, bool lastAttempt = true) {
         if (written) Tell(std::string("likely cause: ") + cause);
         return false;
     }
+    if (ProgrammedFuses(gal, backup).empty()) Note("the chip is blank: every fuse reads 1");
     Tell(std::string("fuses that differ (file ") + galinfo[gal].name + " map vs chip):");
     for (const std::string& line :
          DifferenceReport(gal, result.differing, result.differences, fusemap, backup))
@@ -480,6 +487,7 @@ void WriteMap(HWND dlg, const Options& o, const InputFile& input) {
 
 void RunBlankCheck(HWND dlg) {
     if (!ReadChip(dlg)) return;
+    if (run->options.json) PrintBlankCheckJson();
     const std::string programmed = ProgrammedFuses(gal, fusemap);
     if (programmed.empty()) {
         Say(std::string(galinfo[gal].name) + " is blank");
@@ -531,7 +539,10 @@ void RunReadPES(HWND dlg, const Options& o) {
     }
     run->signature.write = false;
     engine::UserClick(dlg, kCmdWritePES);
-    if (!run->Halted()) PrintSignature();
+    if (run->Halted()) return;
+    if (!o.json) return PrintSignature();
+    PrintReadPesJson(run->signature.labels, run->signature.shown, run->signature.summary, o.type);
+    StandardOutputFailed();
 }
 
 } // namespace
@@ -588,7 +599,10 @@ void RunCommand(HWND dlg, const Options& o, const InputFile* inputs) {
     case Runner::Detect:
         if (const int found = DetectType(dlg, false)) {
             Say(std::string("detect: the chip answers as ") + galinfo[found].name);
-            std::printf("%s\n", galinfo[found].name);
+            if (o.json)
+                PrintDetectJson(found);
+            else
+                std::printf("%s\n", galinfo[found].name);
             StandardOutputFailed();
         }
         return;
@@ -608,7 +622,8 @@ void RunCommand(HWND dlg, const Options& o, const InputFile* inputs) {
         return RunBoardTest(dlg, run);
     case Runner::Build:
     case Runner::Diff:
-        return; // run without the window (asm_command.cpp)
+    case Runner::Discovery:
+        return; // run without the window (asm_command.cpp, list_command.cpp)
     }
 }
 
