@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "port/adapter_wiring.h"
+#include "port/clock.h"
 
 namespace board {
 
@@ -39,7 +40,7 @@ int GetLines(gpiod_chip*, unsigned int* offsets, unsigned int count, gpiod_line_
 }
 int RequestOutputs(gpiod_line_bulk* bulk, const char* consumer, const int* values,
                    int* descriptor) {
-    *descriptor = -1; // the guard is never started for the emulated board
+    *descriptor = -1; // the lines live in the program: the guard notes its power-down
     return active->Request(bulk, consumer, values, true);
 }
 int RequestInput(gpiod_line* line, const char* consumer) {
@@ -59,7 +60,7 @@ void Release(gpiod_line_bulk* bulk) {
 }
 
 constexpr GpioCalls kModelCalls{OpenChip,     CloseChip, GetLines, RequestOutputs,
-                                RequestInput, SetValues, GetValue, Release};
+                                RequestInput, SetValues, GetValue, Release,   true};
 
 } // namespace
 
@@ -144,7 +145,10 @@ void GpioModel::Drive(wiring::Register reg) {
         value |= adapter::BitFor(g.line, l.value != 0);
     }
     if (reg == wiring::Register::Data) board_->WriteData(static_cast<uint8_t>(value));
-    if (reg == wiring::Register::Control) board_->WriteControl(static_cast<uint8_t>(value));
+    if (reg == wiring::Register::Control) {
+        board_->WriteControl(static_cast<uint8_t>(value));
+        controls_.push_back({clockctl::PeekNanos(), static_cast<uint8_t>(value)});
+    }
 }
 
 // The register the lines of a request or a call belong to (one per request).

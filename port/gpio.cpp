@@ -124,6 +124,13 @@ bool Request(GpioContext* c, std::string* error) {
     if (gpiocalls.requestOutputs(&c->control, kConsumer, control.data(), &c->controlFd) != 0)
         return fail("STROBE, AUTOFEED, INIT and SELECT IN");
     c->controlHeld = true;
+    if (c->controlFd < 0 && !gpiocalls.inProgram) {
+        *error = "Cannot use the GPIO lines of " + c->lines.chip +
+                 ": the request of STROBE, AUTOFEED, INIT and SELECT IN gave no descriptor, so "
+                 "the guard that powers the board down if the program is killed could not reach "
+                 "them. Nothing was sent to the board beyond its rest.";
+        return false;
+    }
     if (gpiocalls.requestInput(c->ack, kConsumer) != 0) return fail("ACK");
     c->ackHeld = true;
     return true;
@@ -157,13 +164,13 @@ bool Open(void* context, std::string* error) {
     return c->chip != nullptr || Connect(c, error);
 }
 
-// The guard shares the control lines' request, and sets them through its descriptor.
+// The guard shares the control lines' request, and sets them through its descriptor. Behind
+// the model (--via) the lines live in the program: the guard notes its power-down.
 GuardReach Reach(void* context) {
-    // Behind a model (--via) there is no descriptor to share, and nothing a guard could reach.
     const int fd = static_cast<GpioContext*>(context)->controlFd;
-    if (fd < 0) return GuardReach{};
-    return GuardReach{GuardReach::Writer, fd,
-                      GuardWriteGpio};
+    if (fd >= 0) return GuardReach{GuardReach::Writer, fd, GuardWriteGpio};
+    if (gpiocalls.inProgram) return GuardReach{GuardReach::Noted, -1};
+    return GuardReach{};
 }
 
 void Lost(GpioContext* c, int error) {

@@ -122,6 +122,14 @@ void SleepNanos(uint64_t nanos) {
 // stay as they were, so an STB pulse in progress does not end.
 void PowerDown(GuardPage* page, const GuardReach& reach, uint16_t base, uint8_t from) {
     const uint8_t vppOff = wiring::WithOn(from, wiring::VPP, false);
+    if (reach.kind == GuardReach::Writer && reach.powerDown != nullptr) {
+        const uint8_t allOff = wiring::WithOn(vppOff, wiring::VCC, false);
+        page->pending = vppOff;
+        reach.powerDown(reach.fd, vppOff, allOff);
+        page->written = allOff;
+        page->pending = allOff;
+        return;
+    }
     GuardWrite(page, reach, base, vppOff);
     SleepNanos(kVppToVccNanos);
     GuardWrite(page, reach, base, wiring::WithOn(vppOff, wiring::VCC, false));
@@ -209,6 +217,10 @@ std::string Reason(const char* what, int error) {
 
 void EnableGuard(bool enable) {
     guardEnabled = enable;
+}
+
+bool GuardEnabled() {
+    return guardEnabled;
 }
 
 bool PortGuard::Start(const GuardReach& reach, uint16_t base, uint8_t control, bool watch,
@@ -314,13 +326,23 @@ void PortGuard::Written(uint8_t control) {
 }
 
 void PortGuard::AnnounceWait(uint64_t micros) {
-    if (page_) page_->allowedNanos = micros * 1000u;
+    if (!page_) return;
+    // The wait counts from now, so that a hold made of several waits without an access between
+    // them (board-test's countdown) is allowed each of them in turn, while a program stopped
+    // inside any of them is still caught at its end. The time first: the guard reads the wait
+    // first, and a newer time with the older wait only puts the deadline later.
+    page_->lastAccessNanos = Now();
+    page_->allowedNanos = micros * 1000u;
 }
 
 bool PortGuard::Alive() {
     if (!Running()) return true;
     pollfd end{lifeline_, POLLIN, 0};
-    return poll(&end, 1, 0) == 0;
+    // A signal caught in the call (the program's own timers, say) says nothing of the guard.
+    int got;
+    while ((got = poll(&end, 1, 0)) < 0 && errno == EINTR) {
+    }
+    return got == 0;
 }
 
 int PortGuard::TakeNoted(NotedWrite out[2]) {

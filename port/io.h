@@ -40,6 +40,14 @@ struct PortDevice {
     // device that a guard reaches by descriptor or port I/O is a real port: the interlock
     // holds its writes to the rules.
     GuardReach (*guardReach)(void* context);
+    // An adapter that queues commands (the FTDI adapter): `settle` sends what is queued and
+    // returns once it is on the pins (false when the adapter was lost on the way); `discard`
+    // drops what is queued, and with `purge` what the adapter holds and has not run yet, so
+    // that a power-down goes out ahead of it (without: the guard purged it before its own
+    // power-down, which must not be cut short); the next write starts from the board at rest.
+    // Null for a port whose writes reach the pins as they are made.
+    bool (*settle)(void* context) = nullptr;
+    void (*discard)(void* context, bool purge) = nullptr;
 };
 
 namespace portio {
@@ -60,6 +68,9 @@ void PortLost(void* context, const std::string& reason);
 // The program is about to wait `micros` without an access (Delay): the guards are told, and a
 // guard found ended stops the operation there.
 void AnnounceWait(uint64_t micros);
+// Before the program waits for a person (a question, a prompt) or holds a state for a
+// countdown: whatever an adapter still queues is sent and on its pins when this returns.
+void SettlePorts();
 // Whether any open port's board is powered (VCC or VPP on). Safe in a signal handler.
 bool AnyPortPowered();
 // A stop signal (Ctrl-Z) in an operation: every powered board is powered down and the
