@@ -8,6 +8,7 @@
 #include "port/adapter_wiring.h"
 #include "port/clock.h"
 #include "port/ftdi_mpsse.h"
+#include "port/vcd.h"
 
 namespace board {
 
@@ -141,6 +142,14 @@ void FtdiModel::Run(const uint8_t* bytes, size_t size, uint64_t& at) {
     // A read of the pins needs the board as the engine meets it.
     const auto readPins = [this, &at](bool low) {
         CatchUp(at);
+        if (low != (adapter::BusOf(wiring::Register::Status) == adapter::Bus::ADBUS))
+            return PinsOf(low);
+        const bool held = clockctl::PeekHeld();
+        const uint64_t heldNanos = clockctl::PeekNanos();
+        clockctl::HoldPeekAt(at);
+        WaveformPortAccess(false, static_cast<int>(wiring::Register::Status), board_->ReadStatus());
+        clockctl::ReleasePeek();
+        if (held) clockctl::HoldPeekAt(heldNanos);
         return PinsOf(low);
     };
     size_t i = 0;
@@ -230,6 +239,7 @@ void FtdiModel::CatchUp(uint64_t nanos) {
             board_->WriteControl(c.value);
             controls_.push_back({c.nanos, c.value});
         }
+        WaveformPortAccess(true, static_cast<int>(c.reg), c.value);
         clockctl::ReleasePeek();
     }
     pending_.erase(pending_.begin(), pending_.begin() + static_cast<std::ptrdiff_t>(done));

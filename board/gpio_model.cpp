@@ -7,6 +7,7 @@
 
 #include "port/adapter_wiring.h"
 #include "port/clock.h"
+#include "port/vcd.h"
 
 namespace board {
 
@@ -124,6 +125,7 @@ int GpioModel::Value(gpiod_line* line) {
     for (size_t k = 0; k < offsets_.size(); k++)
         if (offsets_[k] == offset && adapter::kGpioLines[k].line.reg == wiring::Register::Status)
             l.value = adapter::LevelOf(adapter::kGpioLines[k].line, board_->ReadStatus());
+    WaveformPortAccess(false, static_cast<int>(wiring::Register::Status), board_->ReadStatus());
     return l.value;
 }
 
@@ -144,6 +146,7 @@ void GpioModel::Drive(wiring::Register reg) {
         if (!l.requested || !l.output) return;
         value |= adapter::BitFor(g.line, l.value != 0);
     }
+    WaveformPortAccess(true, static_cast<int>(reg), static_cast<uint8_t>(value));
     if (reg == wiring::Register::Data) board_->WriteData(static_cast<uint8_t>(value));
     if (reg == wiring::Register::Control) {
         board_->WriteControl(static_cast<uint8_t>(value));

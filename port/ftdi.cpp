@@ -377,12 +377,14 @@ uint8_t ReadStatus(void* context) {
                                 adapter::RegisterFromFtdi(bus, wiring::Register::Status, pins));
 }
 
-// Everything queued, and a read whose answer comes once the engine has run it all.
+// Everything queued, and a read whose answer comes once the engine has run it all: of the bus
+// that carries no input, so that it reads nothing the program did not ask for.
 bool Settle(void* context) {
     auto* c = static_cast<FtdiContext*>(context);
     if (c->ftdi == nullptr || c->lost) return false;
     if (c->queue.empty() && c->inStep) return true;
-    Append(c, {mpsse::kReadLow, mpsse::kSendImmediate});
+    static_assert(adapter::BusOf(wiring::Register::Status) == adapter::Bus::ADBUS);
+    Append(c, {mpsse::kReadHigh, mpsse::kSendImmediate});
     uint8_t pins = 0;
     if (!SendQueue(c)) {
         Lost(c, LibftdiSays(c));

@@ -55,6 +55,7 @@ bool directAllowed = false;
 std::string systemRoot = "/"; // where /proc/ioports and the kernel's port list are read
 bool highByteNext = false;    // the timer's read flip-flop: low byte first
 volatile std::sig_atomic_t anyPowered = 0;
+bool waveformFromModel = false;
 
 bool Powered(uint8_t control) {
     return wiring::On(control, wiring::VPP) || wiring::On(control, wiring::VCC);
@@ -137,7 +138,7 @@ void CloseAttachment(Attachment& a) {
 void Record(const Attachment& a, int offset, bool write, uint8_t value) {
     clockctl::HoldPeek(); // one time for the access in the trace and in the VCD file
     TracePortAccess(write, static_cast<uint16_t>(a.base + offset), value);
-    WaveformPortAccess(write, offset, value);
+    if (!waveformFromModel) WaveformPortAccess(write, offset, value);
     clockctl::ReleasePeek();
 }
 
@@ -192,7 +193,7 @@ void TakenByGuard(Attachment& a) {
         if (i == 0 && a.device->discard) a.device->discard(a.context, true);
         a.device->writeControl(a.context, noted[i].control);
         TracePortAccess(true, static_cast<uint16_t>(a.base + 2), noted[i].control);
-        WaveformPortAccess(true, 2, noted[i].control);
+        if (!waveformFromModel) WaveformPortAccess(true, 2, noted[i].control);
         clockctl::ReleasePeek();
         a.control = noted[i].control;
     }
@@ -398,6 +399,11 @@ bool PortReady(uint16_t base, std::string* error) {
     return false;
 }
 
+std::string DeviceName(uint16_t base) {
+    const Attachment* a = FindBase(base);
+    return a ? a->device->name : "";
+}
+
 void AllowDirectPorts(bool allow, const std::string& root) {
     directAllowed = allow;
     systemRoot = root;
@@ -438,6 +444,10 @@ void AnnounceWait(uint64_t micros) {
         PowerDown(a);
         StopOperation(a, kGuardEnded);
     }
+}
+
+void WaveformFromModel(bool fromModel) {
+    waveformFromModel = fromModel;
 }
 
 void SettlePorts() {

@@ -60,6 +60,8 @@ void DetachAllPorts(); // closes the open ones
 // no driver claims gets `direct`, and one another driver owns is refused.
 bool PortReady(uint16_t base, std::string* error);
 void AllowDirectPorts(bool allow, const std::string& root = "/");
+// The name of the device serving `base` (ppdev, direct, virtual, ftdi, gpio); "" for none.
+std::string DeviceName(uint16_t base);
 void ForgetPortFailures();
 // Called by a port device inside an access that failed because the port is gone: that access
 // and every later one to the device's base are skipped, and PortReady gives `reason`.
@@ -68,6 +70,10 @@ void PortLost(void* context, const std::string& reason);
 // The program is about to wait `micros` without an access (Delay): the guards are told, and a
 // guard found ended stops the operation there.
 void AnnounceWait(uint64_t micros);
+// Behind an adapter's model (--via) the waveform shows the board's pins at the times the
+// adapter sets them, drawn by the model (board/ftdi_model.h, board/gpio_model.h); the port
+// layer then draws none of its own. The trace keeps the program's accesses either way.
+void WaveformFromModel(bool fromModel);
 // Before the program waits for a person (a question, a prompt) or holds a state for a
 // countdown: whatever an adapter still queues is sent and on its pins when this returns.
 void SettlePorts();

@@ -282,9 +282,9 @@ TEST_F(FtdiTest, APowerDownIsOnThePinsBeforeTheOperationEnds) {
     inp(kBase + 1);
     ftdi.Clear();
     outp(kBase + 2, wiring::kRestingControl);
-    EXPECT_EQ(ftdi.Texts(), "write 80 C8 E9 81 87, read 1");
+    EXPECT_EQ(ftdi.Texts(), "write 80 C8 E9 83 87, read 1");
     portio::DetachAllPorts();
-    EXPECT_EQ(ftdi.Texts(), "write 80 C8 E9 81 87, read 1, close, free");
+    EXPECT_EQ(ftdi.Texts(), "write 80 C8 E9 83 87, read 1, close, free");
 }
 
 // The real library without the adapter's usbfs descriptor: no guard could reach the adapter,

@@ -9,6 +9,7 @@
 #include <cstdio>
 
 #include "port/interrupt.h"
+#include "port/io.h"
 
 namespace cli {
 
@@ -84,6 +85,8 @@ bool ReplyOfLine(const std::string& line, const std::string& choices, Reply* rep
 } // namespace
 
 bool ReadInputLine(std::string* line) {
+    // What the board is to show while a person reads the question is on its pins first.
+    portio::SettlePorts();
     return ReadLine(line);
 }
 
