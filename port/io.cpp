@@ -152,9 +152,16 @@ void MakeControl(Attachment& a, uint8_t value) {
     Record(a, 2, true, value);
 }
 
-// Sends what an adapter queues; an adapter lost on the way has said so (PortLost).
+// An adapter runs at most one replayed wait (a second) and a USB round trip behind the program.
+constexpr uint64_t kSettleMicros = 1100000;
+
+// Sends what an adapter queues and waits until it is on the pins, a wait the guard's watchdog
+// is told of; its end counts as an access. An adapter lost on the way has said so (PortLost).
 void Settle(Attachment& a) {
-    if (a.device->settle) a.device->settle(a.context);
+    if (!a.device->settle) return;
+    a.guard.AnnounceWait(kSettleMicros);
+    a.device->settle(a.context);
+    a.guard.AnnounceWait(0);
 }
 
 // VPP off, and VCC off the rule's time after it. What an adapter still queues or holds belongs
