@@ -307,7 +307,9 @@ bool PortGuard::EndAccess(int control) {
         page_->allowedNanos = 0;
     }
     uint8_t accessing = kAccessing;
-    return page_->access.compare_exchange_strong(accessing, kIdle);
+    const bool ours = page_->access.compare_exchange_strong(accessing, kIdle);
+    if (control < 0) DeadlineMoved(page_->lastAccessNanos);
+    return ours;
 }
 
 void PortGuard::Writing(uint8_t control) {
@@ -321,8 +323,23 @@ void PortGuard::Written(uint8_t control) {
     // The time before the wait: the guard reads them the other way round.
     page_->lastAccessNanos = Now();
     page_->allowedNanos = 0;
-    if (!vppWasOn && wiring::On(control, wiring::VPP))
+    if (!vppWasOn && wiring::On(control, wiring::VPP)) {
         send(lifeline_, "v", 1, MSG_NOSIGNAL | MSG_DONTWAIT);
+        guardWakes_ = page_->lastAccessNanos;
+    }
+    DeadlineMoved(page_->lastAccessNanos);
+}
+
+// The guard sleeps until the deadline it last saw; one that comes sooner (a wait announced long
+// and ended early, as an adapter's wait for its pins) must wake it, or a stop right after would
+// go unseen until the old deadline.
+void PortGuard::DeadlineMoved(uint64_t deadline) {
+    constexpr uint64_t kSlackNanos = 1000000;
+    if (deadline + kSlackNanos < guardWakes_) {
+        send(lifeline_, "d", 1, MSG_NOSIGNAL | MSG_DONTWAIT);
+        guardWakes_ = deadline;
+    }
+    guardWakes_ = std::max(guardWakes_, deadline);
 }
 
 void PortGuard::AnnounceWait(uint64_t micros) {
@@ -331,8 +348,10 @@ void PortGuard::AnnounceWait(uint64_t micros) {
     // them (board-test's countdown) is allowed each of them in turn, while a program stopped
     // inside any of them is still caught at its end. The time first: the guard reads the wait
     // first, and a newer time with the older wait only puts the deadline later.
-    page_->lastAccessNanos = Now();
+    const uint64_t now = Now();
+    page_->lastAccessNanos = now;
     page_->allowedNanos = micros * 1000u;
+    DeadlineMoved(now + micros * 1000u);
 }
 
 bool PortGuard::Alive() {

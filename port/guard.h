@@ -82,7 +82,11 @@ class PortGuard {
     void Stop();
 
   private:
+    // The watchdog's deadline moved to `deadline`: a guard asleep until a later one is woken.
+    void DeadlineMoved(uint64_t deadline);
+
     struct GuardPage* page_ = nullptr;
+    uint64_t guardWakes_ = 0; // the latest deadline the guard may be asleep until
     int pid_ = -1;
     int lifeline_ = -1; // the program's end of the socket, held by the program alone
 };
