@@ -102,6 +102,10 @@ int GpioModel::Request(gpiod_line_bulk* bulk, const char* consumer, const int* v
 }
 
 int GpioModel::SetValues(gpiod_line_bulk* bulk, const int* values) {
+    if (failIn_ >= 0 && failIn_-- == 0) {
+        errno = EIO;
+        return -1;
+    }
     for (unsigned i = 0; i < bulk->num_lines; i++) {
         LineState& l = lines_[OffsetOf(bulk->lines[i])];
         if (!l.requested || !l.output) {

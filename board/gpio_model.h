@@ -39,6 +39,8 @@ class GpioModel {
         uint8_t control;
     };
     const std::vector<PinWrite>& Controls() const { return controls_; }
+    // The `nth` setting of values from now on (0: the next) fails (EIO) and sets nothing.
+    void FailSet(int nth) { failIn_ = nth; }
     const std::string& Chip() const { return chip_; }
     bool ChipOpen() const { return chipOpen_; }
 
@@ -63,6 +65,7 @@ class GpioModel {
     std::array<LineState, kLineCount> lines_{};
     std::array<char, kLineCount> handles_{}; // distinct addresses, one per line
     std::vector<PinWrite> controls_;
+    int failIn_ = -1;
 };
 
 } // namespace board

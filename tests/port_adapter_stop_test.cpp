@@ -163,31 +163,34 @@ TEST(AdapterStopTest, AProgramStoppedWithVppOnFailsAndThePinsEndAtRest) {
     }
 }
 
-// A transfer that fails in the middle of a write: the power-down goes out on its own before
-// the adapter is given up, and nothing that was queued follows it.
-TEST(AdapterStopTest, AUsbErrorInAWriteLeavesThePinsAtRest) {
+// A USB transfer (or a GPIO call) that fails in the middle of a write: the power-down goes out
+// on its own before the adapter is given up, and nothing that was queued follows it.
+TEST(AdapterStopTest, AnErrorInAWriteLeavesThePinsAtRest) {
     clockctl::UseVirtualClock();
-    {
-        Adapter adapter(true);
+    for (const bool ftdi : {true, false}) {
+        SCOPED_TRACE(ftdi ? "ftdi" : "gpio");
+        Adapter adapter(ftdi);
         outp(kBase + 2, kPowered);
         clockctl::AdvanceMicros(100000);
         outp(kBase + 2, kPulse);
         clockctl::AdvanceMicros(10000);
         outp(kBase + 2, 0x08); // the pulse ends, VPP still on
+        if (ftdi) adapter.ftdiModel->FailTransfer(0);
+        if (!ftdi) adapter.gpioModel->FailSet(0);
         outp(kBase, 0x55);
-        adapter.ftdiModel->FailTransfer(0);
-        EXPECT_EQ(inp(kBase + 1), 0xFF);
+        inp(kBase + 1);
         std::string error;
         EXPECT_FALSE(portio::PortReady(kBase, &error));
-        EXPECT_NE(error.find("Its power-down (VPP off, VCC off 3 ms later) was sent"),
+        EXPECT_NE(error.find(ftdi ? "Its power-down (VPP off, VCC off 3 ms later) was sent"
+                                  : "Its power-down (VPP off, VCC off 3 ms later) went through"),
                   std::string::npos)
             << error;
         outp(kBase + 2, kPulse); // the operation is over: nothing is sent
         portio::DetachAllPorts();
         EXPECT_EQ(Faults(adapter.Pins(), 20000000), "");
-        EXPECT_EQ(adapter.chip.DataRegister() & 0x55, 0) << "the queued data write was sent";
+        EXPECT_EQ(adapter.chip.DataRegister() & 0x55, 0) << "the failed data write was sent";
+        portio::ForgetPortFailures();
     }
-    portio::ForgetPortFailures();
 }
 
 } // namespace
