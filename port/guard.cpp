@@ -43,11 +43,18 @@ struct GuardPage {
     std::atomic<uint64_t> allowedNanos;    // the wait announced since then
     std::atomic<uint8_t> noted;            // writes in notedWrites, for a board it cannot reach
     NotedWrite notedWrites[2];
+    std::atomic<uint64_t> beatNanos;    // CLOCK_MONOTONIC when the guard last ran its loop
+    std::atomic<uint64_t> poweredNanos; // when the program last powered the board up
 };
 
 namespace {
 
 bool guardEnabled = false;
+
+// While the board is powered the guard runs its loop at least this often, and the program
+// takes a guard that has not for kStaleNanos for one that cannot act (stopped, say).
+constexpr int kBeatMillis = 50;
+constexpr uint64_t kStaleNanos = 500000000;
 
 // A clock that runs unevenly (a virtual machine's) may make a sleep of the guard's end early
 // by its own measure; the guard, which has time, waits this much more than the rule asks.
@@ -193,8 +200,12 @@ int Watch(GuardPage* page, const GuardReach& reach, uint16_t base) {
     // The program sends a byte whenever it switches VPP on, so that a guard sleeping without a
     // deadline starts to watch; the end of the socket is the end of the program.
     for (;;) {
+        page->beatNanos = Now();
+        int timeout = Watch(page, reach, base);
+        if (Powered(page->pending) || Powered(page->written))
+            timeout = timeout < 0 || timeout > kBeatMillis ? kBeatMillis : timeout;
         pollfd wait{lifeline, POLLIN, 0};
-        const int got = poll(&wait, 1, Watch(page, reach, base));
+        const int got = poll(&wait, 1, timeout);
         if (got <= 0) continue;
         char bytes[16];
         const ssize_t n = read(lifeline, bytes, sizeof bytes);
@@ -237,6 +248,7 @@ bool PortGuard::Start(const GuardReach& reach, uint16_t base, uint8_t control, b
     page->pending = control;
     page->watch = watch ? 1 : 0;
     page->lastAccessNanos = Now();
+    page->beatNanos = Now();
     int lifeline[2];
     int ready[2];
     if (socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, lifeline) != 0) {
@@ -319,11 +331,14 @@ void PortGuard::Writing(uint8_t control) {
 void PortGuard::Written(uint8_t control) {
     if (!page_) return;
     const bool vppWasOn = wiring::On(page_->written, wiring::VPP);
+    const bool poweredUp = !Powered(page_->written) && Powered(control);
+    // A guard asleep while nothing was powered has not beaten since: it is given its time.
+    if (poweredUp) page_->poweredNanos = Now();
     page_->written = control;
     // The time before the wait: the guard reads them the other way round.
     page_->lastAccessNanos = Now();
     page_->allowedNanos = 0;
-    if (!vppWasOn && wiring::On(control, wiring::VPP)) {
+    if ((!vppWasOn && wiring::On(control, wiring::VPP)) || poweredUp) {
         send(lifeline_, "v", 1, MSG_NOSIGNAL | MSG_DONTWAIT);
         guardWakes_ = page_->lastAccessNanos;
     }
@@ -361,7 +376,11 @@ bool PortGuard::Alive() {
     int got;
     while ((got = poll(&end, 1, 0)) < 0 && errno == EINTR) {
     }
-    return got == 0;
+    if (got != 0) return false;
+    // A guard that exists but does not run (stopped by SIGSTOP) could not act either.
+    if (!Powered(page_->written) && !Powered(page_->pending)) return true;
+    const uint64_t since = std::max(page_->beatNanos.load(), page_->poweredNanos.load());
+    return Now() < since + kStaleNanos;
 }
 
 int PortGuard::TakeNoted(NotedWrite out[2]) {
