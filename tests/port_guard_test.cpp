@@ -12,6 +12,7 @@
 #include <fstream>
 #include <sstream>
 #include <sys/prctl.h>
+#include <sys/time.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -240,6 +241,34 @@ TEST_F(GuardTest, APortWithoutItsGuardIsNotUsed) {
     EXPECT_EQ(kernel.Texts(getpid()),
               "ioperm 0378 3 1, outb 037A 06, outb 037A 0A, ioperm 0378 3 0");
     EXPECT_EQ(kernel.Count("ioperm 0378 3 1"), 3); // the program's, two guards'
+}
+
+// A signal the program catches, arriving again and again while it writes (a timer, the
+// real-time limit's SIGXCPU), interrupts the look at the guard's socket: that is no sign of
+// a guard that has ended, and the writes go on.
+TEST_F(GuardTest, ACaughtSignalDuringAWriteDoesNotEndIt) {
+    KernelRecorder kernel;
+    EnableGuard(true);
+    clockctl::UseRealClock();
+    portio::AttachPort(kBase, &kPpdevPort, MakePpdevContext("/dev/parport0", kBase));
+    struct sigaction action {}, old {};
+    action.sa_handler = [](int) {};
+    sigemptyset(&action.sa_mask);
+    sigaction(SIGALRM, &action, &old);
+    const itimerval flood{{0, 20}, {0, 20}};
+    setitimer(ITIMER_REAL, &flood, nullptr);
+    std::string error;
+    bool ready = true;
+    for (int i = 0; i < 20000 && ready; i++) {
+        outp(kBase + 2, i % 2 ? 0x0A : 0x0E);
+        ready = portio::PortReady(kBase, &error);
+    }
+    const itimerval off{};
+    setitimer(ITIMER_REAL, &off, nullptr);
+    sigaction(SIGALRM, &old, nullptr);
+    EXPECT_TRUE(ready) << error;
+    portio::DetachAllPorts();
+    EnableGuard(false);
 }
 
 // The adapters' guards share the descriptor that holds the program's claim (the usbfs file of
