@@ -120,4 +120,18 @@ TEST_F(GpioTest, ALostLineIsToldAndNothingMoreIsSent) {
     EXPECT_EQ(gpio.Calls().size(), calls);
 }
 
+// The real library giving no descriptor for the control lines' request: no guard could reach
+// them, so the port is refused, with nothing set beyond the rest the request itself set.
+TEST_F(GpioTest, LinesTheGuardCannotReachAreRefused) {
+    gpiocalls.inProgram = false;
+    std::string error;
+    EXPECT_FALSE(portio::PortReady(kBase, &error));
+    EXPECT_EQ(error, "Cannot use the GPIO lines of gpiochip0: the request of STROBE, AUTOFEED, "
+                     "INIT and SELECT IN gave no descriptor, so the guard that powers the board "
+                     "down if the program is killed could not reach them. Nothing was sent to "
+                     "the board beyond its rest.");
+    outp(kBase + 2, 0x0A);
+    EXPECT_EQ(gpio.Texts().find("set"), std::string::npos) << gpio.Texts();
+}
+
 } // namespace
