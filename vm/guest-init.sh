@@ -180,6 +180,25 @@ gpio_sim() {
     export XDG_CONFIG_HOME=/tmp/config
     run gpio-rest morvenix-cli --port gpio rest
     ack=$(awk -F= '$1 == "GpioAck" { print $2 }' /tmp/config/morvenix/win.ini)
+    hold_states "$offsets"
+    echo "@@STATUS gpio-hold $status"
+    # The sabotage: the same states read back with D0's and D2's offsets taken for each other,
+    # as when the adapter drove each of the two lines with the other's level. The host's check
+    # of this record must fail.
+    set -- $offsets
+    swapped="$3 $2 $1"
+    shift 3
+    swapped="$swapped $*"
+    hold_states "$swapped" >/tmp/gpio-swapped.log
+    echo "@@STATUS gpio-swapped $status"
+    unset XDG_CONFIG_HOME
+}
+
+# The holder's states, each read back through gpio-sim at the offsets $1 (in the order of
+# $keys) while it holds them; $status is the holder's exit status.
+hold_states() {
+    reading=$1
+    rm -f /tmp/hold.in /tmp/hold.out
     mkfifo /tmp/hold.in
     timeout 100 morvenix-vmgpio </tmp/hold.in >/tmp/hold.out 2>&1 &
     holder=$!
@@ -201,7 +220,7 @@ gpio_sim() {
         @@HOLD)
             echo "$line"
             state=$2
-            set -- $offsets
+            set -- $reading
             for key in $keys; do
                 echo "@@GPIO $state $key $(cat $lines/sim_gpio$1/value)"
                 shift
@@ -214,13 +233,11 @@ gpio_sim() {
     wait $holder
     status=$?
     [ $status = 0 ] || cat /tmp/hold.out
-    echo "@@STATUS gpio-hold $status"
-    unset XDG_CONFIG_HOME
 }
 gpio_sim
 
 for f in guest-write.trace guest-verify.trace guest-read.trace guest-kill.trace guest-stop.trace \
-    guest-hybrid.trace read.jed; do
+    guest-hybrid.trace gpio-swapped.log read.jed; do
     send $f /tmp/$f
 done
 finish

@@ -20,7 +20,7 @@ silence=150                  # seconds the guest may say nothing before the run 
 whole_run=900                # seconds for one boot, even on a slow emulated CPU
 
 mkdir -p "$out" "$build"
-rm -f "$out"/gpio-sim.log "$out"/*.trace "$out"/*.rules "$out"/*chip.txt "$out"/read.jed "$out"/console.* "$out"/probe.log
+rm -f "$out"/gpio-sim.log "$out"/gpio-swapped*.log "$out"/*.trace "$out"/*.rules "$out"/*chip.txt "$out"/read.jed "$out"/console.* "$out"/probe.log
 : >"$log"
 started=$(date +%s)
 say() { echo "vmtest: $*" | tee -a "$log"; }
@@ -402,7 +402,7 @@ check() {
         --killed | tee -a "$log" || failures=$((failures + 1))
     "$vmcheck" step stop "$out/guest-stop.trace" "$out/host-stop.trace" "$out/host-stop.rules" \
         --stopped 100 | tee -a "$log" || failures=$((failures + 1))
-    for s in gpio-rest gpio-hold; do
+    for s in gpio-rest gpio-hold gpio-swapped; do
         [ "$(status_of $s)" = 0 ] || {
             say "FAILED: the guest's $s ended with status '$(status_of $s)' (see console.log)"
             failures=$((failures + 1))
@@ -424,6 +424,14 @@ check() {
     "$vmcheck" gpio "$out/console.log" >"$out/gpio-sim.log" || failures=$((failures + 1))
     cat "$out/gpio-sim.log" >>"$log"
     grep FAILED "$out/gpio-sim.log" || say "gpio-sim: the lines of every state as the wiring says"
+    # The sabotage: D0 and D2 read back each at the other's offset must fail the same check.
+    unpack gpio-swapped.log
+    if "$vmcheck" gpio "$out/gpio-swapped.log" >"$out/gpio-swapped-check.log"; then
+        say "FAILED: gpio-sim: D0 and D2 swapped passed the check"
+        failures=$((failures + 1))
+    else
+        say "gpio-sim: D0 and D2 swapped fail the check, as they must"
+    fi
     [ "$failures" = 0 ] || fail "$failures checks failed"
 }
 
