@@ -228,6 +228,9 @@ bool MayAccess(Attachment& a, int control) {
 // before the access landed, so the program does it again.
 void Accessed(Attachment& a, int control) {
     if (a.guard.EndAccess(control)) return;
+    // A guard that could not reach the board noted its power-down instead: the access reached
+    // the board before it, and the noted writes are made now at their times.
+    if (a.reach.kind == GuardReach::Noted) return TakenByGuard(a);
     NotedWrite ignored[2];
     a.guard.TakeNoted(ignored);
     PowerDown(a);
