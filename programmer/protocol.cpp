@@ -10,6 +10,7 @@
 #include "notice/message.h"
 #include "notice/program.h"
 #include "platform/dialog.h"
+#include "port/io.h"
 #include "port/operation.h"
 #include "port/power_rules.h"
 #include "platform/progress.h"
@@ -56,8 +57,9 @@ int TurnOn(HWND wnd, int mode) {
 }
 
 void TurnOff() {
-    // Lets the last programming pulse's effects settle before the lines move.
-    Delay(100);
+    // Lets the last programming pulse's effects settle before the lines move; a board the
+    // program has not powered (a start, rest) has none, and its lines go to rest at once.
+    if (portio::AnyPortPowered()) Delay(100);
     SetPV(0);
     SetRow(63);
     SetSDIN(1);

@@ -919,8 +919,9 @@ TEST_F(CliTest, CtrlZOutsideAnOperationJustStops) {
 }
 
 // The guard of a write ended in the middle of a pulse: SIGKILL ends it, and the program notices
-// within that wait, powers the board down and fails; SIGTERM (a service manager stopping the
-// whole group) does not end it, and the write goes on.
+// within that wait, powers the board down and fails; SIGSTOP leaves it unable to act, which the
+// program notices as well (the guard's heartbeat stops); SIGTERM (a service manager stopping
+// the whole group) does not end it, and the write goes on.
 TEST_F(PulseTest, AGuardKilledInAnOperationEndsItPoweredDown) {
     struct Case {
         int signal;
@@ -929,6 +930,9 @@ TEST_F(PulseTest, AGuardKilledInAnOperationEndsItPoweredDown) {
     };
     const Case cases[] = {
         {SIGKILL, 1,
+         "LPT1: the guard that powers the board down if the program is killed has ended; the "
+         "board was powered down"},
+        {SIGSTOP, 1,
          "LPT1: the guard that powers the board down if the program is killed has ended; the "
          "board was powered down"},
         {SIGTERM, 0, "Write GAL: done"},

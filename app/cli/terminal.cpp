@@ -15,6 +15,7 @@
 #include "app/cli/progress_line.h"
 #include "notice/program.h"
 #include "port/interrupt.h"
+#include "port/io.h"
 
 namespace cli {
 
@@ -110,6 +111,8 @@ int AnswerInput() {
 } // namespace
 
 bool ReadInputLine(std::string* line) {
+    // What the board is to show while a person reads the question is on its pins first.
+    portio::SettlePorts();
     return ReadLine(line);
 }
 
