@@ -161,7 +161,7 @@ void DialogWindow::BuildStatusLine() {
     // The bar's height is kept when it shows, so the status line never jumps.
     status_->setFixedHeight(
         std::max(statusText_->sizeHint().height(), statusBar_->sizeHint().height()) + 2);
-    ShowStatus(StatusNote(), 0, 0);
+    ShowStatus(StatusMessage().isEmpty() ? StatusNote() : StatusMessage(), 0, 0);
 }
 
 void DialogWindow::ShowStatus(const QString& text, int done, int total) {

@@ -42,6 +42,11 @@ QString& Note() {
     return note;
 }
 
+QString& LastMessage() {
+    static QString message;
+    return message;
+}
+
 bool IsInput(QEvent::Type type) {
     switch (type) {
     case QEvent::MouseButtonPress:
@@ -99,7 +104,7 @@ void ShowState() {
     DialogWindow* w = MainWindow();
     if (!w) return;
     if (!op.running) {
-        w->ShowStatus(Note(), 0, 0);
+        w->ShowStatus(LastMessage().isEmpty() ? Note() : LastMessage(), 0, 0);
         return;
     }
     QString text = QString::fromLatin1(op.caption ? op.caption : "");
@@ -138,6 +143,7 @@ void OnProgress(const char* caption, int row, int rows) {
     if (!op.running) {
         op.running = true;
         op.painted = false;
+        LastMessage().clear();
     }
     op.caption = caption;
     op.row = row;
@@ -159,6 +165,7 @@ void OnSleep(uint32_t micros) {
 } // namespace
 
 void InstallOperationView() {
+    LastMessage().clear();
     Drop();
     SetProgressHook(OnProgress);
     SetSleepHook(OnSleep);
@@ -181,6 +188,15 @@ void SetStatusNote(const QString& note) {
 
 QString StatusNote() {
     return Note();
+}
+
+void SetStatusMessage(const QString& message) {
+    LastMessage() = message;
+    if (!op.running) ShowState();
+}
+
+QString StatusMessage() {
+    return LastMessage();
 }
 
 InputForModal::InputForModal() {

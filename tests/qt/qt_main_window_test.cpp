@@ -17,6 +17,7 @@
 
 #include "jedec/jedec_writer.h"
 #include "platform/profile.h"
+#include "platform/qt/desktop_opener.h"
 #include "platform/qt/file_dialog.h"
 #include "platform/qt/help_window.h"
 #include "platform/qt/icon_image.h"
@@ -327,6 +328,37 @@ TEST_F(QtMainWindow, HelpWithoutItsPageShowsThePathItLookedFor) {
     CloseAndRun(person);
     ASSERT_EQ(engine::MessageBoxLog().size(), 1u);
     EXPECT_EQ(engine::MessageBoxLog()[0].result, IDOK);
+}
+
+TEST_F(QtMainWindow, HelpOpensInTheOwnWindowWhenTheDesktopsOpenerFails) {
+    // An opener that is there but fails, as xdg-open does (status 3) with no program for HTML.
+    WriteFileBytes(temp().File("morvenix.htm"),
+                   "<html><head><title>Morvenix</title></head><body>Help</body></html>");
+    qtview::SetDesktopOpener(QStringLiteral("false"));
+    QPointer<QTextBrowser> help;
+    Person person;
+    person.Then("F1", [&] {
+        qtview::DialogWindow* w = IdleMain();
+        if (!w) return false;
+        Post([w] { Key(w, Qt::Key_F1); });
+        return true;
+    });
+    person.Then("the help window, and why in the status line", [&] {
+        qtview::DialogWindow* w = IdleMain();
+        for (QWidget* top : QApplication::topLevelWidgets())
+            if (top->objectName() == QStringLiteral("helpwindow"))
+                help = qobject_cast<QTextBrowser*>(top);
+        if (!w || !help || !help->isVisible()) return false;
+        EXPECT_EQ(help->windowTitle(), QStringLiteral("Help - Morvenix"));
+        EXPECT_EQ(w->statusText()->text(),
+                  QStringLiteral("false found no program for the page (status 1); the help is "
+                                 "shown in the program's own window"));
+        help->close();
+        return true;
+    });
+    CloseAndRun(person);
+    qtview::SetDesktopOpener(QStringLiteral("xdg-open"));
+    EXPECT_TRUE(engine::MessageBoxLog().empty());
 }
 
 TEST_F(QtMainWindow, PortFailureAtStartUpIsToldOverTheShownMainWindow) {
