@@ -169,7 +169,7 @@ TEST_F(Commands, WriteGalAsksForTheSecurityFuseWhateverBecameOfTheWrite) {
                 engine::UserClose(dlg);
             });
             EXPECT_EQ(boxes.Texts().front(), kSecurityQuestion);
-            EXPECT_EQ(Boxes().front().flags, 0x34u);
+            EXPECT_EQ(Boxes().front().flags, 0x134u); // No is the default
             EXPECT_EQ(Boxes().front().caption, "Morvenix");
             EXPECT_EQ(Beeps().front(), 0x30u);
             EXPECT_EQ(TheParameterAnswer().captions, c.dialogs);
@@ -344,7 +344,7 @@ TEST_F(Commands, EraseGalAsksFirstOnlyForAMaster) {
             if (c.answer) {
                 ASSERT_EQ(boxes.Texts().size(), 1u);
                 EXPECT_EQ(boxes.Texts()[0], "GAL is a MASTER, still erase?");
-                EXPECT_EQ(Boxes()[0].flags, 0x14u);
+                EXPECT_EQ(Boxes()[0].flags, 0x114u);
                 EXPECT_EQ(Boxes()[0].caption, "Morvenix");
                 EXPECT_EQ(Beeps(), std::vector<UINT>{0x10});
             }
@@ -381,7 +381,7 @@ TEST_F(Commands, EraseAllAndSecurityAskEveryTime) {
                 engine::UserClose(dlg);
             });
             EXPECT_EQ(boxes.Texts(), std::vector<std::string>{c.question});
-            EXPECT_EQ(Boxes()[0].flags, 0x34u);
+            EXPECT_EQ(Boxes()[0].flags, 0x134u);
             EXPECT_EQ(Boxes()[0].caption, "Morvenix");
             EXPECT_EQ(Beeps(), std::vector<UINT>{0x30});
             EXPECT_EQ(TheParameterAnswer().captions,
