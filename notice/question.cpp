@@ -9,7 +9,7 @@
 #include "platform/format.h"
 
 // clang-format off
-constexpr QUESTIONINFO questions[9] = {
+constexpr QUESTIONINFO questions[10] = {
     {Question::UnknownSignature, "Unknown or illegal PES, continue?", MB_ICONQUESTION | MB_YESNO},
     {Question::ChangeType,
      "PES indicates a different GAL type than selected. Change to detected GAL type?",
@@ -31,11 +31,14 @@ constexpr QUESTIONINFO questions[9] = {
     {Question::MapType,
      "The fuse map has %s fuses (QF%s), as a %s has; the selected %s has %d. Switch to %s?",
      MB_ICONQUESTION | MB_OKCANCEL},
+    {Question::OddSignature,
+     "With this signature the chip will read as %s. Write it all the same?",
+     MB_ICONEXCLAMATION | MB_YESNO | MB_DEFBUTTON2},
 };
 // clang-format on
 
 constexpr bool EveryQuestionAtItsIndex() {
-    for (unsigned i = 0; i < 9; i++)
+    for (unsigned i = 0; i < 10; i++)
         if (static_cast<unsigned>(questions[i].question) != i) return false;
     return true;
 }

@@ -448,7 +448,7 @@ TEST_F(Commands, EveryDeviceCommandWithoutAPortSaysSoAndDoesNothingElse) {
     }
 }
 
-TEST_F(Commands, WritePesStartsFromZerosAndWritesTheEditedBytes) {
+TEST_F(Commands, WritePesStartsFromTheChipsSignatureAndWritesTheEditedBytes) {
     struct Case {
         GALTYPE type;
         std::vector<uint8_t> typed;
@@ -459,13 +459,16 @@ TEST_F(Commands, WritePesStartsFromZerosAndWritesTheEditedBytes) {
     for (const Case& c : cases) {
         SCOPED_TRACE(galinfo[c.type].name);
         board_.NewChip(board_test::ChipOf(c.type));
-        std::memset(pes, 0, sizeof pes); // nothing read since start
+        std::memset(pes, 0, sizeof pes); // nothing read since start: the chip's is read first
+        const std::vector<uint8_t> chip = board_.Signature();
         TheParameterAnswer() = kUsualAnswer;
         int editors = 0;
         engine::SetDialogResponder(kSignatureDialog, [&](HWND editor) {
             ++editors;
             for (size_t i = 0; i < c.typed.size(); ++i) {
-                EXPECT_EQ(engine::Control(editor, kSignatureFirstEdit + static_cast<int>(i))->text, "00");
+                char shown[4];
+                std::snprintf(shown, sizeof shown, "%02X", chip[i]);
+                EXPECT_EQ(engine::Control(editor, kSignatureFirstEdit + static_cast<int>(i))->text, shown);
                 char text[4];
                 std::snprintf(text, sizeof text, "%02x", c.typed[i]);
                 engine::UserType(editor, kSignatureFirstEdit + static_cast<int>(i), text);

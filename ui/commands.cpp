@@ -142,9 +142,11 @@ int EraseGALCommand(HWND wnd) {
 
 int WritePESCommand(HWND wnd) {
     BeginCommand();
-    // Port and type must be chosen by hand: the signature is not read first.
+    // Port and type must be chosen by hand: the signature is not checked first.
     if (const Outcome missing = MissingSetup(wnd); missing != Outcome::None)
         return EndCommand(wnd, missing, 0);
+    ReadSignatureWhenNoneHeld(wnd);
+    if (portfailed) return EndCommand(wnd, Outcome::PortLost, 1);
     // -1 (the editor could not be opened) writes nothing either.
     if (DialogBox(hInstance, kSignatureDialog, wnd, PROGDLGPROC) <= 0)
         return EndCommand(wnd, Outcome::Cancelled, 1);

@@ -3,6 +3,7 @@
 // long write can be cancelled and shows its progress often, Program writes, verifies and
 // says PASS or FAIL, and the title names what the editor holds.
 #include <QLabel>
+#include <QLineEdit>
 #include <QMessageBox>
 #include <QPushButton>
 #include <string>
@@ -81,6 +82,44 @@ TEST_F(QtBench, EraseAllAndSecurityTakeReturnAndEscapeAsNo) {
         EXPECT_FALSE(Board().Security());
         EXPECT_EQ(result.outcome, Outcome::Cancelled);
     }
+}
+
+TEST_F(QtBench, WritePesStartsFromTheChipsSignatureAndAsksBeforeWritingZeros) {
+    const std::vector<uint8_t> signature = Board().Signature();
+    const size_t boxes = engine::MessageBoxLog().size();
+    Person person;
+    person.Then("Write PES before any signature was read", ClickMain(kCmdWritePES));
+    person.Then("the chip's signature in the fields; all zeros, Ok", [&] {
+        qtview::DialogWindow* w = ShownWindow(kSignatureDialog);
+        if (!w) return false;
+        for (int i = 0; i < galinfo[GAL16V8].pesbytes; ++i) {
+            auto* field = ControlOf<QLineEdit>(w, kSignatureFirstEdit + i);
+            EXPECT_EQ(field->text(), QString::asprintf("%02X", signature[static_cast<size_t>(i)]));
+            field->selectAll();
+            Type(field, QStringLiteral("00"));
+        }
+        Post([w] { Click(ControlOf<QPushButton>(w, IDOK)); });
+        return true;
+    });
+    person.Then("the question names what the chip will read as; Return", [&] {
+        QMessageBox* box = ShownMessageBox();
+        if (!box) return false;
+        EXPECT_EQ(box->text(), QStringLiteral("With this signature the chip will read as no chip "
+                                              "at all (all 00: \"no chip answers\"). Write it all "
+                                              "the same?"));
+        Key(box->focusWidget() ? box->focusWidget() : box, Qt::Key_Return);
+        return true;
+    });
+    person.Then("back in the editor: Cancel", [&] {
+        qtview::DialogWindow* w = ShownWindow(kSignatureDialog);
+        if (!w || ShownMessageBox()) return false;
+        Post([w] { Click(ControlOf<QPushButton>(w, IDCANCEL)); });
+        return true;
+    });
+    CloseAndRun(person);
+    ASSERT_EQ(engine::MessageBoxLog().size(), boxes + 1);
+    EXPECT_EQ(engine::MessageBoxLog().back().result, IDNO);
+    EXPECT_EQ(Board().Signature(), signature);
 }
 
 } // namespace
