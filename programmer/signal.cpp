@@ -5,6 +5,7 @@
 // bit is which line, and which lines the port inverts, comes from the board's wiring table.
 #include "programmer/signal.h"
 
+#include <algorithm>
 #include <string>
 
 #include "notice/message.h"
@@ -120,7 +121,10 @@ void Delay(int msec) {
         const uint64_t piece = remaining < kPiece ? remaining : kPiece;
         if (elapsed < piece) {
             const uint64_t left = piece - elapsed;
-            if (left > kSpinMicros) SleepMicros(static_cast<uint32_t>(left - kSpinMicros));
+            // Slept in parts, so that a window shows progress inside a long pulse.
+            constexpr uint64_t kSleepPart = 50000;
+            if (left > kSpinMicros)
+                SleepMicros(static_cast<uint32_t>(std::min(left - kSpinMicros, kSleepPart)));
             continue;
         }
         remaining -= piece;

@@ -4,6 +4,7 @@
 // keeps the place the window returns to.
 #include "platform/qt/dialog_window.h"
 
+#include <QAccessible>
 #include <QApplication>
 #include <QCloseEvent>
 #include <QFile>
@@ -169,6 +170,9 @@ void DialogWindow::ShowStatus(const QString& text, int done, int total) {
     if (statusText_->text() != text) {
         statusText_->setText(text);
         statusText_->setToolTip(text);
+        // A screen reader hears the status line as it changes (the bar tells its own value).
+        QAccessibleEvent changed(statusText_, QAccessible::NameChanged);
+        QAccessible::updateAccessibility(&changed);
     }
     if (total > 0) {
         statusBar_->setRange(0, total);

@@ -13,6 +13,8 @@
 #include <QApplication>
 #include <QEvent>
 #include <QEventLoop>
+#include <algorithm>
+#include <cmath>
 
 #include "platform/engine.h"
 #include "platform/progress.h"
@@ -25,7 +27,9 @@ namespace qtview {
 namespace {
 
 constexpr uint32_t kLeastSleep = 4000;    // microseconds: a paint takes a fraction of it
-constexpr uint64_t kRepaintEvery = 50000; // microseconds on the operation's clock
+constexpr uint64_t kRepaintEvery = 40000; // microseconds on the operation's clock; the waits
+                                          // are slept in parts of 50 ms
+constexpr int kBarSteps = 1000;           // the bar's steps per row
 
 struct Operation {
     bool running = false;
@@ -35,6 +39,7 @@ struct Operation {
     uint64_t paintedAt = 0; // clockctl::PeekMicros of the last paint
     int modal = 0;          // windows open inside the operation, taking input
     bool painting = false;  // inside the sleep hook's event processing
+    uint64_t firstRowAt = 0, rowAt = 0; // when the first and the present row began
 } op;
 
 QString& Note() {
@@ -100,6 +105,19 @@ DialogWindow* MainWindow() {
     return nullptr;
 }
 
+// How far the present row has come, in bar steps, by its time so far against the rows before
+// it (100 ms for the first): it moves at every repaint, also inside one long pulse, and never
+// reaches the next row's place before that row begins. An operation without rows counts as
+// one.
+int RowPart() {
+    const uint64_t now = clockctl::PeekMicros();
+    const uint64_t typical =
+        op.row > 0 && op.rowAt > op.firstRowAt ? (op.rowAt - op.firstRowAt) / op.row : 100000;
+    const double elapsed = static_cast<double>(now - std::min(now, op.rowAt));
+    const double part = 1.0 - std::exp(-elapsed / static_cast<double>(std::max<uint64_t>(typical, 1)));
+    return std::clamp(static_cast<int>(part * kBarSteps), 0, kBarSteps - 1);
+}
+
 void ShowState() {
     DialogWindow* w = MainWindow();
     if (!w) return;
@@ -109,7 +127,7 @@ void ShowState() {
     }
     QString text = QString::fromLatin1(op.caption ? op.caption : "");
     if (op.rows > 0) text += QStringLiteral(": row %1 of %2").arg(op.row).arg(op.rows);
-    w->ShowStatus(text, op.row, op.rows);
+    w->ShowStatus(text, op.row * kBarSteps + RowPart(), std::max(op.rows, 1) * kBarSteps);
 }
 
 // What the person did while the operation ran arrives now, at the filter, and goes no
@@ -140,10 +158,16 @@ void OnProgress(const char* caption, int row, int rows) {
         return;
     }
     Drop();
+    const uint64_t now = clockctl::PeekMicros();
     if (!op.running) {
         op.running = true;
         op.painted = false;
+        op.firstRowAt = op.rowAt = now;
         LastMessage().clear();
+    }
+    if (row != op.row || caption != op.caption) {
+        if (caption != op.caption) op.firstRowAt = now;
+        op.rowAt = now;
     }
     op.caption = caption;
     op.row = row;

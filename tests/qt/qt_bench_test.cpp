@@ -2,10 +2,14 @@
 // starts from the chip's own signature and asks before writing one that names no chip, a
 // long write can be cancelled and shows its progress often, Program writes, verifies and
 // says PASS or FAIL, and the title names what the editor holds.
+#include <QProgressBar>
+#include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QPushButton>
+#include <algorithm>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -13,6 +17,7 @@
 #include "jedec/jedec_writer.h"
 #include "notice/outcome.h"
 #include "platform/profile.h"
+#include "port/clock.h"
 #include "tests/qt/qt_person.h"
 #include "tests/qt/qt_program.h"
 #include "tests/qt/qt_test_main.h"
@@ -41,6 +46,38 @@ Person::Step ClickMain(int id) {
         Post([w, id] { Click(ControlOf<QPushButton>(w, id)); });
         return true;
     };
+}
+
+// A GAL16V8 map with a pattern in its array, as the editor shows it.
+QString PatternText() {
+    std::vector<char> fuses(kFuseMapSize, 1);
+    for (int i = 0; i < galinfo[GAL16V8].fuses; ++i)
+        fuses[static_cast<size_t>(i)] = (i * 7 % 5) != 0;
+    std::memcpy(fusemap, fuses.data(), fuses.size());
+    std::string buffer(kGalBufferSize, '\0');
+    FormatJEDEC(GAL16V8, fuses.data(), buffer.data());
+    return QString::fromLatin1(buffer.c_str());
+}
+
+// The map in the editor, then a click on `command`.
+Person::Step WithMapClick(int command) {
+    return [command] {
+        qtview::DialogWindow* w = IdleMain();
+        if (!w) return false;
+        SetDlgItemText(w->handle(), kEditor, PatternText().toLatin1().constData());
+        SendDlgItemMessage(w->handle(), kEditor, EM_SETMODIFY, 0, 0);
+        Post([w, command] { Click(ControlOf<QPushButton>(w, command)); });
+        return true;
+    };
+}
+
+// The parameter dialog's longest pulse (200 ms), confirmed.
+bool LongestPulse() {
+    qtview::DialogWindow* w = ShownWindow(kProgramDialog);
+    if (!w) return false;
+    Key(ControlOf<QComboBox>(w, kProgramPulseList), Qt::Key_End);
+    Key(ControlOf<QPushButton>(w, IDOK), Qt::Key_Return);
+    return true;
 }
 
 class QtBench : public QtProgramTest {
@@ -120,6 +157,31 @@ TEST_F(QtBench, WritePesStartsFromTheChipsSignatureAndAsksBeforeWritingZeros) {
     ASSERT_EQ(engine::MessageBoxLog().size(), boxes + 1);
     EXPECT_EQ(engine::MessageBoxLog().back().result, IDNO);
     EXPECT_EQ(Board().Signature(), signature);
+}
+
+TEST_F(QtBench, AWriteWith200msPulsesShowsProgressAtLeastEvery100ms) {
+    // When, on the operation's clock, the status line's bar moved.
+    std::vector<uint64_t> moved;
+    Person person;
+    person.Then("Write GAL", WithMapClick(kCmdWriteGAL));
+    person.Then("200 ms pulses", [&] {
+        qtview::DialogWindow* main = qtview::WindowOf(mainwindow);
+        if (!LongestPulse()) return false;
+        QObject::connect(main->statusBar(), &QProgressBar::valueChanged, main, [&] {
+            if (qtview::OperationRunning()) moved.push_back(clockctl::PeekMicros());
+        });
+        return true;
+    });
+    CloseAndRun(person);
+    // 32 rows of at least 200 ms: some 6.4 s of the operation's clock, the first paint aside.
+    ASSERT_GE(moved.size(), 64u);
+    const uint64_t span = moved.back() - moved.front();
+    EXPECT_GE(span, 6000000u);
+    uint64_t longest = 0;
+    for (size_t i = 1; i < moved.size(); ++i) longest = std::max(longest, moved[i] - moved[i - 1]);
+    EXPECT_LE(longest, 100000u);
+    const std::vector<char> chip = Rig().ChipFuses(galinfo[GAL16V8].cfg);
+    EXPECT_TRUE(std::equal(fusemap, fusemap + galinfo[GAL16V8].fuses, chip.begin()));
 }
 
 } // namespace
