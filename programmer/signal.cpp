@@ -10,6 +10,7 @@
 
 #include "notice/message.h"
 #include "notice/program.h"
+#include "platform/progress.h"
 #include "port/clock.h"
 #include "port/io.h"
 #include "port/wiring.h"
@@ -34,6 +35,11 @@ int failedbase;
 // power-up).
 int SelectedBase() {
     if (lpt < 0 || lpt > 2 || lptport[lpt] == 0) return 0;
+    // Cancelled by the person: the board is down, and the operation drives nothing more.
+    if (OperationCancelled()) {
+        portfailed = 1;
+        return 0;
+    }
     const int base = lptport[lpt];
     if (base == failedbase) {
         portfailed = 1;
@@ -103,6 +109,7 @@ void Delay(int msec) {
     // chosen since keeps every wait.
     if (portfailed && lpt >= 0 && lpt <= 2 && lptport[lpt] != 0 && lptport[lpt] == failedbase)
         return;
+    if (OperationCancelled()) return;
     // Elapsed time is taken from a microsecond count: on the millisecond count a wait that
     // starts late in a millisecond would lose most of its first one, and a 1 ms pulse would
     // shrink to almost nothing. Differences are taken modulo 2^32, so the wrap of the count
@@ -125,6 +132,8 @@ void Delay(int msec) {
             constexpr uint64_t kSleepPart = 50000;
             if (left > kSpinMicros)
                 SleepMicros(static_cast<uint32_t>(std::min(left - kSpinMicros, kSleepPart)));
+            // The window takes a Cancel inside the sleep: the wait ends there.
+            if (OperationCancelled()) return;
             continue;
         }
         remaining -= piece;

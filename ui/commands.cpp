@@ -22,6 +22,7 @@
 #include "ops/fusearray.h"
 #include "ops/signature.h"
 #include "ops/verify_explain.h"
+#include "platform/progress.h"
 #include "platform/win.h"
 #include "programmer/protocol.h"
 #include "programmer/signal.h"
@@ -68,7 +69,7 @@ void Arm() {
 
 // What the operation armed last came to.
 Outcome Ran() {
-    if (portfailed) return Outcome::PortLost;
+    if (portfailed) return OperationCancelled() ? Outcome::Cancelled : Outcome::PortLost;
     return writeorerase ? Outcome::Done : Outcome::Cancelled;
 }
 

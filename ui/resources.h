@@ -46,6 +46,9 @@ constexpr int kSignatureSummary = 100;
 // signature check.
 void RegisterResources();
 
+// Installs the window's Cancel: its power-down and what it says (ui/cancel.cpp).
+void InstallCancel();
+
 // Each template lives beside its dialog procedure.
 extern const DialogTemplate kMainTemplate;      // main_window.cpp
 extern const DialogTemplate kSignatureTemplate; // signature_dialog.cpp

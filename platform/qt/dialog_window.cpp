@@ -13,10 +13,12 @@
 #include <QKeySequence>
 #include <QMenu>
 #include <QStyle>
+#include <QToolButton>
 #include <QWindow>
 #include <map>
 
 #include "platform/dialog.h"
+#include "platform/progress.h"
 #include "platform/qt/icon_image.h"
 #include "platform/qt/look.h"
 #include "platform/qt/operation_view.h"
@@ -157,11 +159,23 @@ void DialogWindow::BuildStatusLine() {
     statusBar_->setTextVisible(false);
     statusBar_->setMaximumWidth(fontMetrics().horizontalAdvance(QLatin1Char('0')) * 14);
     statusBar_->hide();
+    // Stops the running operation; shown only while one runs (platform/qt/operation_view.h).
+    statusCancel_ = new QToolButton(status_);
+    statusCancel_->setObjectName(QStringLiteral("statuscancel"));
+    statusCancel_->setText(QStringLiteral("Cancel"));
+    statusCancel_->setToolTip(QStringLiteral("Stop the operation and power the board down (Esc)"));
+    statusCancel_->setFocusPolicy(Qt::NoFocus);
+    statusCancel_->hide();
+    connect(statusCancel_, &QToolButton::clicked, this, [] { CancelOperation(); });
     row->addWidget(statusText_, 1);
     row->addWidget(statusBar_);
-    // The bar's height is kept when it shows, so the status line never jumps.
-    status_->setFixedHeight(
-        std::max(statusText_->sizeHint().height(), statusBar_->sizeHint().height()) + 2);
+    row->addWidget(statusCancel_);
+    // The bar's and the button's height is kept when they show, so the status line never
+    // jumps.
+    status_->setFixedHeight(std::max({statusText_->sizeHint().height(),
+                                      statusBar_->sizeHint().height(),
+                                      statusCancel_->sizeHint().height()}) +
+                            2);
     ShowStatus(StatusMessage().isEmpty() ? StatusNote() : StatusMessage(), 0, 0);
 }
 

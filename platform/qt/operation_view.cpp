@@ -13,6 +13,10 @@
 #include <QApplication>
 #include <QEvent>
 #include <QEventLoop>
+#include <QKeyEvent>
+#include <QMouseEvent>
+#include <QToolButton>
+#include <QWindow>
 #include <algorithm>
 #include <cmath>
 
@@ -82,10 +86,48 @@ bool IsInput(QEvent::Type type) {
     }
 }
 
+// The main window: the outermost open dialog with a status line.
+DialogWindow* MainWindow();
+
+// The main window's Cancel button, while it is there to press.
+QToolButton* CancelButton() {
+    DialogWindow* w = MainWindow();
+    QToolButton* button = w ? w->statusCancel() : nullptr;
+    return button && button->isVisible() && button->isEnabled() ? button : nullptr;
+}
+
+// A mouse event on its way to the Cancel button: at the button itself, or at the window that
+// holds it, over the button, before Qt hands it on.
+bool ForCancel(QObject* target, QEvent* event) {
+    QToolButton* button = CancelButton();
+    if (!button) return false;
+    if (target == button) return true;
+    auto* window = qobject_cast<QWindow*>(target);
+    if (!window || window != button->window()->windowHandle()) return false;
+    switch (event->type()) {
+    case QEvent::MouseButtonPress:
+    case QEvent::MouseButtonRelease:
+    case QEvent::MouseMove: {
+        const QPointF at = static_cast<QMouseEvent*>(event)->scenePosition();
+        return button->rect().contains(button->mapFrom(button->window(), at.toPoint()));
+    }
+    default:
+        return false;
+    }
+}
+
+// While an operation runs, the person's input reaches nothing but the Cancel button; Escape
+// anywhere counts as it. Both are read only inside the operation's waits, as the repaint is.
 class InputDrop : public QObject {
   public:
-    bool eventFilter(QObject*, QEvent* event) override {
-        return op.running && op.modal == 0 && IsInput(event->type());
+    bool eventFilter(QObject* target, QEvent* event) override {
+        if (!op.running || op.modal > 0 || !IsInput(event->type())) return false;
+        if (event->type() == QEvent::KeyPress &&
+            static_cast<QKeyEvent*>(event)->key() == Qt::Key_Escape) {
+            if (CancelButton()) CancelOperation();
+            return true;
+        }
+        return !ForCancel(target, event);
     }
 };
 
@@ -98,7 +140,6 @@ InputDrop* Drop() {
     return drop;
 }
 
-// The main window: the outermost open dialog with a status line.
 DialogWindow* MainWindow() {
     for (HWND dlg : engine::OpenDialogs())
         if (DialogWindow* w = WindowOf(dlg); w && w->statusText()) return w;
@@ -121,6 +162,8 @@ int RowPart() {
 void ShowState() {
     DialogWindow* w = MainWindow();
     if (!w) return;
+    w->statusCancel()->setVisible(op.running);
+    w->statusCancel()->setEnabled(op.running && !OperationCancelled());
     if (!op.running) {
         w->ShowStatus(LastMessage().isEmpty() ? Note() : LastMessage(), 0, 0);
         return;
@@ -148,6 +191,11 @@ void DropHeldInput() {
 void Ended() {
     if (!op.running) return;
     DropHeldInput();
+    if (OperationCancelled()) {
+        char note[512];
+        CancelNote(op.caption, op.row, op.rows, note, sizeof note);
+        LastMessage() = QString::fromLatin1(note);
+    }
     op = Operation{};
     ShowState();
 }
@@ -158,6 +206,8 @@ void OnProgress(const char* caption, int row, int rows) {
         return;
     }
     Drop();
+    // A cancelled operation runs through without driving anything: the row it was at stays.
+    if (op.running && OperationCancelled()) return;
     const uint64_t now = clockctl::PeekMicros();
     if (!op.running) {
         op.running = true;
@@ -182,7 +232,9 @@ void OnSleep(uint32_t micros) {
     op.paintedAt = now;
     op.painting = true;
     ShowState();
-    QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+    // Input is taken too, so that the Cancel button and Escape are seen; the filter drops
+    // everything else.
+    QCoreApplication::processEvents(QEventLoop::AllEvents);
     op.painting = false;
 }
 

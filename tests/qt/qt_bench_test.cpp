@@ -8,12 +8,14 @@
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <algorithm>
 #include <cstring>
 #include <string>
 #include <vector>
 
 #include "board/chip.h"
+#include "board/chip_types.h"
 #include "jedec/jedec_writer.h"
 #include "notice/outcome.h"
 #include "platform/profile.h"
@@ -182,6 +184,64 @@ TEST_F(QtBench, AWriteWith200msPulsesShowsProgressAtLeastEvery100ms) {
     EXPECT_LE(longest, 100000u);
     const std::vector<char> chip = Rig().ChipFuses(galinfo[GAL16V8].cfg);
     EXPECT_TRUE(std::equal(fusemap, fusemap + galinfo[GAL16V8].fuses, chip.begin()));
+}
+
+TEST_F(QtBench, CancelDuringAWritePowersDownAndEndsCancelled) {
+    for (const bool escape : {false, true}) {
+        SCOPED_TRACE(escape ? "Escape" : "the Cancel button");
+        Board().NewChip(board::ChipType::GAL16V8);
+        bool poweredAfter = true;
+        Person person;
+        person.Then("Write GAL", WithMapClick(kCmdWriteGAL));
+        person.Then("200 ms pulses", LongestPulse);
+        int at = 0; // the row the write was at
+        person.During("from row 5 on: Cancel", [&] {
+            qtview::DialogWindow* w = ShownWindow(kMainDialog);
+            const QRegularExpressionMatch row =
+                QRegularExpression(QStringLiteral("^Write GAL: row (\\d+) of 32$"))
+                    .match(w ? w->statusText()->text() : QString());
+            if (!row.hasMatch() || row.captured(1).toInt() < 5) return false;
+            at = row.captured(1).toInt();
+            EXPECT_TRUE(w->statusCancel()->isVisible());
+            if (escape)
+                Key(w, Qt::Key_Escape);
+            else
+                Click(w->statusCancel());
+            poweredAfter = Board().CurrentLines().vcc || Board().CurrentLines().vpp;
+            return true;
+        });
+        person.Then("cancelled, and what the chip holds", [&] {
+            qtview::DialogWindow* w = IdleMain();
+            if (!w) return false;
+            EXPECT_EQ(w->statusText()->text().toStdString(),
+                      QStringLiteral("Write GAL cancelled: the board is powered down. It was at "
+                                     "row %1 of 32: rows 1 to %2 are written, row %1 perhaps in "
+                                     "part, the rest and the configuration not; erase the GAL "
+                                     "and write it again.")
+                          .arg(at)
+                          .arg(at - 1)
+                          .toStdString());
+            EXPECT_FALSE(w->statusCancel()->isVisible());
+            return true;
+        });
+        CloseAndRun(person);
+        EXPECT_FALSE(poweredAfter); // at once, inside the wait
+        EXPECT_EQ(result.outcome, Outcome::Cancelled);
+        EXPECT_EQ(Rig().Problems(), "");
+        // The rows before the one it was at hold the map; those after it are blank.
+        const std::vector<char> chip = Rig().ChipFuses(nullptr);
+        const int rows = galinfo[GAL16V8].rows;
+        for (int r = 0; r < rows; ++r) {
+            if (r == at - 1) continue;
+            bool asMap = true, blank = true;
+            for (int b = 0; b < galinfo[GAL16V8].bits; ++b) {
+                const size_t fuse = static_cast<size_t>(r + b * rows);
+                asMap = asMap && chip[fuse] == fusemap[fuse];
+                blank = blank && chip[fuse] == 1;
+            }
+            EXPECT_TRUE(r < at - 1 ? asMap : blank) << "row " << r + 1;
+        }
+    }
 }
 
 } // namespace
