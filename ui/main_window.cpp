@@ -17,6 +17,7 @@
 #include "ui/dialogs.h"
 #include "ui/help_page.h"
 #include "ui/main_settings.h"
+#include "ui/program_command.h"
 #include "ui/resources.h"
 
 namespace {
@@ -29,7 +30,7 @@ constexpr DWORD kEditorStyle = ES_LEFT | ES_MULTILINE | ES_AUTOHSCROLL | ES_AUTO
                                WS_VISIBLE;
 
 // clang-format off
-constexpr std::array<ControlTemplate, 14> kMainControls{{
+constexpr std::array<ControlTemplate, 15> kMainControls{{
     // id             kind                    text           x    y    cx   cy  style
     {-1,             ControlKind::Static,   "Port:",         4,   7,   20,   8, kLabel},
     {kPortList,      ControlKind::ComboBox, "",             23,   5,   53,  38, kList},
@@ -44,7 +45,8 @@ constexpr std::array<ControlTemplate, 14> kMainControls{{
     {kCmdSecurity,   ControlKind::Button,   "SECURITY",    163,  22,   50,  14, kButton},
     {kCmdWritePES,   ControlKind::Button,   "Write PES",   163,   4,   50,  14, kButton},
     {kCmdEraseAll,   ControlKind::Button,   "ERASE ALL",   163,  40,   50,  14, kButton},
-    {kEditor,        ControlKind::Edit,     "",              4,  57,  209, 175, kEditorStyle},
+    {kCmdProgram,    ControlKind::Button,   "Program",     216,  22,   50,  32, kButton},
+    {kEditor,        ControlKind::Edit,     "",              4,  57,  262, 175, kEditorStyle},
 }};
 // clang-format on
 
@@ -52,7 +54,7 @@ constexpr std::array<ControlTemplate, 14> kMainControls{{
 
 // clang-format off
 const DialogTemplate kMainTemplate{
-    kMainDialog, "Morvenix: minimal GAL and SPLD programmer", 147, 83, 216, 236,
+    kMainDialog, "Morvenix: minimal GAL and SPLD programmer", 147, 83, 270, 236,
     WS_POPUP | WS_VISIBLE | WS_CAPTION | WS_SYSMENU | WS_THICKFRAME | WS_MINIMIZEBOX |
         WS_MAXIMIZEBOX,
     "MS Sans Serif", 8, kMainMenu, kMainControls};
@@ -179,6 +181,8 @@ int16_t Command(HWND wnd, WPARAM id, LPARAM lParam) {
         return static_cast<int16_t>(EraseAllCommand(wnd));
     case kCmdVerifyGAL:
         return static_cast<int16_t>(VerifyGALCommand(wnd));
+    case kCmdProgram:
+        return static_cast<int16_t>(ProgramCommand(wnd));
     case kPortList:
         if (HIWORD(lParam) == CBN_SELCHANGE) PortChanged(wnd);
         return 1;

@@ -24,6 +24,7 @@ constexpr int kCmdWritePES = 8;
 constexpr int kCmdSecurity = 10;
 constexpr int kCmdEraseAll = 11;
 constexpr int kCmdVerifyGAL = 12;
+constexpr int kCmdProgram = 13; // write, verify, security: PASS or FAIL
 constexpr int kCmdHelp = 900;
 constexpr int kCmdAbout = 999;
 

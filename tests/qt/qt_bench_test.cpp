@@ -16,6 +16,7 @@
 
 #include "board/chip.h"
 #include "board/chip_types.h"
+#include "board/faults.h"
 #include "jedec/jedec_writer.h"
 #include "notice/outcome.h"
 #include "platform/profile.h"
@@ -241,6 +242,77 @@ TEST_F(QtBench, CancelDuringAWritePowersDownAndEndsCancelled) {
             }
             EXPECT_TRUE(r < at - 1 ? asMap : blank) << "row " << r + 1;
         }
+    }
+}
+
+// Confirms the parameter dialog with its pulse as offered.
+bool ConfirmPulse() {
+    qtview::DialogWindow* w = ShownWindow(kProgramDialog);
+    if (!w) return false;
+    Key(ControlOf<QPushButton>(w, IDOK), Qt::Key_Return);
+    return true;
+}
+
+TEST_F(QtBench, ProgramWritesVerifiesSecuresAndSaysPassOrFail) {
+    struct Case {
+        const char* name;
+        double weak;  // the board's weak cells
+        bool secure;  // the map's G field
+        const char* verdict;
+    } cases[] = {
+        {"a good chip", 0, false, "PASS: the GAL16V8 holds the map: written and verified."},
+        {"a good chip, a map with G1", 0, true,
+         "PASS: the GAL16V8 holds the map: written, verified and its security fuse programmed."},
+        {"weak cells", 0.05, true, "FAIL: written, but the verify found "},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Board().NewChip(board::ChipType::GAL16V8);
+        board::Faults faults;
+        faults.weak = c.weak;
+        Board().SetFaults(faults);
+        std::vector<std::string> asked; // the boxes, in order
+        QString details;
+        Person person;
+        person.Then("Program", [&] {
+            qtview::DialogWindow* w = IdleMain();
+            if (!w) return false;
+            QString text = PatternText();
+            if (c.secure) text.replace(QStringLiteral("*G0*"), QStringLiteral("*G1*"));
+            SetDlgItemText(w->handle(), kEditor, text.toLatin1().constData());
+            SendDlgItemMessage(w->handle(), kEditor, EM_SETMODIFY, 0, 0);
+            Post([w] { MenuCommand(w, kCmdProgram)->trigger(); });
+            return true;
+        });
+        person.Then("the write's pulse", ConfirmPulse);
+        if (c.secure && c.weak == 0) {
+            person.Then("after the verify: the security question, Yes", [&] {
+                QMessageBox* box = ShownMessageBox();
+                if (!box) return false;
+                asked.push_back(box->text().toStdString());
+                Answer(box, QMessageBox::Yes);
+                return true;
+            });
+            person.Then("the security fuse's pulse", ConfirmPulse);
+        }
+        person.Then("the verdict", [&] {
+            QMessageBox* box = ShownMessageBox();
+            if (!box) return false;
+            asked.push_back(box->text().toStdString());
+            details = box->detailedText();
+            Answer(box, QMessageBox::Ok);
+            return true;
+        });
+        CloseAndRun(person);
+        ASSERT_FALSE(asked.empty());
+        EXPECT_EQ(asked.back().rfind(c.verdict, 0), 0u) << asked.back();
+        EXPECT_EQ(asked.size(), c.secure && c.weak == 0 ? 2u : 1u); // no "Verify ok." box
+        EXPECT_EQ(Board().Security(), c.secure && c.weak == 0);
+        if (c.weak > 0) {
+            EXPECT_TRUE(details.contains(QStringLiteral("Fuses that differ"))) << details.toStdString();
+            EXPECT_EQ(result.outcome, Outcome::VerifyFailed);
+        }
+        Board().SetFaults(board::Faults{});
     }
 }
 

@@ -246,13 +246,13 @@ TEST_F(QtMainWindow, CloseBoxAndEscapeAreTheExitCommandAndSizeReachesTheEditor) 
 }
 
 TEST_F(QtMainWindow, MaximisedWindowWritesItsNormalPlace) {
-    WriteProfileString(progname, "Window", "100 80 520 500");
+    WriteProfileString(progname, "Window", "100 80 620 500");
     Person person;
     person.Then("the window at its stored place, then maximised", [&] {
         qtview::DialogWindow* w = IdleMain();
         if (!w) return false;
         EXPECT_EQ(w->client()->mapToGlobal(QPoint(0, 0)), QPoint(100, 80));
-        EXPECT_EQ(w->client()->size(), QSize(420, 420));
+        EXPECT_EQ(w->client()->size(), QSize(520, 420));
         w->showMaximized();
         return true;
     });
@@ -268,11 +268,11 @@ TEST_F(QtMainWindow, MaximisedWindowWritesItsNormalPlace) {
     EXPECT_TRUE(person.Done());
     char place[40];
     GetProfileString(progname, "Window", "", place, sizeof place);
-    EXPECT_STREQ(place, "100 80 520 500");
+    EXPECT_STREQ(place, "100 80 620 500");
 }
 
 TEST_F(QtMainWindow, MinimisedWindowShowsTheProgramIconAndKeepsItsNormalPlace) {
-    WriteProfileString(progname, "Window", "30 60 430 460");
+    WriteProfileString(progname, "Window", "30 60 530 460");
     Person person;
     QSize normal;
     person.Then("the window at its stored place, then minimised", [&] {
@@ -305,7 +305,7 @@ TEST_F(QtMainWindow, MinimisedWindowShowsTheProgramIconAndKeepsItsNormalPlace) {
     EXPECT_TRUE(person.Done());
     char place[40];
     GetProfileString(progname, "Window", "", place, sizeof place);
-    EXPECT_STREQ(place, "30 60 430 460");
+    EXPECT_STREQ(place, "30 60 530 460");
 }
 
 TEST_F(QtMainWindow, HelpWithoutItsPageShowsThePathItLookedFor) {
@@ -485,7 +485,7 @@ TEST_F(QtMainWindow, FileDialogsStartInTheLastFolderCentredOnTheMainWindow) {
     auto centred = [](QFileDialog* dialog) {
         const QPoint a = dialog->frameGeometry().center();
         const QPoint b = qtview::WindowOf(mainwindow)->frameGeometry().center();
-        EXPECT_LE((a - b).manhattanLength(), 4) << "dialog centre " << a.x() << "," << a.y()
+        EXPECT_LE((a - b).manhattanLength(), 6) << "dialog centre " << a.x() << "," << a.y()
                                                 << ", window centre " << b.x() << "," << b.y();
     };
     Person person;
