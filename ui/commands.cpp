@@ -87,6 +87,7 @@ int ReadGALCommand(HWND wnd) {
     // The text came from the device, so it counts as unchanged.
     SetDlgItemText(wnd, kEditor, galbuffer);
     SendDlgItemMessage(wnd, kEditor, EM_SETMODIFY, 0, 0);
+    NameReadMap(wnd);
     return EndCommand(wnd, Outcome::Done, 1);
 }
 

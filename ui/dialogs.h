@@ -20,6 +20,8 @@ int hex(const char* buffer);
 // the first read or after one where no chip answered), reads the chip's into it, VPP off.
 void ReadSignatureWhenNoneHeld(HWND wnd);
 int GetSetup(HWND wnd);
+// After Read GAL: the window's title names the map as read from the chip, "(read from TYPE)".
+void NameReadMap(HWND wnd);
 // The port half of GetSetup: 0, after telling the user, when no port is selected.
 int GetPortSetup(HWND wnd);
 int WINMAIN(HINSTANCE hInst, HINSTANCE hPrev, const char* lpCmdLine, int nCmdShow);

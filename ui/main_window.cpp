@@ -256,6 +256,12 @@ int GetSetup(HWND wnd) {
     return 1;
 }
 
+void NameReadMap(HWND wnd) {
+    char name[40];
+    wsprintf(name, "(read from %s)", galinfo[gal].name);
+    SetDocumentName(wnd, name);
+}
+
 int WINMAIN(HINSTANCE hInst, HINSTANCE, const char*, int) {
     RegisterResources();
     hInstance = hInst;

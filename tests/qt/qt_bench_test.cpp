@@ -4,6 +4,7 @@
 // says PASS or FAIL, and the title names what the editor holds.
 #include <QProgressBar>
 #include <QComboBox>
+#include <QFileDialog>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMessageBox>
@@ -14,9 +15,11 @@
 #include <string>
 #include <vector>
 
+#include "asm/jedec_output.h"
 #include "board/chip.h"
 #include "board/chip_types.h"
 #include "board/faults.h"
+#include "jedec/jedec_file.h"
 #include "jedec/jedec_writer.h"
 #include "notice/outcome.h"
 #include "platform/profile.h"
@@ -314,6 +317,67 @@ TEST_F(QtBench, ProgramWritesVerifiesSecuresAndSaysPassOrFail) {
         }
         Board().SetFaults(board::Faults{});
     }
+}
+
+TEST_F(QtBench, TheTitleNamesWhatTheEditorHoldsAndAFailedSourceIsNotSaved) {
+    InstallSourceTranslator(assembler::SourceToJEDEC); // as the window program does
+    const std::string bad = temp().File("bad.pld");
+    WriteFileBytes(bad, "GAL16V8\nBAD\nA B C D E F G H I GND\nJ K L M N O P Q R VCC\n"
+                        "R = A * FOO\nDESCRIPTION\n");
+    const QString program = QStringLiteral(" - Morvenix: minimal GAL and SPLD programmer");
+    auto load = [](const std::string& path) {
+        return [path] {
+            QFileDialog* dialog = ShownFileDialog();
+            if (!dialog) return false;
+            dialog->selectFile(QString::fromStdString(path));
+            static_cast<QDialog*>(dialog)->accept();
+            return true;
+        };
+    };
+    Person person;
+    person.Then("Load JEDEC", ClickMain(kCmdLoadJEDEC));
+    person.Then("a source", load(MORVENIX_SOURCE_DIR "/tests/fixtures/pld/gal16v8-decoder.pld"));
+    person.Then("the source's name; Read GAL", [&] {
+        qtview::DialogWindow* w = IdleMain();
+        if (!w) return false;
+        EXPECT_EQ(w->windowTitle(), QStringLiteral("gal16v8-decoder.pld") + program);
+        Post([w] { Click(ControlOf<QPushButton>(w, kCmdReadGAL)); });
+        return true;
+    });
+    person.Then("the map read from the chip; Load JEDEC", [&] {
+        qtview::DialogWindow* w = IdleMain();
+        if (!w) return false;
+        EXPECT_EQ(w->windowTitle(), QStringLiteral("(read from GAL16V8)") + program);
+        Post([w] { Click(ControlOf<QPushButton>(w, kCmdLoadJEDEC)); });
+        return true;
+    });
+    person.Then("a source that does not assemble", load(bad));
+    person.Then("its error", [&] {
+        QMessageBox* box = ShownMessageBox();
+        if (!box) return false;
+        Answer(box, QMessageBox::Ok);
+        return true;
+    });
+    person.Then("its name; Save JEDEC", [&] {
+        qtview::DialogWindow* w = IdleMain();
+        if (!w) return false;
+        EXPECT_EQ(w->windowTitle(), QStringLiteral("bad.pld") + program);
+        Post([w] { Click(ControlOf<QPushButton>(w, kCmdSaveJEDEC)); });
+        return true;
+    });
+    person.Then("refused, before any file dialog", [&] {
+        EXPECT_EQ(ShownFileDialog(), nullptr);
+        QMessageBox* box = ShownMessageBox();
+        if (!box) return false;
+        EXPECT_TRUE(box->text().startsWith(QStringLiteral("The editor holds a source that did "
+                                                          "not assemble")))
+            << box->text().toStdString();
+        Answer(box, QMessageBox::Ok);
+        return true;
+    });
+    CloseAndRun(person);
+    InstallSourceTranslator(nullptr);
+    EXPECT_EQ(engine::FileDialogLog().size(), 2u);
 }
 
 } // namespace
