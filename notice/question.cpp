@@ -12,7 +12,7 @@
 constexpr QUESTIONINFO questions[10] = {
     {Question::UnknownSignature, "Unknown or illegal PES, continue?", MB_ICONQUESTION | MB_YESNO},
     {Question::ChangeType,
-     "PES indicates a different GAL type than selected. Change to detected GAL type?",
+     "PES indicates a different GAL type than selected. Change to detected GAL type %s?",
      MB_ICONQUESTION | MB_YESNOCANCEL},
     {Question::EraseMaster, "GAL is a MASTER, still erase?",
      MB_ICONSTOP | MB_YESNO | MB_DEFBUTTON2},

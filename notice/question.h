@@ -23,7 +23,8 @@ struct QUESTIONINFO {
     Question question;
     const char* text; // a wvsprintf format: Checksum takes the given and the calculated sum,
                       // ReplaceFile the file's name, MapType the counts and the types,
-                      // OddSignature what the chip will read as
+                      // OddSignature what the chip will read as, ChangeType the detected
+                      // type's name
     unsigned flags;   // message-box buttons and icon
 };
 

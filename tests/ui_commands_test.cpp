@@ -139,7 +139,7 @@ TEST_F(Commands, ReadGalOffersTheDetectedTypeAndReadsAsIt) {
     });
     EXPECT_EQ(boxes.Texts(), std::vector<std::string>{
                                  "PES indicates a different GAL type than selected. Change to "
-                                 "detected GAL type?"});
+                                 "detected GAL type GAL20V8?"});
 }
 
 TEST_F(Commands, WriteGalAsksForTheSecurityFuseWhateverBecameOfTheWrite) {
@@ -277,7 +277,7 @@ TEST_F(Commands, DecliningTheSignatureStopsEveryCommandBeforeTheDevice) {
         });
         EXPECT_EQ(boxes.Texts(), (std::vector<std::string>{
                                      "PES indicates a different GAL type than selected. Change "
-                                     "to detected GAL type?",
+                                     "to detected GAL type GAL20V8?",
                                      "JEDEC fuse map changed, save ?"}));
         EXPECT_EQ(TheParameterAnswer().shown, 0);
         EXPECT_TRUE(ArrayIs(board_.GetChip(), 0));
