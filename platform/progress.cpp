@@ -9,13 +9,23 @@ namespace {
 ProgressHook progressHook = nullptr;
 bool running = false;
 bool cancelled = false;
+unsigned cancels = 0;
 CancelNoteProc cancelNote = nullptr;
 void (*cancelPowerDown)() = nullptr;
+// Where the operation was when it was cancelled: the reports made while it runs through
+// after that move nothing.
+const char* lastOperation = nullptr;
+int lastRow = 0, lastRows = 0;
 } // namespace
 
 void ShowProgress(const char* operation, int row, int rows) {
     if (!running) cancelled = false;
     running = true;
+    if (!cancelled) {
+        lastOperation = operation;
+        lastRow = row;
+        lastRows = rows;
+    }
     if (progressHook) progressHook(operation, row, rows);
 }
 
@@ -31,6 +41,11 @@ void CancelOperation() {
     else
         portio::PowerDownForStop(); // VPP off, VCC off after it, the port's operation stopped
     cancelled = true;
+    ++cancels;
+}
+
+unsigned CancelsSoFar() {
+    return cancels;
 }
 
 void SetCancelPowerDown(void (*powerDown)()) {
@@ -45,10 +60,10 @@ void SetCancelNote(CancelNoteProc proc) {
     cancelNote = proc;
 }
 
-void CancelNote(const char* operation, int row, int rows, char* out, int capacity) {
+void CancelledNote(char* out, int capacity) {
     if (capacity <= 0) return;
     out[0] = '\0';
-    if (cancelNote) cancelNote(operation, row, rows, out, capacity);
+    if (cancelNote && lastOperation) cancelNote(lastOperation, lastRow, lastRows, out, capacity);
 }
 
 void SetProgressHook(ProgressHook hook) {

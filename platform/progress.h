@@ -19,6 +19,7 @@ void SetProgressHook(ProgressHook hook);
 // powers up, so the command that ran it can end "cancelled".
 void CancelOperation();
 bool OperationCancelled();
+unsigned CancelsSoFar(); // how many operations were cancelled since start
 void SetCancelPowerDown(void (*powerDown)());
 
 // What the window says of an operation cancelled at `row` of `rows` (0 of 0 before any row):
@@ -27,4 +28,5 @@ void SetCancelPowerDown(void (*powerDown)());
 using CancelNoteProc = void (*)(const char* operation, int row, int rows, char* out,
                                 int capacity);
 void SetCancelNote(CancelNoteProc proc);
-void CancelNote(const char* operation, int row, int rows, char* out, int capacity);
+// The text for the operation cancelled last, at the row it had reached.
+void CancelledNote(char* out, int capacity);

@@ -10,6 +10,7 @@
 #include "jedec/jedec_file.h"
 #include "notice/message.h"
 #include "notice/program.h"
+#include "platform/progress.h"
 #include "platform/win.h"
 #include "programmer/protocol.h"
 #include "programmer/signal.h"
@@ -157,6 +158,47 @@ int16_t Exit(HWND wnd) {
     return 1;
 }
 
+// The device command `id`. One whose operation the person cancelled ends with what that left
+// on the chip, in a box: the status line is too short for the whole of it.
+int16_t DeviceCommand(HWND wnd, WPARAM id) {
+    const unsigned cancels = CancelsSoFar();
+    int status = 0;
+    switch (id) {
+    case kCmdReadGAL:
+        status = ReadGALCommand(wnd);
+        break;
+    case kCmdWriteGAL:
+        status = WriteGALCommand(wnd);
+        break;
+    case kCmdEraseGAL:
+        status = EraseGALCommand(wnd);
+        break;
+    case kCmdWritePES:
+        status = WritePESCommand(wnd);
+        break;
+    case kCmdSecurity:
+        status = SecurityCommand(wnd);
+        break;
+    case kCmdEraseAll:
+        status = EraseAllCommand(wnd);
+        break;
+    case kCmdVerifyGAL:
+        status = VerifyGALCommand(wnd);
+        break;
+    case kCmdProgram:
+        status = ProgramCommand(wnd);
+        break;
+    default:
+        break;
+    }
+    if (CancelsSoFar() != cancels) {
+        char note[512];
+        CancelledNote(note, sizeof note);
+        if (note[0]) MessageBox(wnd, note, progname, MB_ICONEXCLAMATION | MB_OK);
+    }
+    return static_cast<int16_t>(status);
+}
+
 int16_t Command(HWND wnd, WPARAM id, LPARAM lParam) {
     switch (id) {
     case IDCANCEL:
@@ -168,21 +210,14 @@ int16_t Command(HWND wnd, WPARAM id, LPARAM lParam) {
         SaveJEDEC(wnd);
         return 1;
     case kCmdReadGAL:
-        return static_cast<int16_t>(ReadGALCommand(wnd));
     case kCmdWriteGAL:
-        return static_cast<int16_t>(WriteGALCommand(wnd));
     case kCmdEraseGAL:
-        return static_cast<int16_t>(EraseGALCommand(wnd));
     case kCmdWritePES:
-        return static_cast<int16_t>(WritePESCommand(wnd));
     case kCmdSecurity:
-        return static_cast<int16_t>(SecurityCommand(wnd));
     case kCmdEraseAll:
-        return static_cast<int16_t>(EraseAllCommand(wnd));
     case kCmdVerifyGAL:
-        return static_cast<int16_t>(VerifyGALCommand(wnd));
     case kCmdProgram:
-        return static_cast<int16_t>(ProgramCommand(wnd));
+        return DeviceCommand(wnd, id);
     case kPortList:
         if (HIWORD(lParam) == CBN_SELCHANGE) PortChanged(wnd);
         return 1;

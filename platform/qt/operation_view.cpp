@@ -193,7 +193,7 @@ void Ended() {
     DropHeldInput();
     if (OperationCancelled()) {
         char note[512];
-        CancelNote(op.caption, op.row, op.rows, note, sizeof note);
+        CancelledNote(note, sizeof note);
         LastMessage() = QString::fromLatin1(note);
     }
     op = Operation{};

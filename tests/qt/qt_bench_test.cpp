@@ -214,17 +214,25 @@ TEST_F(QtBench, CancelDuringAWritePowersDownAndEndsCancelled) {
             poweredAfter = Board().CurrentLines().vcc || Board().CurrentLines().vpp;
             return true;
         });
-        person.Then("cancelled, and what the chip holds", [&] {
+        auto note = [&] {
+            return QStringLiteral("Write GAL cancelled: the board is powered down. It was at row "
+                                  "%1 of 32: rows 1 to %2 are written, row %1 perhaps in part, the "
+                                  "rest and the configuration not; erase the GAL and write it "
+                                  "again.")
+                .arg(at)
+                .arg(at - 1);
+        };
+        person.Then("cancelled, and what the chip holds, in a box", [&] {
+            QMessageBox* box = ShownMessageBox();
+            if (!box) return false;
+            EXPECT_EQ(box->text().toStdString(), note().toStdString());
+            Answer(box, QMessageBox::Ok);
+            return true;
+        });
+        person.Then("and in the status line", [&] {
             qtview::DialogWindow* w = IdleMain();
             if (!w) return false;
-            EXPECT_EQ(w->statusText()->text().toStdString(),
-                      QStringLiteral("Write GAL cancelled: the board is powered down. It was at "
-                                     "row %1 of 32: rows 1 to %2 are written, row %1 perhaps in "
-                                     "part, the rest and the configuration not; erase the GAL "
-                                     "and write it again.")
-                          .arg(at)
-                          .arg(at - 1)
-                          .toStdString());
+            EXPECT_EQ(w->statusText()->text().toStdString(), note().toStdString());
             EXPECT_FALSE(w->statusCancel()->isVisible());
             return true;
         });
