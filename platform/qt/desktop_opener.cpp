@@ -34,7 +34,7 @@ bool IsWebPage(const QString& path) {
 // The page in the program's own window, and the reason in the status line.
 bool ShowOwnHelp(const QString& path, const QString& why) {
     if (!IsWebPage(path) || !ShowHelpWindow(path, TopWindow())) return false;
-    SetStatusMessage(why + QStringLiteral("; the help is shown in the program's own window"));
+    SetStatusMessage(QStringLiteral("Help shown here: ") + why);
     return true;
 }
 
@@ -60,8 +60,8 @@ bool OpenWithDesktop(const QString& path) {
                          *decided = true;
                          if (how == QProcess::NormalExit && status == 0) return;
                          ShowOwnHelp(path, how == QProcess::NormalExit
-                                               ? QStringLiteral("%1 found no program for the "
-                                                                "page (status %2)")
+                                               ? QStringLiteral("%1 found no program for it "
+                                                                "(status %2)")
                                                      .arg(program)
                                                      .arg(status)
                                                : QStringLiteral("%1 crashed").arg(program));
@@ -69,7 +69,7 @@ bool OpenWithDesktop(const QString& path) {
     QTimer::singleShot(kPatienceMs, opener, [=] {
         if (*decided) return;
         *decided = true;
-        ShowOwnHelp(path, QStringLiteral("%1 showed nothing within %2 s")
+        ShowOwnHelp(path, QStringLiteral("%1 showed nothing in %2 s")
                               .arg(program)
                               .arg(kPatienceMs / 1000));
     });

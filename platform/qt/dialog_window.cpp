@@ -12,6 +12,8 @@
 #include <QHBoxLayout>
 #include <QKeySequence>
 #include <QMenu>
+#include <QGuiApplication>
+#include <QScreen>
 #include <QStyle>
 #include <QToolButton>
 #include <QWindow>
@@ -374,6 +376,16 @@ void DialogWindow::KeepReachable() {
     // A window at its template place has not been placed by anyone: it goes wholly on screen.
     const RECT tpl = engine::DialogUnitsToPixels(d->tpl->x, d->tpl->y, d->tpl->cx, d->tpl->cy);
     const bool first = d->window.left == tpl.left && d->window.top == tpl.top;
+    // The template's size may not fit a screen at a larger scale than the place was stored
+    // at: the window then gives way to the screen rather than growing past it.
+    if (resizable_) {
+        const QRect screen = OnScreenOf(frame, this);
+        if (QScreen* on = QGuiApplication::screenAt(screen.center())) {
+            const QRect room = on->availableGeometry();
+            setMinimumSize(minimumSize().boundedTo(
+                QSize(room.width() - 2 * kBorder, room.height() - title - kBorder)));
+        }
+    }
     const QRect place = ReachablePlace(frame, title, first);
     if (place == frame) return;
     RECT moved;

@@ -351,8 +351,7 @@ TEST_F(QtMainWindow, HelpOpensInTheOwnWindowWhenTheDesktopsOpenerFails) {
         if (!w || !help || !help->isVisible()) return false;
         EXPECT_EQ(help->windowTitle(), QStringLiteral("Help - Morvenix"));
         EXPECT_EQ(w->statusText()->text(),
-                  QStringLiteral("false found no program for the page (status 1); the help is "
-                                 "shown in the program's own window"));
+                  QStringLiteral("Help shown here: false found no program for it (status 1)"));
         help->close();
         return true;
     });
