@@ -41,7 +41,7 @@ void RememberFolderOf(const QString& file) {
         WriteProfileString(kSettingsSection, kFolderKey, folder.constData());
 }
 
-// The filter the person chose last, in this run.
+// The name of the filter the person chose last, in this run.
 QString& LastFilter() {
     static QString filter;
     return filter;
@@ -122,7 +122,11 @@ std::optional<std::string> RunFileDialog(QWidget* owner, const engine::FileDialo
             dialog.selectNameFilter(filters[static_cast<qsizetype>(index - 1)]);
         // A dialog that asks for no filter but the first starts on the one the person chose
         // last, where it offers that one too.
-        if (index <= 1 && filters.contains(LastFilter())) dialog.selectNameFilter(LastFilter());
+        if (index <= 1)
+            for (qsizetype i = 0; i < filters.size(); ++i)
+                if (QString::fromLatin1(call.filters[static_cast<size_t>(i)].first.c_str()) ==
+                    LastFilter())
+                    dialog.selectNameFilter(filters[i]);
     }
 
     QString folder = call.settings.lpstrInitialDir && *call.settings.lpstrInitialDir
@@ -145,7 +149,10 @@ std::optional<std::string> RunFileDialog(QWidget* owner, const engine::FileDialo
     }
     CentreWhenShown(&dialog, owner);
     const int result = dialog.exec();
-    if (!filters.isEmpty()) LastFilter() = dialog.selectedNameFilter();
+    // The dialog names the chosen filter without its patterns.
+    for (qsizetype i = 0; i < filters.size(); ++i)
+        if (filters[i].startsWith(dialog.selectedNameFilter()))
+            LastFilter() = QString::fromLatin1(call.filters[static_cast<size_t>(i)].first.c_str());
     if (result != QDialog::Accepted) return std::nullopt;
     QStringList chosen = dialog.selectedFiles();
     if (chosen.isEmpty()) return std::nullopt;

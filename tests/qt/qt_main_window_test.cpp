@@ -12,6 +12,8 @@
 #include <QPushButton>
 #include <QScreen>
 #include <QTextBrowser>
+#include <QTreeView>
+#include <QHeaderView>
 #include <string>
 #include <vector>
 
@@ -524,6 +526,46 @@ TEST_F(QtMainWindow, FileDialogsStartInTheLastFolderCentredOnTheMainWindow) {
     });
     CloseAndRun(person);
     EXPECT_EQ(ReadFileBytes(saved.toStdString()).substr(0, 6), "\x02N x*\x03");
+}
+
+TEST_F(QtMainWindow, FileDialogsKeepTheLastFilterAndShowLongNamesWhole) {
+    TempDir dir;
+    const std::string name(70, 'n');
+    WriteFileBytes(dir.File(name + ".jed"), "x");
+    WriteProfileString(progname, "Folder", dir.Path().c_str());
+    Person person;
+    person.Then("Load JEDEC", [&] {
+        qtview::DialogWindow* w = IdleMain();
+        if (!w) return false;
+        Post([w] { Click(ControlOf<QPushButton>(w, kCmdLoadJEDEC)); });
+        return true;
+    });
+    person.Then("the long name whole; the last filter chosen, then Cancel", [&] {
+        QFileDialog* dialog = ShownFileDialog();
+        auto* details = dialog ? dialog->findChild<QTreeView*>(QStringLiteral("treeView")) : nullptr;
+        if (!details || details->model()->rowCount(details->rootIndex()) < 1) return false;
+        QCoreApplication::processEvents(); // the columns follow the rows the model brought
+        EXPECT_GT(details->header()->sectionSize(0),
+                  details->fontMetrics().horizontalAdvance(QString::fromStdString(name + ".jed")));
+        dialog->selectNameFilter(dialog->nameFilters().back());
+        dialog->reject();
+        return true;
+    });
+    person.Then("Load JEDEC again", [&] {
+        qtview::DialogWindow* w = IdleMain();
+        if (!w) return false;
+        Post([w] { Click(ControlOf<QPushButton>(w, kCmdLoadJEDEC)); });
+        return true;
+    });
+    person.Then("it starts on that filter", [&] {
+        QFileDialog* dialog = ShownFileDialog();
+        if (!dialog) return false;
+        EXPECT_EQ(dialog->selectedNameFilter(), QStringLiteral("All Files")); // shown bare
+        dialog->selectNameFilter(dialog->nameFilters().front()); // as the next test expects
+        dialog->reject();
+        return true;
+    });
+    CloseAndRun(person);
 }
 
 TEST(QtFileDialog, FileTypesComeFromTheNameAloneAndNoFileIsRead) {
