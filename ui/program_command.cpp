@@ -45,6 +45,8 @@ int ProgramCommand(HWND wnd) {
     answerer = SecurityLater;
     WriteGALCommand(wnd);
     answerer = heldAnswerer;
+    // A cancelled step is told by the window, with what it left on the chip.
+    if (OperationCancelled()) return 1;
     if (result.outcome == Outcome::PortLost)
         return Verdict(wnd, false, "the port was lost while writing; the chip may be written in "
                                    "part: erase it and program it again.");
@@ -56,6 +58,7 @@ int ProgramCommand(HWND wnd) {
     if (reporter == nullptr) reporter = TellNothing;
     VerifyGALCommand(wnd);
     reporter = heldReporter;
+    if (OperationCancelled()) return 1;
 
     char text[512];
     switch (result.outcome) {
@@ -64,7 +67,7 @@ int ProgramCommand(HWND wnd) {
     case Outcome::VerifyFailed: {
         char cause[256];
         ExplainVerifyPattern(static_cast<VerifyPattern>(result.pattern), cause, sizeof cause);
-        std::snprintf(text, sizeof text, "written, but the verify found %d fuse%s that differ%s. %s",
+        std::snprintf(text, sizeof text, "written, but the verify found %d fuse%s that differ%s; %s",
                       result.differences, result.differences == 1 ? "" : "s",
                       result.differences == 1 ? "s" : "", cause);
         return Verdict(wnd, false, text);
@@ -89,7 +92,7 @@ int ProgramCommand(HWND wnd) {
                       galinfo[gal].name);
         return Verdict(wnd, true, text);
     }
-    if (OperationCancelled()) return 1; // the status line tells what the chip holds
+    if (OperationCancelled()) return 1;
     if (result.outcome == Outcome::Cancelled) {
         std::snprintf(text, sizeof text,
                       "the %s holds the map: written and verified; its security fuse, which "
