@@ -37,18 +37,22 @@ void DescribeCancel(const char* operation, int row, int rows, char* out, int cap
         if (rows <= 0)
             wsprintf(rest, "Nothing was written.");
         else if (row <= 1)
-            wsprintf(rest, "It was at row 1 of %d: row 1 is perhaps written in part, the rest not; "
-                           "erase the GAL and write it again.",
+            wsprintf(rest,
+                     "It was at row 1 of %d: row 1 is perhaps written in part, the rest not; "
+                     "erase the GAL and write it again.",
                      rows);
         else
-            wsprintf(rest, "It was at row %d of %d: rows 1 to %d are written, row %d perhaps in "
-                           "part, the rest and the configuration not; erase the GAL and write it "
-                           "again.",
+            wsprintf(rest,
+                     "It was at row %d of %d: rows 1 to %d are written, row %d perhaps in "
+                     "part, the rest and the configuration not; erase the GAL and write it "
+                     "again.",
                      row, rows, row - 1, row);
     } else if (Is(name, kModeEraseGAL) || Is(name, kModeEraseAll)) {
         wsprintf(rest, "The GAL may be erased in part: erase it again before writing it.");
     } else if (Is(name, kModeBurnSecurity)) {
-        wsprintf(rest, "The security fuse may or may not be programmed; the rest of the chip is as it was.");
+        wsprintf(
+            rest,
+            "The security fuse may or may not be programmed; the rest of the chip is as it was.");
     } else if (Is(name, kModeWritePES)) {
         wsprintf(rest, "The signature may be written in part: write it again.");
     } else {

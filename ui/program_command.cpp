@@ -48,8 +48,9 @@ int ProgramCommand(HWND wnd) {
     // A cancelled step is told by the window, with what it left on the chip.
     if (OperationCancelled()) return 1;
     if (result.outcome == Outcome::PortLost)
-        return Verdict(wnd, false, "the port was lost while writing; the chip may be written in "
-                                   "part: erase it and program it again.");
+        return Verdict(wnd, false,
+                       "the port was lost while writing; the chip may be written in "
+                       "part: erase it and program it again.");
     if (result.outcome != Outcome::Done) return 1;
 
     // The map asked for the security fuse; `security` is the write's reading of it.
@@ -67,14 +68,16 @@ int ProgramCommand(HWND wnd) {
     case Outcome::VerifyFailed: {
         char cause[256];
         ExplainVerifyPattern(static_cast<VerifyPattern>(result.pattern), cause, sizeof cause);
-        std::snprintf(text, sizeof text, "written, but the verify found %d fuse%s that differ%s; %s",
+        std::snprintf(text, sizeof text,
+                      "written, but the verify found %d fuse%s that differ%s; %s",
                       result.differences, result.differences == 1 ? "" : "s",
                       result.differences == 1 ? "s" : "", cause);
         return Verdict(wnd, false, text);
     }
     case Outcome::PortLost:
-        return Verdict(wnd, false, "the port was lost while verifying; nothing is known of the "
-                                   "chip: verify it again.");
+        return Verdict(wnd, false,
+                       "the port was lost while verifying; nothing is known of the "
+                       "chip: verify it again.");
     default:
         return 1; // stopped, and told why
     }
@@ -100,6 +103,7 @@ int ProgramCommand(HWND wnd) {
                       galinfo[gal].name);
         return Verdict(wnd, true, text);
     }
-    return Verdict(wnd, false, "written and verified, but the security fuse the map asks for "
-                               "could not be programmed.");
+    return Verdict(wnd, false,
+                   "written and verified, but the security fuse the map asks for "
+                   "could not be programmed.");
 }

@@ -3,8 +3,8 @@
 // programming parameters are derived from them, before Ok; so Cancel keeps the last usable
 // bytes typed, and the next opening starts from them. The device is written only by the
 // caller, after Ok, and a signature that would make the chip read as no chip, or as one of
-// no maker known, only after a question that says so. The summary line has room for a second line: the parameters it ends with
-// wrap there rather than being cut.
+// no maker known, only after a question that says so. The summary line has room for a second
+// line: the parameters it ends with wrap there rather than being cut.
 #include <array>
 #include <cstdint>
 #include <cstring>

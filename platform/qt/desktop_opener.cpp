@@ -69,9 +69,8 @@ bool OpenWithDesktop(const QString& path) {
     QTimer::singleShot(kPatienceMs, opener, [=] {
         if (*decided) return;
         *decided = true;
-        ShowOwnHelp(path, QStringLiteral("%1 showed nothing in %2 s")
-                              .arg(program)
-                              .arg(kPatienceMs / 1000));
+        ShowOwnHelp(
+            path, QStringLiteral("%1 showed nothing in %2 s").arg(program).arg(kPatienceMs / 1000));
     });
     opener->start();
     if (opener->waitForStarted(2000)) return true;

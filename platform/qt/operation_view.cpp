@@ -155,7 +155,8 @@ int RowPart() {
     const uint64_t typical =
         op.row > 0 && op.rowAt > op.firstRowAt ? (op.rowAt - op.firstRowAt) / op.row : 100000;
     const double elapsed = static_cast<double>(now - std::min(now, op.rowAt));
-    const double part = 1.0 - std::exp(-elapsed / static_cast<double>(std::max<uint64_t>(typical, 1)));
+    const double scale = static_cast<double>(std::max<uint64_t>(typical, 1));
+    const double part = 1.0 - std::exp(-elapsed / scale);
     return std::clamp(static_cast<int>(part * kBarSteps), 0, kBarSteps - 1);
 }
 

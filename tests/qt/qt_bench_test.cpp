@@ -2,12 +2,12 @@
 // starts from the chip's own signature and asks before writing one that names no chip, a
 // long write can be cancelled and shows its progress often, Program writes, verifies and
 // says PASS or FAIL, and the title names what the editor holds.
-#include <QProgressBar>
 #include <QComboBox>
 #include <QFileDialog>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMessageBox>
+#include <QProgressBar>
 #include <QPushButton>
 #include <QRegularExpression>
 #include <algorithm>
@@ -96,7 +96,8 @@ class QtBench : public QtProgramTest {
 
 TEST_F(QtBench, EraseAllAndSecurityTakeReturnAndEscapeAsNo) {
     std::vector<char> pattern(kFuseMapSize, 1);
-    for (int i = 0; i < 2048; i += 3) pattern[static_cast<size_t>(i)] = 0;
+    for (int i = 0; i < 2048; i += 3)
+        pattern[static_cast<size_t>(i)] = 0;
     Rig().PutFuses(pattern.data(), galinfo[GAL16V8].cfg);
     struct Case {
         int command;
@@ -184,7 +185,8 @@ TEST_F(QtBench, AWriteWith200msPulsesShowsProgressAtLeastEvery100ms) {
     const uint64_t span = moved.back() - moved.front();
     EXPECT_GE(span, 6000000u);
     uint64_t longest = 0;
-    for (size_t i = 1; i < moved.size(); ++i) longest = std::max(longest, moved[i] - moved[i - 1]);
+    for (size_t i = 1; i < moved.size(); ++i)
+        longest = std::max(longest, moved[i] - moved[i - 1]);
     EXPECT_LE(longest, 100000u);
     const std::vector<char> chip = Rig().ChipFuses(galinfo[GAL16V8].cfg);
     EXPECT_TRUE(std::equal(fusemap, fusemap + galinfo[GAL16V8].fuses, chip.begin()));
@@ -267,8 +269,8 @@ bool ConfirmPulse() {
 TEST_F(QtBench, ProgramWritesVerifiesSecuresAndSaysPassOrFail) {
     struct Case {
         const char* name;
-        double weak;  // the board's weak cells
-        bool secure;  // the map's G field
+        double weak; // the board's weak cells
+        bool secure; // the map's G field
         const char* verdict;
     } cases[] = {
         {"a good chip", 0, false, "PASS: the GAL16V8 holds the map: written and verified."},
@@ -320,7 +322,8 @@ TEST_F(QtBench, ProgramWritesVerifiesSecuresAndSaysPassOrFail) {
         EXPECT_EQ(asked.size(), c.secure && c.weak == 0 ? 2u : 1u); // no "Verify ok." box
         EXPECT_EQ(Board().Security(), c.secure && c.weak == 0);
         if (c.weak > 0) {
-            EXPECT_TRUE(details.contains(QStringLiteral("Fuses that differ"))) << details.toStdString();
+            EXPECT_TRUE(details.contains(QStringLiteral("Fuses that differ")))
+                << details.toStdString();
             EXPECT_EQ(result.outcome, Outcome::VerifyFailed);
         }
         Board().SetFaults(board::Faults{});

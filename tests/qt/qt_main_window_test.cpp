@@ -542,7 +542,8 @@ TEST_F(QtMainWindow, FileDialogsKeepTheLastFilterAndShowLongNamesWhole) {
     });
     person.Then("the long name whole; the last filter chosen, then Cancel", [&] {
         QFileDialog* dialog = ShownFileDialog();
-        auto* details = dialog ? dialog->findChild<QTreeView*>(QStringLiteral("treeView")) : nullptr;
+        auto* details =
+            dialog ? dialog->findChild<QTreeView*>(QStringLiteral("treeView")) : nullptr;
         if (!details || details->model()->rowCount(details->rootIndex()) < 1) return false;
         QCoreApplication::processEvents(); // the columns follow the rows the model brought
         EXPECT_GT(details->header()->sectionSize(0),
