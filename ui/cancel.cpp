@@ -41,6 +41,11 @@ void DescribeCancel(const char* operation, int row, int rows, char* out, int cap
                      "It was at row 1 of %d: row 1 is perhaps written in part, the rest not; "
                      "erase the GAL and write it again.",
                      rows);
+        else if (row == 2)
+            wsprintf(rest,
+                     "It was at row 2 of %d: row 1 is written, row 2 perhaps in part, the rest "
+                     "and the configuration not; erase the GAL and write it again.",
+                     rows);
         else
             wsprintf(rest,
                      "It was at row %d of %d: rows 1 to %d are written, row %d perhaps in "
