@@ -26,6 +26,8 @@ namespace {
 
 SourceTranslator sourceTranslator = nullptr;
 DumpConverter dumpConverter = nullptr;
+// The last source the assembler refused, as the editor shows it: not a map to save.
+std::string failedSource;
 
 // Room for STX, the text, ETX and four checksum digits in the 16384-byte buffer.
 constexpr int kTextCapacity = kGalBufferSize - 5; // counts the NUL: at most 16378 characters
@@ -71,13 +73,15 @@ void LoadMadeText(HWND wnd) {
 
 // The source's JEDEC text goes into the editor as a changed text, not yet saved. A fault puts
 // the source itself there with the caret on it, as the reader's errors do.
-void LoadSource(HWND wnd, UINT count) {
+void LoadSource(HWND wnd, UINT count, const char* path) {
     std::string text, message;
     int position = 0;
     gal = SelectedType(wnd);
+    SetDocumentName(wnd, path);
     if (!sourceTranslator(std::string_view(galbuffer, count), gal, &text, &message, &position)) {
         galbuffer[count] = '\0';
         SetDlgItemText(wnd, kEditor, galbuffer);
+        failedSource.assign(galbuffer, count);
         Message(wnd, "%s", nullptr, MB_ICONEXCLAMATION, message.c_str());
         SendDlgItemMessage(wnd, kEditor, EM_SETSEL, 0,
                            MAKELONG(static_cast<WORD>(position), static_cast<WORD>(position)));
@@ -88,6 +92,13 @@ void LoadSource(HWND wnd, UINT count) {
     memcpy(galbuffer, text.data(), length);
     galbuffer[length] = '\0';
     LoadMadeText(wnd);
+}
+
+// Whether the editor still holds, as it was placed there, a source the assembler refused.
+bool HoldsFailedSource(HWND wnd) {
+    if (failedSource.empty()) return false;
+    const int length = GetDlgItemText(wnd, kEditor, galbuffer, kGalBufferSize);
+    return failedSource == std::string_view(galbuffer, static_cast<size_t>(length));
 }
 
 // The file could not be opened or read: the system's reason goes into the report for a face
@@ -152,7 +163,7 @@ void LoadJEDEC(HWND wnd) {
     }
     if (source) {
         _lclose(file);
-        return LoadSource(wnd, count);
+        return LoadSource(wnd, count, path);
     }
     const std::string_view bytes{galbuffer, count};
     const std::string_view text = JEDECTextOfFile(bytes);
@@ -198,6 +209,12 @@ void LoadJEDEC(HWND wnd) {
 int SaveJEDEC(HWND wnd) {
     if (SendDlgItemMessage(wnd, kEditor, WM_GETTEXTLENGTH, 0, 0) < 1) {
         Message(wnd, "Nothing to save", progname, MB_ICONEXCLAMATION);
+        return 0;
+    }
+    if (HoldsFailedSource(wnd)) {
+        Message(wnd, "The editor holds a source that did not assemble, not a fuse map: nothing "
+                     "saved. Correct the source and load it again.",
+                progname, MB_ICONEXCLAMATION);
         return 0;
     }
     OPENFILENAME ofn;

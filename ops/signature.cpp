@@ -159,7 +159,7 @@ int TestProperGAL(HWND wnd) {
     if (type == UNKNOWN) {
         if (Ask(wnd, Question::UnknownSignature) != IDYES) return 0;
     } else if (type != gal) {
-        const int answer = Ask(wnd, Question::ChangeType);
+        const int answer = Ask(wnd, Question::ChangeType, galinfo[type].name);
         // Anything but Yes or No (Cancel, or a box that could not be shown) stops the command.
         if (answer != IDYES && answer != IDNO) return 0;
         // A chip found only through another family's addressing cannot be worked on with the

@@ -5,10 +5,12 @@
 // bit is which line, and which lines the port inverts, comes from the board's wiring table.
 #include "programmer/signal.h"
 
+#include <algorithm>
 #include <string>
 
 #include "notice/message.h"
 #include "notice/program.h"
+#include "platform/progress.h"
 #include "port/clock.h"
 #include "port/io.h"
 #include "port/wiring.h"
@@ -62,6 +64,11 @@ int LookUpBase() {
 
 int SelectedBase() {
     if (lpt < 0 || lpt > 2 || lptport[lpt] == 0) return 0;
+    // Cancelled by the person: the board is down, and the operation drives nothing more.
+    if (OperationCancelled()) {
+        portfailed = 1;
+        return 0;
+    }
     if (held.held && held.lpt == lpt && held.selected == lptport[lpt] &&
         held.changes == portio::PortChanges()) {
         if (held.base == 0) portfailed = 1;
@@ -127,6 +134,7 @@ void Delay(int msec) {
     // chosen since keeps every wait.
     if (portfailed && lpt >= 0 && lpt <= 2 && lptport[lpt] != 0 && lptport[lpt] == failedbase)
         return;
+    if (OperationCancelled()) return;
     // Elapsed time is taken from a microsecond count: on the millisecond count a wait that
     // starts late in a millisecond would lose most of its first one, and a 1 ms pulse would
     // shrink to almost nothing. Differences are taken modulo 2^32, so the wrap of the count
@@ -145,7 +153,12 @@ void Delay(int msec) {
         const uint64_t piece = remaining < kPiece ? remaining : kPiece;
         if (elapsed < piece) {
             const uint64_t left = piece - elapsed;
-            if (left > kSpinMicros) SleepMicros(static_cast<uint32_t>(left - kSpinMicros));
+            // Slept in parts, so that a window shows progress inside a long pulse.
+            constexpr uint64_t kSleepPart = 50000;
+            if (left > kSpinMicros)
+                SleepMicros(static_cast<uint32_t>(std::min(left - kSpinMicros, kSleepPart)));
+            // The window takes a Cancel inside the sleep: the wait ends there.
+            if (OperationCancelled()) return;
             continue;
         }
         remaining -= piece;

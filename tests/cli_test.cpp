@@ -671,7 +671,7 @@ TEST_F(CliTest, ASignatureOfAnotherTypeIsOfferedAndTakenWithYes) {
     const Result r = Cli(board, {"--yes", "read"});
     EXPECT_EQ(r.status, 0) << r.err;
     EXPECT_TRUE(Contains(r.err, "morvenix-cli: PES indicates a different GAL type than selected. "
-                                "Change to detected GAL type? [y]es/[n]o/[c]ancel y"))
+                                "Change to detected GAL type GAL20V8? [y]es/[n]o/[c]ancel y"))
         << r.err;
     EXPECT_EQ(r.out.rfind("JEDEC file for GAL20V8 created on", 0), 0u) << r.out;
 
@@ -679,7 +679,8 @@ TEST_F(CliTest, ASignatureOfAnotherTypeIsOfferedAndTakenWithYes) {
     const std::string declined = File("declined.jed");
     const Result no = Cli(board, {"--no", "read", declined});
     EXPECT_EQ(no.status, 1);
-    EXPECT_TRUE(Contains(no.err, "Change to detected GAL type? [y]es/[n]o/[c]ancel c  (--no)"))
+    EXPECT_TRUE(Contains(no.err,
+                         "Change to detected GAL type GAL20V8? [y]es/[n]o/[c]ancel c  (--no)"))
         << no.err;
     EXPECT_FALSE(std::filesystem::exists(declined));
 

@@ -232,8 +232,11 @@ TEST_F(SignalTest, DelayLastsAtLeastItsMillisecondsWhereverItStarts) {
         const uint64_t took = clockctl::PeekMicros() - before;
         EXPECT_GE(took, uint64_t(c.msec) * 1000);
         EXPECT_LE(took, uint64_t(c.msec) * 1000 + 5);
-        // Slept to kSpinMicros before the end, spun the rest.
-        EXPECT_EQ(clockctl::SleptMicros() - sleptBefore, uint64_t(c.msec) * 1000 - kSpinMicros);
+        // Slept to kSpinMicros before the end, spun the rest; a long wait is slept in 50 ms
+        // parts, each begun a clock reading (1 us) later.
+        const uint64_t slept = clockctl::SleptMicros() - sleptBefore;
+        EXPECT_LE(slept, uint64_t(c.msec) * 1000 - kSpinMicros);
+        EXPECT_GE(slept, uint64_t(c.msec) * 1000 - kSpinMicros - uint64_t(c.msec) / 50);
     }
     for (int msec : {0, -1, -1000}) {
         const uint64_t before = clockctl::PeekMicros();

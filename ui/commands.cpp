@@ -22,6 +22,7 @@
 #include "ops/fusearray.h"
 #include "ops/signature.h"
 #include "ops/verify_explain.h"
+#include "platform/progress.h"
 #include "platform/win.h"
 #include "programmer/protocol.h"
 #include "programmer/signal.h"
@@ -68,7 +69,7 @@ void Arm() {
 
 // What the operation armed last came to.
 Outcome Ran() {
-    if (portfailed) return Outcome::PortLost;
+    if (portfailed) return OperationCancelled() ? Outcome::Cancelled : Outcome::PortLost;
     return writeorerase ? Outcome::Done : Outcome::Cancelled;
 }
 
@@ -86,6 +87,7 @@ int ReadGALCommand(HWND wnd) {
     // The text came from the device, so it counts as unchanged.
     SetDlgItemText(wnd, kEditor, galbuffer);
     SendDlgItemMessage(wnd, kEditor, EM_SETMODIFY, 0, 0);
+    NameReadMap(wnd);
     return EndCommand(wnd, Outcome::Done, 1);
 }
 
@@ -142,9 +144,11 @@ int EraseGALCommand(HWND wnd) {
 
 int WritePESCommand(HWND wnd) {
     BeginCommand();
-    // Port and type must be chosen by hand: the signature is not read first.
+    // Port and type must be chosen by hand: the signature is not checked first.
     if (const Outcome missing = MissingSetup(wnd); missing != Outcome::None)
         return EndCommand(wnd, missing, 0);
+    ReadSignatureWhenNoneHeld(wnd);
+    if (portfailed) return EndCommand(wnd, Outcome::PortLost, 1);
     // -1 (the editor could not be opened) writes nothing either.
     if (DialogBox(hInstance, kSignatureDialog, wnd, PROGDLGPROC) <= 0)
         return EndCommand(wnd, Outcome::Cancelled, 1);

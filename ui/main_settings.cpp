@@ -9,6 +9,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 
 #include "device/device.h"
 #include "device/globals.h"
@@ -92,9 +93,18 @@ bool SameNameAnyCase(const char* a, const char* b) {
 
 } // namespace
 
+namespace {
+int startType = 0; // UNKNOWN: the stored type
+} // namespace
+
+void StartWithType(int type) {
+    startType = type;
+}
+
 void RestoreTypeSetting(HWND wnd, int list) {
     char name[16];
     GetProfileString(progname, "Type", "", name, sizeof name);
+    if (startType > UNKNOWN && startType <= ATF22V10C) std::strcpy(name, galinfo[startType].name);
     for (int type = GAL16V8; type <= ATF22V10C; ++type) {
         if (!SameNameAnyCase(name, galinfo[type].name)) continue;
         // The list holds the types in their table order: position type - 1.

@@ -17,5 +17,8 @@ void SavePortSetting();
 // Selects the type named by "Type" (a name of the device table, in any case) in the type
 // list (control `list`); an unknown or missing name selects nothing.
 void RestoreTypeSetting(HWND wnd, int list);
+// The type to select at start in place of the stored one (the emulated chip's, when the
+// profile cannot take it); 0 for the stored one.
+void StartWithType(int type);
 // Writes the name of `type` to "Type".
 void SaveTypeSetting(int type);

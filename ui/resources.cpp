@@ -11,6 +11,7 @@
 void RegisterResources() {
     confirmparameters = ConfirmParameters;
     selecttype = SelectDetectedType;
+    InstallCancel();
     RegisterDialogTemplate(&kMainTemplate);
     RegisterDialogTemplate(&kSignatureTemplate);
     RegisterDialogTemplate(&kAboutTemplate);
