@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "app/cli/bench_run.h"
 #include "app/cli/chip_job.h"
 #include "app/cli/ports_parallel.h"
 #include "app/cli/session_steps.h"
@@ -28,6 +29,7 @@ struct Tally {
     int passed = 0;
     std::vector<std::string> failed; // "chip 2 (verify failed: 1 fuse differs)"
     std::vector<uint64_t> serials;   // the numbers chips that passed got
+    SerialSource* source = nullptr;  // the run's numbers, for those given back unused
 } tally;
 
 enum class Socket { Ready, Empty, OtherType, NoType, Lost };
@@ -88,7 +90,8 @@ void TellSummary() {
         used += " " + std::to_string(n);
     Tell("batch: " + std::to_string(tally.passed) + " passed, " +
          std::to_string(tally.failed.size()) + " failed" +
-         (tally.serials.empty() ? "" : "; serial numbers used:" + used));
+         (tally.serials.empty() ? "" : "; serial numbers used:" + used) +
+         UnusedSerials(tally.source));
     for (const std::string& chip : tally.failed)
         Tell("  failed: " + chip);
 }
@@ -96,16 +99,18 @@ void TellSummary() {
 } // namespace
 
 void TellBatchSummaryIfRunning() {
+    LogInterruptedChip();
     if (tally.running) TellSummary();
 }
 
 void RunBatch(HWND dlg, Run& run) {
     if (!LoadCommandMap(dlg, true)) return;
     std::optional<SerialSource> serials;
-    if (run.options.serial.given) serials.emplace(run.options.serial);
+    if (!PrepareBench(run, &serials)) return;
     const ChipJob job = JobOfLoadedMap(dlg, serials ? &*serials : nullptr);
     tally = Tally{};
     tally.running = true;
+    tally.source = serials ? &*serials : nullptr;
     int number = 1, insertion = 0;
     bool again = false;
     while (NextChipWanted(number, again)) {
@@ -120,6 +125,7 @@ void RunBatch(HWND dlg, Run& run) {
         Run chipRun(run.options);
         chipRun.checksumAccepted = run.checksumAccepted;
         Run* outer = UseRun(&chipRun);
+        BeginLoggedChip(chipRun, job, time);
         const Socket socket = LookIntoSocket(dlg, chipRun);
         ChipResult outcome;
         if (socket == Socket::Ready) outcome = RunChip(dlg, chipRun, job);
@@ -129,6 +135,7 @@ void RunBatch(HWND dlg, Run& run) {
         const std::chrono::duration<double> took = std::chrono::steady_clock::now() - started;
         ChipRecord record = RecordOfChip(chipRun, job, outcome, time, took.count());
         if (socket == Socket::Empty) record.result = "no chip";
+        EndLoggedChip();
         LogChip(chipRun, record);
         run.checksumAccepted = chipRun.checksumAccepted;
         UseRun(outer);
@@ -152,6 +159,16 @@ void RunBatch(HWND dlg, Run& run) {
                                  : ""));
         }
         ++number;
+        if (serials && serials->Exhausted()) {
+            Tell("batch: no serial number is left for the next chip");
+            run.Fail();
+            break;
+        }
+        if (ChipLogFailed()) { // no later chip could be recorded
+            Tell("batch: stopped, since the log cannot keep the chips' records");
+            run.Fail();
+            break;
+        }
         if (socket == Socket::Lost) {
             run.Fail();
             break;
@@ -159,6 +176,7 @@ void RunBatch(HWND dlg, Run& run) {
     }
     TellSummary();
     tally.running = false;
+    tally.source = nullptr;
     if (!tally.failed.empty()) run.Fail();
 }
 
