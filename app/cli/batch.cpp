@@ -19,6 +19,7 @@
 #include "app/common/startup.h"
 #include "device/device.h"
 #include "ops/signature.h"
+#include "ops/verify_explain.h"
 #include "programmer/signal.h"
 
 namespace cli {
@@ -128,6 +129,7 @@ void RunBatch(HWND dlg, Run& run) {
         BeginLoggedChip(chipRun, job, time);
         const Socket socket = LookIntoSocket(dlg, chipRun);
         ChipResult outcome;
+        ForgetFailedVerify(); // another chip: its cells are not the last chip's
         if (socket == Socket::Ready) outcome = RunChip(dlg, chipRun, job);
         else outcome.reason = socket == Socket::Empty ? "no chip in the socket"
                               : socket == Socket::Lost ? "the port was lost"

@@ -1,0 +1,21 @@
+// Checks before VPP is raised, reading only. Before a write: the row lines reach the chip as
+// addressed (on the 16V8/20V8 family each row is addressed on ROW0..ROW5, and a line stuck at
+// the signature row's level would carry a row the write programs onto the signature row,
+// which Erase GAL never restores). Before Write PES: a chip answers in the socket.
+#pragma once
+
+#include "platform/windef.h"
+
+// False, having told which line and why the write stops, when a row that the write programs
+// reads back as the signature row: a stuck line maps it there.
+bool RowLinesKeepTheSignatureRow(HWND wnd);
+
+// The signature bytes as the last check read them before a write ("A1 86 00 ..."), for a
+// message that tells how to restore a signature a write damaged; "" before any.
+const char* SignatureBeforeTheWrite();
+
+// Write PES: false when the socket reads as empty (every signature bit 1 or every bit 0) and
+// the person does not go on (a signature erased by ERASE ALL reads so too).
+bool SocketAnswersBeforeWritePES(HWND wnd);
+// After Write PES: false, having told it, when the signature does not read back as written.
+bool SignatureReadsAsWritten(HWND wnd);
