@@ -41,6 +41,20 @@ const char* SignatureBeforeTheWrite() {
     return before;
 }
 
+std::string SignatureRestoreHint(const unsigned char* now) {
+    if (!before[0]) return "";
+    std::string bytes;
+    for (int k = 0; k < galinfo[gal].pesbytes; ++k) {
+        char two[4];
+        std::snprintf(two, sizeof two, k ? " %02X" : "%02X", now[k]);
+        bytes += two;
+    }
+    if (bytes == before) return "";
+    return std::string("before the last write the signature read ") + before +
+           ": if the write damaged it, repair the board, then write-pes " + before +
+           " restores it";
+}
+
 bool RowLinesKeepTheSignatureRow(HWND wnd) {
     if (!Is16V8Family(gal)) return true;
     const GALINFO& g = galinfo[gal];

@@ -4,6 +4,8 @@
 // which Erase GAL never restores). Before Write PES: a chip answers in the socket.
 #pragma once
 
+#include <string>
+
 #include "platform/windef.h"
 
 // False, having told which line and why the write stops, when a row that the write programs
@@ -13,6 +15,10 @@ bool RowLinesKeepTheSignatureRow(HWND wnd);
 // The signature bytes as the last check read them before a write ("A1 86 00 ..."), for a
 // message that tells how to restore a signature a write damaged; "" before any.
 const char* SignatureBeforeTheWrite();
+
+// When the signature now reads otherwise than it did before this program's last write: how
+// to restore it ("... write-pes A1 86 ..."), else "".
+std::string SignatureRestoreHint(const unsigned char* now);
 
 // Write PES: false when the socket reads as empty (every signature bit 1 or every bit 0) and
 // the person does not go on (a signature erased by ERASE ALL reads so too).

@@ -9,6 +9,7 @@
 #include <chrono>
 #include <csignal>
 #include <filesystem>
+#include <fstream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -136,6 +137,47 @@ TEST_F(BenchRecordTest, ALogThatCannotKeepTheRecordRefusesTheRun) {
     EXPECT_FALSE(EverPowered(File("bench.trace")));
 }
 
+// Three boards drawing from one serial file write at the same time: the lock is held only to
+// draw a number, so three take about as long as one (a lock held over the write would take
+// three times as long).
+TEST_F(BenchRecordTest, ThreeBoardsDrawingNumbersWriteInAboutTheTimeOfOne) {
+    const auto timed = [&](std::vector<std::string> ports) {
+        std::vector<std::string> args = {"--virtual", "GAL16V8", "--chip", File("t%d.txt"),
+                                         "--type", "GAL16V8", "--real-time", "--pulse", "20",
+                                         "--yes", "--serial", "1", "--serial-file",
+                                         File("timed.serial")};
+        args.insert(args.end(), ports.begin(), ports.end());
+        args.insert(args.end(), {"write", kMap});
+        const auto start = std::chrono::steady_clock::now();
+        const Result r = Cli(args);
+        EXPECT_EQ(r.status, 0) << r.err;
+        return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    };
+    const double one = timed({});
+    const double three = timed({"--port", "1,2,3"});
+    EXPECT_LT(three, 2 * one) << "one board " << one << " s, three " << three << " s";
+    EXPECT_EQ(ReadFileBytes(File("timed.serial")), "5\n");
+}
+
+// Chips a batch numbered verify in a batch: each passes with its own number told.
+TEST_F(BenchRecordTest, ABatchOfNumberedChipsVerifies) {
+    WriteFileBytes(File("answers.txt"), "\n\nq\n");
+    SetInput(File("answers.txt"));
+    const std::vector<std::string> board = {"--virtual", "GAL16V8", "--chip", File("n%n.txt"),
+                                            "--type", "GAL16V8"};
+    Result r = Cli(board, {"--serial", "300", "batch", "write", kMap});
+    ASSERT_EQ(r.status, 0) << r.err;
+    r = Cli(board, {"batch", "verify", kMap});
+    EXPECT_EQ(r.status, 0) << r.err;
+    for (const char* said : {"chip 1: PASS (serial 300)", "chip 2: PASS (serial 301)"})
+        EXPECT_TRUE(Contains(r.err, said)) << said << "\n" << r.err;
+    // A fuse of the array that differs still fails the chip.
+    std::ofstream(File("n2.txt"), std::ios::app) << "stuck 3 0\n";
+    r = Cli(board, {"batch", "verify", kMap});
+    EXPECT_EQ(r.status, 1) << r.err;
+    EXPECT_TRUE(Contains(r.err, "batch: 1 passed, 1 failed")) << r.err;
+}
+
 // Ctrl-C in the middle of a batch's chip: that chip gets its "interrupted" line, its number
 // goes back to the file, and the line before it is the chip that passed.
 TEST_F(BenchRecordTest, TheChipCutByCtrlCGetsItsLine) {
@@ -179,6 +221,10 @@ TEST_F(BenchRecordTest, NumberedChipsVerifyAndEachResultIsLoggedAsItWas) {
     EXPECT_TRUE(Contains(r.err, "checking serial number 41 in the UES")) << r.err;
     r = Cli(Board("GAL16V8"), {"--serial", "42", "--log", log, "verify", kMap});
     EXPECT_EQ(r.status, 1) << r.err;
+    // Without --serial the array and the configuration are verified and the number told.
+    r = Cli(Board("GAL16V8"), {"verify", kMap});
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_TRUE(Contains(r.err, "the chip's UES holds serial number 41")) << r.err;
     r = Cli(Board("GAL16V8"), {"--yes", "--no-verify", "--log", log, "write", kMap});
     EXPECT_EQ(r.status, 0) << r.err;
     r = Cli(Board("GAL16V8"), {"--yes", "--fault", "empty", "--log", log, "write", kMap});

@@ -2,12 +2,18 @@
 // from a poll inside the chip's own operation, while its Run and job are still alive.
 #include "app/cli/bench_run.h"
 
+#include <cstdio>
+#include <vector>
+
 #include "app/cli/session_steps.h"
+#include "app/cli/ues_serial.h"
 #include "app/cli/sha256.h"
 #include "app/cli/terminal.h"
 #include "device/device.h"
 #include "device/globals.h"
 #include "jedec/jedec_file.h"
+#include "ops/fusearray.h"
+#include "programmer/signal.h"
 
 namespace cli {
 namespace {
@@ -73,6 +79,40 @@ void LogInterruptedChip() {
     record.differing = 0;
     record.firstDiffering.clear();
     LogChip(*chip.run, record);
+}
+
+std::optional<uint64_t> TakeTheChipsUes(HWND dlg, const Run& run, const ChipJob& job) {
+    const SerialFormat format = run.options.serial.format;
+    const std::vector<uint8_t> mapUes = UesBytesOfMap(gal, fusemap);
+    bool mapBlank = true;
+    for (uint8_t b : mapUes)
+        mapBlank = mapBlank && b == 0;
+    static char chip[kFuseMapSize];
+    ReadGAL(dlg, chip); // reading only; Verify GAL's signature check follows
+    if (portfailed) return std::nullopt;
+    const std::vector<uint8_t> ues = UesBytesOfMap(gal, chip);
+    bool blank = true, erased = true;
+    for (uint8_t b : ues) {
+        blank = blank && b == 0;
+        erased = erased && b == 0xFF;
+    }
+    if (blank || erased || ues == mapUes) return std::nullopt;
+    // A UES of digits is a number written by --serial; bytes of any other kind stand in for
+    // one only where the map names no UES of its own (binary numbers are any bytes).
+    const std::optional<uint64_t> number = NumberOfSerialBytes(ues, format);
+    if (!mapBlank && (!number || format == SerialFormat::Binary)) return std::nullopt;
+    TypeMapWithSerial(dlg, job.mapText, ues);
+    std::string bytes;
+    for (uint8_t b : ues) {
+        char two[4];
+        std::snprintf(two, sizeof two, " %02X", b);
+        bytes += two;
+    }
+    Say("the chip's UES holds " +
+        (number ? "serial number " + std::to_string(*number) : "the bytes" + bytes) +
+        ", which the map leaves blank: the array and the configuration are verified (give "
+        "--serial N to check the number)");
+    return number;
 }
 
 std::string MapSha256(const ChipJob& job) {

@@ -24,6 +24,11 @@ void EndLoggedChip();
 // serial number back.
 void LogInterruptedChip();
 
+// verify without --serial of a numbered chip: the chip's UES is read first and, when it holds
+// a number in --serial-format (or anything, where the map leaves the UES blank), put into the
+// map, so that the array and the configuration are checked; its number is told and returned.
+std::optional<uint64_t> TakeTheChipsUes(HWND dlg, const Run& run, const ChipJob& job);
+
 // The SHA-256 of the map's file as it lies on disk (read once), or of the text loaded from
 // standard input.
 std::string MapSha256(const ChipJob& job);

@@ -135,10 +135,12 @@ ChipResult RunChip(HWND dlg, Run& chipRun, const ChipJob& job) {
             std::to_string(*outcome.serial) + " in the UES");
         TypeMapWithSerial(dlg, job.mapText, bytes);
     }
-    if (o.info->runner == Runner::Write)
+    if (o.info->runner == Runner::Write) {
         WriteLoadedMap(dlg);
-    else
+    } else {
+        if (!job.serials) outcome.serial = TakeTheChipsUes(dlg, chipRun, job);
         VerifyLoadedMap(dlg);
+    }
     outcome.passed = !chipRun.Halted();
     if (job.serials) {
         std::string error;

@@ -20,6 +20,7 @@
 #include "notice/question.h"
 #include "ops/signature.h"
 #include "ops/verify_explain.h"
+#include "ops/write_checks.h"
 #include "platform/commdlg.h"
 #include "platform/engine.h"
 #include "platform/windef.h"
@@ -99,6 +100,7 @@ int AnswerUnknownSignature(const std::string& line) {
              "its signature erased; or a line of the board is broken or stuck (run " +
              "board-test)" + SignatureAddressingNote(gal) +
              "; give --unknown-signature to go on all the same");
+        if (const std::string hint = SignatureRestoreHint(pes); !hint.empty()) Note(hint);
     } else {
         reply = Ask(o.answer, line, "yn", "--unknown-signature or --no");
     }
