@@ -33,7 +33,8 @@ std::optional<uint64_t> TakeTheChipsUes(HWND dlg, const Run& run, const ChipJob&
 // standard input.
 std::string MapSha256(const ChipJob& job);
 
-// " (unused: 100 104)" for the numbers given back that no chip took, "" when none.
+// "; given back but unused: 100 104" for the numbers given back that no chip took (their
+// last chance to go back into the file has passed), "" when none.
 std::string UnusedSerials(SerialSource* serials);
 
 } // namespace cli

@@ -169,6 +169,8 @@ void RunOneChip(HWND dlg, Run& run) {
     EndLoggedChip();
     const std::chrono::duration<double> took = std::chrono::steady_clock::now() - started;
     LogChip(run, RecordOfChip(run, job, outcome, time, took.count()));
+    if (const std::string unused = UnusedSerials(job.serials); !unused.empty())
+        Tell("serial numbers" + unused);
 }
 
 } // namespace cli
