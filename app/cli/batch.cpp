@@ -60,7 +60,9 @@ Socket LookIntoSocket(HWND dlg, Run& chipRun) {
     if (proper) return Socket::Ready;
     if (AllBytes(0xFF) || AllBytes(0x00)) {
         Tell("no chip in the socket: the signature reads" + SignatureBytes() +
-             (AllBytes(0x00) ? " (or a chip turned round)" : ""));
+             (AllBytes(0x00) ? " (or a chip turned round)" : "") +
+             "; a chip not seated, or a broken or stuck line of the board (run board-test), "
+             "reads so too" + SignatureAddressingNote(gal));
         return Socket::Empty;
     }
     if (signaturetype != UNKNOWN) {
@@ -69,8 +71,9 @@ Socket LookIntoSocket(HWND dlg, Run& chipRun) {
         return Socket::OtherType;
     }
     if (chipRun.options.unknownSignature) return Socket::Ready; // the write's check goes on
-    Tell("the signature (PES" + SignatureBytes() + ") names no type: check that the chip sits "
-         "the right way round, or give --unknown-signature");
+    Tell("the signature (PES" + SignatureBytes() + ") names no type: check that the chip is "
+         "seated the right way round and that no line of the board is broken or stuck (run "
+         "board-test)" + SignatureAddressingNote(gal) + ", or give --unknown-signature");
     return Socket::NoType;
 }
 

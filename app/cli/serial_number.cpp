@@ -139,7 +139,7 @@ SerialSource::~SerialSource() {
 int SerialSource::OpenLocked(std::string* error) {
     const std::string& name = plan_.file;
     const auto refuse = [&](const std::string& why) {
-        *error = "the serial file " + name + " " + why;
+        *error = "the serial file " + name + (why[0] == ':' ? "" : " ") + why;
         return -1;
     };
     struct stat st {};
