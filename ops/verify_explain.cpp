@@ -38,19 +38,30 @@ bool RowsDifferIn(const GALINFO& g, const char* map) {
 // later write (the one with bit k set) and is read for both; with two lines, four rows share
 // one, and the one with both bits set is written last. A row whose partner lies past the array
 // (rows 32 to 39 of a 20V8 with ROW3 stuck high) reaches a row that holds no array row of the
-// map, so it tells nothing. The mask of the lines (one, else two) that explain every row that
-// tells; 0 when none do.
-int RowLinesThatExplain(const GALINFO& g, const char* file, const char* chip) {
+// map, so it tells nothing. A cell that reads erased where its row programs it is forgiven
+// (weak cells may come with the line), a cell that reads programmed where the row leaves it
+// erased is not; and the rows read as themselves must not explain it already. The mask of the
+// lines (one, else two) that explain every row that tells; 0 when none do. `forgiven` counts
+// the cells left erased under that mask.
+int RowLinesThatExplain(const GALINFO& g, const char* file, const char* chip, int* forgiven) {
     const auto explains = [&](int mask) {
         int told = 0;
+        *forgiven = 0;
         for (int r = 0; r < g.rows; ++r) {
             const int partner = r | mask;
             if (partner >= g.rows) continue;
-            if (!RowEquals(g, chip, r, file, partner)) return false;
+            for (int bit = 0; bit < g.bits; ++bit) {
+                const bool c = Fuse(chip, r + bit * g.rows);
+                const bool f = Fuse(file, partner + bit * g.rows);
+                if (c == f) continue;
+                if (!c) return false;
+                ++*forgiven;
+            }
             ++told;
         }
         return told > 0;
     };
+    if (explains(0)) return 0; // every row reads as itself, but for cells left erased
     int lines = 0;
     while ((1 << lines) < g.rows)
         ++lines;
@@ -83,6 +94,7 @@ bool OneBitPosition(const GALINFO& g, const char* file, const char* chip) {
 // What the last classification found, for its explanation: the row lines, and the
 // programmed cells that stayed erased out of those the map programs.
 int foundRowLines = 0;
+int rowLineWeakCells = 0; // cells left erased besides what the row lines explain
 bool foundConfigRowLine = false; // the 22V10's configuration row, addressed on the row lines
 int cellsLeft = 0, cellsProgrammed = 0;
 
@@ -137,10 +149,19 @@ VerifyPattern ClassifyVerifyFailure(GALTYPE type, const char* file, const char* 
     const int programmed = g.fuses - fileOnes;
     cellsLeft = programmedLeftErased;
     cellsProgrammed = programmed;
+    rowLineWeakCells = 0;
     // Nearly every fuse 0 where the map has many 1s: the data never came back or never went
     // in, and a few weak cells that stayed erased do not change that.
     if (ones == 0 || ones * 10 < fileOnes) return kPatternAllZero;
     if (zeros == 0) return kPatternNothingProgrammed;
+    // The array still erased where the map programs it, whatever a row line did to the
+    // configuration row's read: no pulse reached the chip.
+    bool arrayErased = true, arrayProgrammed = false;
+    for (int f = 0; f < arrayEnd; ++f) {
+        arrayErased = arrayErased && Fuse(chip, f);
+        arrayProgrammed = arrayProgrammed || !Fuse(file, f);
+    }
+    if (arrayErased && arrayProgrammed) return kPatternNothingProgrammed;
 
     const bool arrayDiffers = Differs(file, chip, 0, arrayEnd);
     const bool uesDiffers = Differs(file, chip, g.uesfuse, uesEnd);
@@ -152,7 +173,8 @@ VerifyPattern ClassifyVerifyFailure(GALTYPE type, const char* file, const char* 
     // again is what the same line does at every attempt.
     if (arrayDiffers) {
         if (!RowsDifferIn(g, chip) && RowsDifferIn(g, file)) return kPatternRowsAlike;
-        if (Is16V8Family(type) && (foundRowLines = RowLinesThatExplain(g, file, chip)) != 0)
+        if (Is16V8Family(type) &&
+            (foundRowLines = RowLinesThatExplain(g, file, chip, &rowLineWeakCells)) != 0)
             return kPatternRowLine;
         if (OneBitPosition(g, file, chip)) return kPatternBitPosition;
     }
@@ -222,9 +244,12 @@ void ExplainVerifyPattern(VerifyPattern pattern, char* text, int size) {
         }
         std::snprintf(text, static_cast<size_t>(size),
                       "rows read as other rows: %s %s stuck or broken (rows that differ only "
-                      "in %s reach one row of the chip): run board-test",
+                      "in %s reach one row of the chip): run board-test%s",
                       count > 1 ? "the row lines" : "the row line", lines.c_str(),
-                      count > 1 ? "those address bits" : "that address bit");
+                      count > 1 ? "those address bits" : "that address bit",
+                      rowLineWeakCells ? "; besides, some programmed cells stayed erased (VPP "
+                                         "may be low too)"
+                                       : "");
         return;
     }
     case kPatternBitPosition:

@@ -114,7 +114,13 @@ TEST_F(CliBoardFaultsTest, EachBoardFaultIsExplainedAfterTheWrite) {
         {"GAL16V8", kGates, {"weak=0.99"}, 1, scattered},
         {"GAL22V10", kDecoder, {"weak=0.5"}, 1, kMany},
         {"ATF22V10C", kCounter, {"weak=0.02"}, 1, scattered + "12.00 V"},
-        {"GAL16V8", kGates, {"ROW0=0", "weak=0.05"}, 1, kNoPattern},
+        // A line and weak cells at once: the line, and the cells besides.
+        {"GAL16V8", kGates, {"ROW0=0", "weak=0.05"}, 1,
+         kRowLine + "ROW0 stuck or broken (rows that differ only in that address bit reach one "
+                    "row of the chip): run board-test; besides, some programmed cells stayed "
+                    "erased (VPP may be low too)"},
+        {"GAL16V8", kGates, {"VPP=0", "ROW2=0"}, 1, kNothing},
+        {"GAL16V8", kGates, {"SDIN=0", "weak=0.5"}, 1, kNoPattern},
         // A write that would reach the signature row through stuck lines stops before VPP.
         {"GAL16V8", kGates, {"ROW5=1"}, 1,
          "Row 26 reads as the signature row (58): ROW5 stuck at 1 would carry the write"},
