@@ -95,6 +95,7 @@ bool OneBitPosition(const GALINFO& g, const char* file, const char* chip) {
 // programmed cells that stayed erased out of those the map programs.
 int foundRowLines = 0;
 int rowLineWeakCells = 0; // cells left erased besides what the row lines explain
+bool configOnRowLines = false; // the type's configuration row is addressed on the row lines
 bool foundConfigRowLine = false; // the 22V10's configuration row, addressed on the row lines
 int cellsLeft = 0, cellsProgrammed = 0;
 
@@ -179,19 +180,32 @@ VerifyPattern ClassifyVerifyFailure(GALTYPE type, const char* file, const char* 
         if (OneBitPosition(g, file, chip)) return kPatternBitPosition;
     }
     // The 22V10 family shifts every row address in serially but the configuration row's,
-    // which is on the row lines: with one of its lines stuck the configuration goes to another
-    // row and shows there, a row's worth of array cells or fewer.
+    // which is on the row lines: with one of its lines stuck the configuration's bits go into
+    // one array row (serial address 0), and the configuration reads otherwise or that row holds
+    // cells programmed that the map leaves erased. Weak cells never program a cell; one
+    // damaged cell is one cell.
     foundConfigRowLine = false;
-    if (Is22V10Family(type) && configDiffers) {
-        int arrayWrong = 0;
-        for (int f = 0; f < arrayEnd; ++f)
-            arrayWrong += Fuse(file, f) != Fuse(chip, f);
-        if (arrayWrong > 0 && arrayWrong <= g.bits) {
+    if (Is22V10Family(type)) {
+        int arrayWrong = 0, programmedThere = 0, row = -1;
+        bool oneRow = true;
+        for (int f = 0; f < arrayEnd; ++f) {
+            if (Fuse(file, f) == Fuse(chip, f)) continue;
+            ++arrayWrong;
+            programmedThere += !Fuse(chip, f);
+            if (row >= 0 && f % g.rows != row) oneRow = false;
+            row = f % g.rows;
+        }
+        if (oneRow && arrayWrong > 0 && (configDiffers || (arrayWrong >= 2 && programmedThere > 0))) {
             foundRowLines = g.cfgrow;
             foundConfigRowLine = true;
             return kPatternRowLine;
         }
     }
+    // On the 22V10 family the configuration row alone is addressed on the row lines: a line
+    // explains it there as well as a wrong type does, at every attempt.
+    configOnRowLines = Is22V10Family(type);
+    if (configOnRowLines && !arrayDiffers && configDiffers && !uesDiffers)
+        return kPatternConfigOnly;
     if (previous && !Differs(previous, chip, 0, g.fuses)) return kPatternSameCells;
     if (!arrayDiffers && uesDiffers && !configDiffers) return kPatternUesOnly;
     if (!arrayDiffers && configDiffers && !uesDiffers) return kPatternConfigOnly;
@@ -262,8 +276,13 @@ void ExplainVerifyPattern(VerifyPattern pattern, char* text, int size) {
                "row is worn";
         break;
     case kPatternConfigOnly:
-        line = "only the configuration row differs: check that the type is right for this chip "
-               "(detect), then erase and write again";
+        line = configOnRowLines
+                   ? "only the configuration row differs: its address (16) is the one the "
+                     "22V10 takes on the row lines, so ROW4 may be stuck or broken (run "
+                     "board-test); else check that the type is right for this chip (detect), "
+                     "then erase and write again"
+                   : "only the configuration row differs: check that the type is right for this "
+                     "chip (detect), then erase and write again";
         break;
     case kPatternSameCells:
         line = "the same cells failed as in the attempt before: those cells are damaged; use "

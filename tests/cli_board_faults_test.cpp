@@ -108,6 +108,12 @@ TEST_F(CliBoardFaultsTest, EachBoardFaultIsExplainedAfterTheWrite) {
         {"GAL22V10", kDecoder, {"ROW4=0"}, 1,
          "likely cause: the configuration row went to another row: ROW4, which carries the "
          "22V10's configuration row address (16)"},
+        {"ATF22V10C", kCounter, {"ROW4=0"}, 1, "the configuration row went to another row: ROW4"},
+        {"GAL22V10", "gal22v10-no-ues-p22v10.jed", {"ROW4=0"}, 1,
+         "the configuration row went to another row: ROW4"},
+        {"ATF22V10B", "atf22v10b-out-of-order-no-etx.jed", {"ROW4=0"}, 1,
+         "likely cause: only the configuration row differs: its address (16) is the one the "
+         "22V10 takes on the row lines, so ROW4 may be stuck or broken"},
         {"GAL16V8", kGates, {"weak=0.02"}, 1, kFew},
         {"GAL16V8", kGates, {"weak=0.02"}, 1, scattered + "16.50 V"},
         {"GAL16V8", kGates, {"weak=0.5"}, 1, kMany},
@@ -175,6 +181,8 @@ TEST_F(CliBoardFaultsTest, AFixedFaultIsTheBoardsAtEveryAttemptAndEveryChip) {
         {"GAL16V8", kGates, {"ROW0=0"}, 1, kRowLine + "ROW0 stuck"},
         {"GAL20V8", "gal20v8-complex-eqn2jed.jed", {"ROW3=1"}, 1, kRowLine + "ROW3 stuck"},
         {"GAL22V10", kDecoder, {"ROW4=0"}, 1, "the configuration row went to another row"},
+        {"ATF22V10C", kCounter, {"ROW4=0"}, 1, "the configuration row went to another row"},
+        {"ATF22V10B", "atf22v10b-out-of-order-no-etx.jed", {"ROW4=0"}, 1, "so ROW4 may be stuck"},
         {"GAL16V8", kGates, {"SDIN=0"}, 1, kAllZero},
         {"GAL16V8", kGates, {"VPP=0"}, 1, kNothing},
     };
