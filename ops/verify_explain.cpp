@@ -33,6 +33,10 @@ bool RowsDifferIn(const GALINFO& g, const char* map) {
     return false;
 }
 
+// The single lines that explained the read-back as well as the one named (a map of many alike
+// rows may not tell them apart), as a mask.
+int tiedRowLines = 0;
+
 // Rows read as other rows, as row lines stuck at either level make them on the 16V8/20V8
 // chips: with line k stuck, rows r and r ^ (1 << k) reach one row of the chip, which keeps the
 // later write (the one with bit k set) and is read for both; with two lines, four rows share
@@ -65,12 +69,28 @@ int RowLinesThatExplain(const GALINFO& g, const char* file, const char* chip, in
     int lines = 0;
     while ((1 << lines) < g.rows)
         ++lines;
+    // Of the lines that explain it, the one that forgives the fewest cells: in a map with
+    // many alike rows another line may explain it too, only less well. One line before two.
+    int best = 0, fewest = 0;
+    tiedRowLines = 0;
+    const auto consider = [&](int mask) {
+        if (!explains(mask)) return;
+        if (best != 0 && *forgiven == fewest) tiedRowLines |= mask;
+        if (best == 0 || *forgiven < fewest) {
+            best = mask;
+            fewest = *forgiven;
+            tiedRowLines = 0;
+        }
+    };
     for (int k = 0; k < lines; ++k)
-        if (explains(1 << k)) return 1 << k;
-    for (int k = 0; k < lines; ++k)
-        for (int j = k + 1; j < lines; ++j)
-            if (explains(1 << k | 1 << j)) return 1 << k | 1 << j;
-    return 0;
+        consider(1 << k);
+    if (best == 0)
+        for (int k = 0; k < lines; ++k)
+            for (int j = k + 1; j < lines; ++j)
+                consider(1 << k | 1 << j);
+    if (__builtin_popcount(static_cast<unsigned>(best)) > 1) tiedRowLines = 0;
+    *forgiven = fewest;
+    return best;
 }
 
 // The bit positions (within a row) of the differing array fuses: true when they are one
@@ -197,6 +217,7 @@ VerifyPattern ClassifyVerifyFailure(GALTYPE type, const char* file, const char* 
         }
         if (oneRow && arrayWrong > 0 && (configDiffers || (arrayWrong >= 2 && programmedThere > 0))) {
             foundRowLines = g.cfgrow;
+            tiedRowLines = 0;
             foundConfigRowLine = true;
             return kPatternRowLine;
         }
@@ -249,6 +270,8 @@ void ExplainVerifyPattern(VerifyPattern pattern, char* text, int size) {
                 lines += (count++ ? " and ROW" : "ROW") + std::to_string(k);
             }
         if (count == 0) lines = "ROW0..ROW5";
+        for (int k = 0; k < 6 && !foundConfigRowLine; ++k)
+            if (tiedRowLines & (1 << k)) lines += " (or ROW" + std::to_string(k) + ")";
         if (foundConfigRowLine) {
             std::snprintf(text, static_cast<size_t>(size),
                           "the configuration row went to another row: %s, which %s the 22V10's "

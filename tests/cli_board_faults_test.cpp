@@ -103,7 +103,9 @@ TEST_F(CliBoardFaultsTest, EachBoardFaultIsExplainedAfterTheWrite) {
         {"GAL16V8", kGates, {"ROW0=0", "ROW2=0"}, 1,
          "likely cause: rows read as other rows: the row lines ROW0 and ROW2 stuck"},
         // Rows 32 to 39 of the 20V8 are sent past its array.
-        {"GAL20V8", "gal20v8-complex-eqn2jed.jed", {"ROW3=1"}, 1, kRowLine + "ROW3 stuck"},
+        {"GAL20V8", "gal20v8-complex-eqn2jed.jed", {"ROW3=1"}, 1, kRowLine + "ROW3"},
+        // This map's rows do not tell ROW3 from ROW4: both are named.
+        {"GAL20V8", "gal20v8-complex-eqn2jed.jed", {"ROW4=1"}, 1, kRowLine + "ROW3 (or ROW4) stuck"},
         // The 22V10's configuration row is the one row addressed on the row lines.
         {"GAL22V10", kDecoder, {"ROW4=0"}, 1,
          "likely cause: the configuration row went to another row: ROW4, which carries the "
@@ -179,7 +181,7 @@ TEST_F(CliBoardFaultsTest, EachBoardFaultIsExplainedAfterTheWrite) {
 TEST_F(CliBoardFaultsTest, AFixedFaultIsTheBoardsAtEveryAttemptAndEveryChip) {
     const std::vector<FaultCase> cases = {
         {"GAL16V8", kGates, {"ROW0=0"}, 1, kRowLine + "ROW0 stuck"},
-        {"GAL20V8", "gal20v8-complex-eqn2jed.jed", {"ROW3=1"}, 1, kRowLine + "ROW3 stuck"},
+        {"GAL20V8", "gal20v8-complex-eqn2jed.jed", {"ROW3=1"}, 1, kRowLine + "ROW3"},
         {"GAL22V10", kDecoder, {"ROW4=0"}, 1, "the configuration row went to another row"},
         {"ATF22V10C", kCounter, {"ROW4=0"}, 1, "the configuration row went to another row"},
         {"ATF22V10B", "atf22v10b-out-of-order-no-etx.jed", {"ROW4=0"}, 1, "so ROW4 may be stuck"},
