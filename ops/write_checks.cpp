@@ -21,6 +21,8 @@
 
 namespace {
 
+// The signature as the check read it before the last write ("A1 86 00 ..."): the bytes that
+// restore a signature the write damaged; "" before any.
 char before[64] = "";
 
 std::vector<bool> ReadRowBits(int row, int bits) {
@@ -37,8 +39,8 @@ bool WrittenRow(const GALINFO& g, int row) {
 
 } // namespace
 
-const char* SignatureBeforeTheWrite() {
-    return before;
+void ForgetSignatureBeforeTheWrite() {
+    before[0] = '\0';
 }
 
 std::string SignatureRestoreHint(const unsigned char* now) {

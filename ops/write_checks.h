@@ -12,9 +12,8 @@
 // reads back as the signature row: a stuck line maps it there.
 bool RowLinesKeepTheSignatureRow(HWND wnd);
 
-// The signature bytes as the last check read them before a write ("A1 86 00 ..."), for a
-// message that tells how to restore a signature a write damaged; "" before any.
-const char* SignatureBeforeTheWrite();
+// Another chip is in the socket (a batch's next): the signature before is not its own.
+void ForgetSignatureBeforeTheWrite();
 
 // When the signature now reads otherwise than it did before this program's last write: how
 // to restore it ("... write-pes A1 86 ..."), else "".

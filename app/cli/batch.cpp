@@ -20,6 +20,7 @@
 #include "device/device.h"
 #include "ops/signature.h"
 #include "ops/verify_explain.h"
+#include "ops/write_checks.h"
 #include "programmer/signal.h"
 
 namespace cli {
@@ -132,7 +133,9 @@ void RunBatch(HWND dlg, Run& run) {
         BeginLoggedChip(chipRun, job, time);
         const Socket socket = LookIntoSocket(dlg, chipRun);
         ChipResult outcome;
-        ForgetFailedVerify(); // another chip: its cells are not the last chip's
+        // Another chip: its cells and its signature are not the last chip's.
+        ForgetFailedVerify();
+        ForgetSignatureBeforeTheWrite();
         if (socket == Socket::Ready) outcome = RunChip(dlg, chipRun, job);
         else outcome.reason = socket == Socket::Empty ? "no chip in the socket"
                               : socket == Socket::Lost ? "the port was lost"
