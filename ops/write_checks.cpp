@@ -3,7 +3,9 @@
 // both flipped. So each row the write programs whose address differs from the signature
 // row's in one or two bits is read, and one that holds exactly the signature's 64 bits is the
 // signature row reached through stuck lines. No array, UES or configuration row of a chip
-// holds the signature's bits by chance: an erased row reads all 1.
+// holds the signature's bits by chance: an erased row reads all 1. Write PES reads the
+// signature before (a socket reading all 1 or all 0 holds no chip, or an erased signature)
+// and after (what it wrote must read back).
 #include "ops/write_checks.h"
 
 #include <algorithm>
