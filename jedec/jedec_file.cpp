@@ -137,6 +137,8 @@ int FrameJEDEC(char* buffer, int length) {
     return length + 6;
 }
 
+std::string loadedFileBytes;
+
 void LoadJEDEC(HWND wnd) {
     OPENFILENAME ofn;
     FileDialogSettings(ofn, wnd, "Load JEDEC",
@@ -166,6 +168,7 @@ void LoadJEDEC(HWND wnd) {
         return LoadSource(wnd, count, path);
     }
     const std::string_view bytes{galbuffer, count};
+    loadedFileBytes.assign(bytes);
     const std::string_view text = JEDECTextOfFile(bytes);
     const int hidden = HiddenByNul(bytes);
     const bool runsPast = more == 1 && text.data() + text.size() == bytes.data() + bytes.size();

@@ -33,5 +33,7 @@ void InstallDumpConverter(DumpConverter converter);
 // Command 3: reads the chosen file once into the editor and checks it for the selected type
 // (jedec/map_reader.h); what it found is in mapreport. A source is assembled instead.
 void LoadJEDEC(HWND wnd);
+// The bytes of the JEDEC file Load JEDEC read last (the log names the map by them).
+extern std::string loadedFileBytes;
 int SaveJEDEC(HWND wnd);         // command 4; 1 when the file was written
 int AskSaveBeforeExit(HWND wnd); // 1: the window may close

@@ -67,7 +67,7 @@ TEST_P(CliWriteTest, WriteVerifiesThenSetsTheSecurityFuseAndTheSecuredChipIsRefu
         << r.err;
     EXPECT_TRUE(Contains(ReadFileBytes(Chip()), "\nsecurity 1\n"));
 
-    const char* secured = "the chip is secured (its security fuse is set)";
+    const char* secured = "the chip reads as secured: every fuse 0";
     const std::string out = File("backup.jed");
     r = Cli(board, {"read", out});
     EXPECT_EQ(r.status, 1);
@@ -166,7 +166,7 @@ TEST_F(CliTest, ZerosAfterAnUnknownSignatureAreNotCalledASecuredChip) {
         Cli(Board("GAL22V10"), {"--yes", "--unknown-signature", "read", File("back.jed")});
     EXPECT_EQ(r.status, 1);
     EXPECT_TRUE(Contains(r.err, "Unknown or illegal PES, continue?")) << r.err;
-    EXPECT_FALSE(Contains(r.err, "the chip is secured")) << r.err;
+    EXPECT_FALSE(Contains(r.err, "reads as secured")) << r.err;
     EXPECT_TRUE(Contains(r.err, "the chip may be of another type (try detect) or secured"))
         << r.err;
 }
@@ -312,8 +312,8 @@ TEST_F(CliTest, DetectNamesTheTypeInTheSocketWithoutProgrammingPower) {
     r = Cli({"--virtual", "ATF22V10C", "--chip", Chip(), "detect"});
     EXPECT_EQ(r.status, 1);
     EXPECT_EQ(r.out, "");
-    EXPECT_TRUE(Contains(r.err, "no chip answers: the socket may be empty, the chip turned "
-                                "round, or its signature erased (ERASE ALL)"))
+    EXPECT_TRUE(Contains(r.err, "no chip answers: the socket may be empty, the chip not seated "
+                                "or turned round, or its signature erased (ERASE ALL)"))
         << r.err;
 }
 

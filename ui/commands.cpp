@@ -23,6 +23,7 @@
 #include "ops/signature.h"
 #include "ops/verify_explain.h"
 #include "platform/progress.h"
+#include "ops/write_checks.h"
 #include "platform/win.h"
 #include "programmer/protocol.h"
 #include "programmer/signal.h"
@@ -98,6 +99,8 @@ int WriteGALCommand(HWND wnd) {
     if (!TakeEditorText(wnd)) return EndCommand(wnd, Outcome::NoMap, 0);
     if (!CheckJEDEC(wnd)) return EndCommand(wnd, Outcome::MapRefused, 1);
     if (!TestProperGAL(wnd)) return Unchecked(wnd);
+    if (!RowLinesKeepTheSignatureRow(wnd))
+        return EndCommand(wnd, portfailed ? Outcome::PortLost : Outcome::None, 1);
     Arm();
     NoteWriteAttempt();
     WriteGAL(wnd, fusemap);
@@ -152,9 +155,14 @@ int WritePESCommand(HWND wnd) {
     // -1 (the editor could not be opened) writes nothing either.
     if (DialogBox(hInstance, kSignatureDialog, wnd, PROGDLGPROC) <= 0)
         return EndCommand(wnd, Outcome::Cancelled, 1);
+    if (!SocketAnswersBeforeWritePES(wnd))
+        return EndCommand(wnd, portfailed ? Outcome::PortLost : Outcome::Cancelled, 1);
     Arm();
     WritePES(wnd, pes);
-    return EndCommand(wnd, Ran(), 1);
+    const Outcome written = Ran();
+    if (written == Outcome::Done && !SignatureReadsAsWritten(wnd))
+        return EndCommand(wnd, portfailed ? Outcome::PortLost : Outcome::None, 1);
+    return EndCommand(wnd, written, 1);
 }
 
 int SecurityCommand(HWND wnd) {

@@ -439,6 +439,11 @@ bool CheckBench(const Options& o, bool several, std::string* error) {
         *error = std::string(wrong) + " belongs to --serial START[:STEP]";
         return false;
     }
+    if (o.command == "verify" && !o.serial.file.empty()) {
+        *error = "--serial-file is for write: verify --serial START[:STEP] checks the numbers "
+                 "it names and takes none from a file";
+        return false;
+    }
     if (o.serial.given && o.noVerify) {
         *error = "--serial and --no-verify exclude each other: a serial number is used only "
                  "by a chip that verified";
@@ -552,7 +557,7 @@ bool CheckCommand(Options* options, bool yes, bool no, bool quiet, bool verbose,
                 {options->retry > 0, "--retry", "write"},
                 {options->listStates, "--list", "board-test"},
                 {options->securityWithoutVerify, "--security-without-verify", "write"},
-                {options->serial.given, "--serial", "write"}};
+                {options->serial.given && options->command != "verify", "--serial", "write"}};
     if (options->json && (!TakesJson(*info) || options->batch)) {
         *error = "--json belongs to detect, read-pes, report, blank-check, verify and list, "
                  "not to " + options->command;

@@ -20,6 +20,8 @@
 #include "notice/outcome.h"
 #include "notice/question.h"
 #include "ops/signature.h"
+#include "ops/verify_explain.h"
+#include "ops/write_checks.h"
 #include "platform/commdlg.h"
 #include "platform/engine.h"
 #include "platform/windef.h"
@@ -95,8 +97,11 @@ int AnswerUnknownSignature(const std::string& line) {
             bytes += two;
         }
         Note(std::string("the signature (PES") + bytes + ") names no type: the chip may be of " +
-             "another family than the " + galinfo[gal].name + " (try detect) or its signature " +
-             "erased; give --unknown-signature to go on all the same");
+             "another family than the " + galinfo[gal].name + " (try detect), not seated, or " +
+             "its signature erased; or a line of the board is broken or stuck (run " +
+             "board-test)" + SignatureAddressingNote(gal) +
+             "; give --unknown-signature to go on all the same");
+        if (const std::string hint = SignatureRestoreHint(pes); !hint.empty()) Note(hint);
     } else {
         reply = Ask(o.answer, line, "yn", "--unknown-signature or --no");
     }

@@ -291,7 +291,7 @@ void PrintSignature() {
 
 // The signature check found no chip answering: the window's box, as a line.
 void TellNoChip() {
-    Tell(std::string(progname) + ": " + kNoChipAnswers);
+    Tell(std::string(progname) + ": " + kNoChipAnswers + SignatureAddressingNote(gal));
     run->Fail();
 }
 
@@ -361,7 +361,10 @@ bool Verify(HWND dlg, bool lastAttempt = true) {
     char cause[512];
     ExplainVerifyPattern(static_cast<VerifyPattern>(result.pattern), cause, sizeof cause);
     if (LooksSecured(gal, backup)) {
-        NoteSecuredChip();
+        // This run's write set no security fuse (it waits for "Verify ok."): the zeros are
+        // the board's or the chip's, and the cause line says which.
+        if (!written) NoteSecuredChip();
+        else Tell("the chip reads every fuse as 0, though the write set no security fuse");
         if (written) Tell(std::string("likely cause: ") + cause);
         return false;
     }
