@@ -7,7 +7,8 @@
 #   ./do gui     setup, build a release in build-release/, start the window
 #   ./do fuzz [SECONDS]  setup (clang too), run the JEDEC and chip-file readers under
 #                libFuzzer, 60 s
-#   ./do package setup, a release build and its Debian package build-package/morvenix_*.deb
+#   ./do package setup, a release build and its Debian packages build-package/morvenix-cli_*.deb
+#                (the command line, no Qt) and build-package/morvenix_*.deb (the window)
 #   ./do vmtest  the kernel path: the Debian kernel's parport drivers in QEMU drive the
 #                emulated board, and the GPIO adapter drives the kernel's gpio-sim
 #                (vm/vmtest.sh; records in build/vmtest/)
@@ -48,42 +49,114 @@ build() {
     cmake --build build -j "$jobs"
 }
 
-# A release build for /usr with Debian's hardening flags, packed by CPack (dependencies from
-# dpkg-shlibdeps); then the package's file list is checked against the installed layout, and
-# its programs are run from the unpacked package.
+# The command line's package alone in a root of its own: the package, and the files of the
+# packages its Depends name and theirs (copied from this system, as they are installed here),
+# nothing else; the program runs there, chrooted, with /proc and /dev of a mount namespace of
+# its own. It needs root and unshare; without them it says so and leaves it out.
+fresh_root_run() {
+    local deb=$1 root=$2
+    if [ "$(id -u)" -ne 0 ] || ! command -v unshare >/dev/null || ! command -v chroot >/dev/null; then
+        echo "do: not root (or no unshare, chroot): $deb is not run in a root of its own"
+        return
+    fi
+    mkdir -p "$root"/usr/{bin,lib,lib64,sbin} "$root"/{proc,dev,tmp}
+    local d
+    for d in bin lib lib64 sbin; do ln -s "usr/$d" "$root/$d"; done
+    local depends packages
+    depends=$(dpkg-deb -f "$deb" Depends | sed 's/([^)]*)//g; s/,/ /g')
+    # shellcheck disable=SC2086
+    packages=$(apt-cache depends --recurse --no-recommends --no-suggests --no-conflicts \
+        --no-breaks --no-replaces --no-enhances $depends 2>/dev/null | grep -v '^[ <]' | sort -u)
+    local package file dir
+    for package in $packages; do
+        dpkg -L "$package" 2>/dev/null | while read -r file; do
+            if [ -L "$file" ] || [ -f "$file" ]; then
+                dir=$(readlink -f "$(dirname "$file")")
+                mkdir -p "$root$dir"
+                cp -a "$file" "$root$dir/"
+            fi
+        done
+    done
+    dpkg-deb -x "$deb" "$root"
+    unshare -m --propagation private sh -ec "
+        mount -t proc proc '$root/proc'
+        mount --bind /dev '$root/dev'
+        chroot '$root' /usr/bin/morvenix-cli --version
+        chroot '$root' /usr/bin/morvenix-cli list >/dev/null
+        chroot '$root' /usr/bin/morvenix-cli --virtual GAL16V8 --type GAL16V8 --yes -q write - \
+            <examples/gal16v8-pattern.jed" ||
+        { echo "do: morvenix-cli does not run in a root of its own package and its dependencies"; exit 1; }
+    echo "do: $deb runs alone in a root of its own with its dependencies ($(echo $packages | wc -w) packages)"
+}
+
+# A release build for /usr with Debian's hardening flags, packed by CPack into two packages
+# (dependencies from dpkg-shlibdeps): morvenix-cli, the command line without Qt, and, when Qt
+# is there, morvenix, the window, which depends on it. Each package's file list is checked
+# against the installed layout; the command line's package is unpacked alone into a fresh
+# root and run from there, and must need no Qt; lintian reports no error or warning.
 package() {
     umask 022
     export DEB_BUILD_MAINT_OPTIONS=hardening=+all
     local out=build-package
-    rm -f "$out"/morvenix_*.deb
+    rm -f "$out"/morvenix_*.deb "$out"/morvenix-cli_*.deb
     cmake -S . -B "$out" -G Ninja -DCMAKE_BUILD_TYPE=Release -DMORVENIX_TESTS=OFF \
         -DCMAKE_INSTALL_PREFIX=/usr \
         -DCMAKE_CXX_FLAGS="$(dpkg-buildflags --get CPPFLAGS) $(dpkg-buildflags --get CXXFLAGS)" \
         -DCMAKE_EXE_LINKER_FLAGS="$(dpkg-buildflags --get LDFLAGS)" >/dev/null
     cmake --build "$out" -j "$jobs"
     (cd "$out" && cpack -G DEB >/dev/null)
-    local deb
-    deb=$(ls "$out"/morvenix_*.deb)
-    local listed missing=0
-    listed=$(dpkg-deb -c "$deb" | awk '{print $6}')
-    while read -r file; do
-        grep -qx "./usr/$file" <<<"$listed" || { echo "do: $deb lacks /usr/$file"; missing=1; }
-    done < <(tests/install_check.sh list --gui)
+    local cli gui="" debs
+    cli=$(ls "$out"/morvenix-cli_*.deb)
+    ls "$out"/morvenix_*.deb >/dev/null 2>&1 && gui=$(ls "$out"/morvenix_*.deb)
+    debs=("$cli")
+    [ -z "$gui" ] || debs+=("$gui")
+    local deb part listed missing=0
+    for deb in "${debs[@]}"; do
+        part=cli
+        [ "$deb" = "$cli" ] || part=gui
+        listed=$(dpkg-deb -c "$deb" | awk '{print $6}')
+        while read -r file; do
+            grep -qx "./usr/$file" <<<"$listed" || { echo "do: $deb lacks /usr/$file"; missing=1; }
+        done < <(tests/install_check.sh part $part)
+    done
     [ $missing -eq 0 ] || exit 1
+    local version
+    version=$(dpkg-deb -f "$cli" Version)
+    # The command line alone, as on a headless board computer: nothing of Qt in its
+    # dependencies or its libraries, and it runs from a root that holds nothing else of ours.
     unpacked=$(mktemp -d)
     trap 'rm -rf "$unpacked"' EXIT
-    dpkg-deb -x "$deb" "$unpacked"
-    tests/install_check.sh tree "$unpacked/usr" "$(dpkg-deb -f "$deb" Version)" --gui
+    dpkg-deb -x "$cli" "$unpacked/cli"
+    if dpkg-deb -f "$cli" Depends | grep -qi qt; then
+        echo "do: $cli depends on Qt: $(dpkg-deb -f "$cli" Depends)"
+        exit 1
+    fi
+    if ldd "$unpacked/cli/usr/bin/morvenix-cli" | grep -qi libqt; then
+        echo "do: morvenix-cli links Qt"
+        exit 1
+    fi
+    tests/install_check.sh tree "$unpacked/cli/usr" "$version"
+    "$unpacked/cli/usr/bin/morvenix-cli" list >/dev/null
+    "$unpacked/cli/usr/bin/morvenix-cli" --virtual GAL16V8 --type GAL16V8 blank-check
+    fresh_root_run "$cli" "$unpacked/root"
+    if [ -n "$gui" ]; then
+        dpkg-deb -x "$cli" "$unpacked/all"
+        dpkg-deb -x "$gui" "$unpacked/all"
+        tests/install_check.sh tree "$unpacked/all/usr" "$version" --gui
+    fi
     # The dependencies resolve against this system's package lists (a simulation: nothing
-    # is installed).
+    # is installed); the window's package brings the command line's with it.
     if command -v apt-get >/dev/null; then
-        apt-get -s -qq install "./$deb" >/dev/null || { echo "do: apt cannot install $deb"; exit 1; }
+        local installs=("./$cli")
+        [ -z "$gui" ] || installs+=("./$gui")
+        apt-get -s -qq install "${installs[@]}" >/dev/null ||
+            { echo "do: apt cannot install ${installs[*]}"; exit 1; }
     fi
-    if command -v lintian >/dev/null; then
-        lintian --fail-on error "$deb"
-    fi
-    echo "do: $deb"
-    dpkg-deb -f "$deb" Package Version Architecture Depends Recommends
+    lintian --fail-on error,warning "${debs[@]}"
+    for deb in "${debs[@]}"; do
+        echo "do: $deb"
+        dpkg-deb -f "$deb" Package Version Architecture Depends Recommends
+    done
 }
 
 case "${1:-}" in
@@ -137,7 +210,7 @@ gui)
     exec "$top/build-release/app/morvenix" --virtual GAL16V8 --chip "$top/build-release/demo-chip.txt"
     ;;
 package)
-    setup
+    setup lintian
     package
     ;;
 vmtest)

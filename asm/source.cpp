@@ -284,8 +284,10 @@ class Parser {
                                          "enable, in upper case)");
         }
         const Token eq = lexer_.Next();
+        // At the name: what follows it may be lines further on (free text after a misspelt
+        // DESCRIPTION), far from the fault.
         if (eq.kind != Kind::Equals)
-            return Fail(eq.begin, "'=' expected after " + std::string(name) +
+            return Fail(t.begin, "'=' expected after " + std::string(name) +
                                       (e.suffix != Suffix::None ? " and its suffix" : ""));
         if (!ParseTarget(name, t.begin, lhsLow, &e)) return false;
         if (!ParseSum(&e)) return false;

@@ -6,8 +6,8 @@
 
 #include "device/device.h"
 #include "device/globals.h"
-#include "jedec/jedec_reader.h"
 #include "jedec/jedec_writer.h"
+#include "jedec/map_reader.h"
 
 namespace {
 
@@ -27,18 +27,20 @@ void BM_FormatJEDEC(benchmark::State& state) {
 }
 BENCHMARK(BM_FormatJEDEC);
 
-void BM_ParseFuseMap(benchmark::State& state) {
+void BM_ReadMapText(benchmark::State& state) {
     FillLargestMap();
     FormatJEDEC(gal, fusemap, galbuffer);
     const int length = static_cast<int>(std::strlen(galbuffer));
     for (auto _ : state) {
-        // The text carries its own correct checksum, so no question is asked.
-        int stop = ParseFuseMap(0, galbuffer);
-        if (stop != length) state.SkipWithError("text not accepted");
+        // The text carries its own correct checksum: the map is accepted with nothing to ask.
+        MapReport report;
+        ReadMapText(galbuffer, gal, &report);
+        if (report.refusal != kMapAccepted || report.checksumDiffers)
+            state.SkipWithError("text not accepted");
         benchmark::DoNotOptimize(fusemap[0]);
     }
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * length);
 }
-BENCHMARK(BM_ParseFuseMap);
+BENCHMARK(BM_ReadMapText);
 
 } // namespace

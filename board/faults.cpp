@@ -27,11 +27,19 @@ bool Faults::Any() const {
 }
 
 bool AddFault(const std::string& spec, Faults* faults, std::string* error) {
+    // A board cannot hold a line at both levels, nor a socket be empty and hold a chip turned
+    // round: the second of two such faults would silently undo the first.
+    const auto contradicts = [&](const std::string& earlier) {
+        *error = "--fault " + spec + " contradicts --fault " + earlier + ": give one of them";
+        return false;
+    };
     if (strcasecmp(spec.c_str(), "empty") == 0) {
+        if (faults->reversed) return contradicts("reversed");
         faults->empty = true;
         return true;
     }
     if (strcasecmp(spec.c_str(), "reversed") == 0) {
+        if (faults->empty) return contradicts("empty");
         faults->reversed = true;
         return true;
     }
@@ -43,6 +51,11 @@ bool AddFault(const std::string& spec, Faults* faults, std::string* error) {
             char* end = nullptr;
             const double p = std::strtod(value.c_str(), &end);
             if (!value.empty() && *end == '\0' && errno == 0 && p > 0 && p <= 1) {
+                if (faults->weak > 0 && faults->weak != p) {
+                    char earlier[32];
+                    std::snprintf(earlier, sizeof earlier, "weak=%g", faults->weak);
+                    return contradicts(earlier);
+                }
                 faults->weak = p;
                 return true;
             }
@@ -50,6 +63,9 @@ bool AddFault(const std::string& spec, Faults* faults, std::string* error) {
         for (size_t k = 0; k < kLineNames.size(); ++k) {
             if (strcasecmp(name.c_str(), kLineNames[k]) != 0) continue;
             if (value == "0" || value == "1") {
+                if (faults->stuck[k] && *faults->stuck[k] != (value == "1"))
+                    return contradicts(std::string(kLineNames[k]) + "=" +
+                                       (*faults->stuck[k] ? "1" : "0"));
                 faults->stuck[k] = value == "1";
                 return true;
             }

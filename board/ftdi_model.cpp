@@ -8,6 +8,7 @@
 #include "port/adapter_wiring.h"
 #include "port/clock.h"
 #include "port/ftdi_mpsse.h"
+#include "port/vcd.h"
 
 namespace board {
 
@@ -32,6 +33,14 @@ int OpenDevice(ftdi_context*, int vendor, int product, const char*) {
 int Succeed(ftdi_context*) {
     return 0;
 }
+int Purge(ftdi_context*) {
+    active->Purge();
+    return 0;
+}
+int CloseDevice(ftdi_context*) {
+    active->Drain();
+    return 0;
+}
 int SetLatency(ftdi_context*, unsigned char) {
     return 0;
 }
@@ -52,9 +61,9 @@ int NoDescriptor(ftdi_context*) {
     return -1;
 }
 
-constexpr FtdiCalls kModelCalls{Create,     Destroy,     SetInterface, OpenDevice, Succeed,
-                                SetLatency, SetBitmode,  Succeed,      WriteBytes, ReadBytes,
-                                Succeed,    ErrorString, NoDescriptor};
+constexpr FtdiCalls kModelCalls{Create,      Destroy,     SetInterface, OpenDevice, Succeed,
+                                SetLatency,  SetBitmode,  Purge,        WriteBytes, ReadBytes,
+                                CloseDevice, ErrorString, NoDescriptor, true};
 
 // High-speed USB carries some 40 bytes a microsecond once a transfer is under way.
 constexpr uint64_t kNanosPerByte = 25;
@@ -67,11 +76,14 @@ FtdiModel::FtdiModel(EmulatedBoard* board) : board_(board), saved_(ftdicalls) {
 }
 
 FtdiModel::~FtdiModel() {
+    Drain();
     ftdicalls = saved_;
     active = nullptr;
 }
 
 int FtdiModel::Write(const uint8_t* bytes, int size) {
+    CatchUp(clockctl::PeekNanos());
+    if (failIn_ >= 0 && failIn_-- == 0) return -1; // LIBUSB_ERROR_IO, as libftdi passes it on
     stream_.insert(stream_.end(), bytes, bytes + size);
     transfers_++;
     const uint64_t arrives =
@@ -93,8 +105,12 @@ int FtdiModel::Read(uint8_t* bytes, int size) {
         else
             SleepMicros(static_cast<uint32_t>((ready - now + 999) / 1000));
     }
+    // Once waited for, the first answer is there, also while the program's clock is held (a
+    // write the guard noted, made at its time).
+    const uint64_t by = ready > now ? ready : now;
+    CatchUp(by);
     int n = 0;
-    while (n < size && !answers_.empty() && answers_.front().readyNanos <= clockctl::PeekNanos()) {
+    while (n < size && !answers_.empty() && answers_.front().readyNanos <= by) {
         bytes[n++] = answers_.front().byte;
         answers_.erase(answers_.begin());
     }
@@ -118,16 +134,23 @@ void FtdiModel::Run(const uint8_t* bytes, size_t size, uint64_t& at) {
     const uint64_t nanosPerClock =
         (divideBy5_ ? 2000u * 5u : 2000u) * (1u + divisor_) / 60u; // 60 MHz, or 12 MHz
     const auto apply = [this, &at](wiring::Register reg, adapter::Bus bus, uint8_t pins) {
-        clockctl::HoldPeekAt(at);
-        const uint8_t value = adapter::RegisterFromFtdi(bus, reg, pins);
-        if (reg == wiring::Register::Data)
-            board_->WriteData(value);
-        else
-            board_->WriteControl(value);
-        clockctl::ReleasePeek();
+        pending_.push_back({at, reg, adapter::RegisterFromFtdi(bus, reg, pins)});
     };
     const auto answer = [this, &at](uint8_t byte) {
         answers_.push_back({byte, at + kLatencyNanos});
+    };
+    // A read of the pins needs the board as the engine meets it.
+    const auto readPins = [this, &at](bool low) {
+        CatchUp(at);
+        if (low != (adapter::BusOf(wiring::Register::Status) == adapter::Bus::ADBUS))
+            return PinsOf(low);
+        const bool held = clockctl::PeekHeld();
+        const uint64_t heldNanos = clockctl::PeekNanos();
+        clockctl::HoldPeekAt(at);
+        WaveformPortAccess(false, static_cast<int>(wiring::Register::Status), board_->ReadStatus());
+        clockctl::ReleasePeek();
+        if (held) clockctl::HoldPeekAt(heldNanos);
+        return PinsOf(low);
     };
     size_t i = 0;
     const auto need = [&](size_t n) {
@@ -159,7 +182,7 @@ void FtdiModel::Run(const uint8_t* bytes, size_t size, uint64_t& at) {
             break;
         case mpsse::kReadLow:
         case mpsse::kReadHigh:
-            answer(PinsOf(op == mpsse::kReadLow));
+            answer(readPins(op == mpsse::kReadLow));
             i += 1;
             break;
         case mpsse::kClockBits:
@@ -200,6 +223,35 @@ void FtdiModel::Run(const uint8_t* bytes, size_t size, uint64_t& at) {
         }
         }
     }
+}
+
+void FtdiModel::CatchUp(uint64_t nanos) {
+    // Inside an access the port layer holds its time: it is the same after.
+    const bool held = clockctl::PeekHeld();
+    const uint64_t heldNanos = clockctl::PeekNanos();
+    size_t done = 0;
+    while (done < pending_.size() && pending_[done].nanos <= nanos) {
+        const Change& c = pending_[done++];
+        clockctl::HoldPeekAt(c.nanos);
+        if (c.reg == wiring::Register::Data) {
+            board_->WriteData(c.value);
+        } else {
+            board_->WriteControl(c.value);
+            controls_.push_back({c.nanos, c.value});
+        }
+        WaveformPortAccess(true, static_cast<int>(c.reg), c.value);
+        clockctl::ReleasePeek();
+    }
+    pending_.erase(pending_.begin(), pending_.begin() + static_cast<std::ptrdiff_t>(done));
+    if (held) clockctl::HoldPeekAt(heldNanos);
+}
+
+void FtdiModel::Purge() {
+    const uint64_t now = clockctl::PeekNanos();
+    CatchUp(now);
+    pending_.clear();
+    answers_.clear();
+    if (doneNanos_ > now) doneNanos_ = now;
 }
 
 } // namespace board

@@ -6,6 +6,9 @@
 // there when the engine has reached it and the latency has passed, and the program's clock
 // waits for it as it would for the real adapter. So the whole of an operation reaches the
 // board through the adapter's commands: the same writes, rule checks and pulse widths.
+// A pin change reaches the board once the program's clock has passed its time (at the next
+// call of the seam, or at a read that needs it), so that a purge drops the commands the engine
+// has not run yet, as the adapter's does; at close the engine runs what it holds.
 #pragma once
 
 #include <cstdint>
@@ -35,16 +38,30 @@ class FtdiModel {
     // Commands the model does not know, or bytes that end inside a command: none for a good
     // device.
     const std::vector<std::string>& Anomalies() const { return anomalies_; }
+    // Every control value the board got from the adapter, with its time: the pins as a meter
+    // on the board would see them.
+    struct PinWrite {
+        uint64_t nanos;
+        uint8_t control;
+    };
+    const std::vector<PinWrite>& Controls() const { return controls_; }
+    // The `nth` transfer from now on (0: the next) fails as a USB error would, and sends
+    // nothing; the ones after it go through.
+    void FailTransfer(int nth) { failIn_ = nth; }
+    // The engine runs everything it was sent (the adapter closed, or a test looks at the end).
+    void Drain() { CatchUp(UINT64_MAX); }
 
     // The seam's entries reach the model through these.
     int Write(const uint8_t* bytes, int size);
     int Read(uint8_t* bytes, int size);
     void Open() { mpsse_ = false; }
     void SetBitmode(unsigned char mode) { mpsse_ = mode == BITMODE_MPSSE; }
+    void Purge(); // both buffers emptied: what the engine has not run is never run
 
   private:
     void Run(const uint8_t* bytes, size_t size, uint64_t& at);
     uint8_t PinsOf(bool low) const;
+    void CatchUp(uint64_t nanos); // the pin changes up to that time reach the board
 
     EmulatedBoard* board_;
     FtdiCalls saved_;
@@ -61,6 +78,14 @@ class FtdiModel {
     };
     std::vector<Answer> answers_;
     std::vector<std::string> anomalies_;
+    struct Change {
+        uint64_t nanos;
+        wiring::Register reg;
+        uint8_t value;
+    };
+    std::vector<Change> pending_; // in time order
+    std::vector<PinWrite> controls_;
+    int failIn_ = -1;
 };
 
 } // namespace board

@@ -6,6 +6,8 @@
 #include <cstring>
 
 #include "port/adapter_wiring.h"
+#include "port/clock.h"
+#include "port/vcd.h"
 
 namespace board {
 
@@ -39,7 +41,7 @@ int GetLines(gpiod_chip*, unsigned int* offsets, unsigned int count, gpiod_line_
 }
 int RequestOutputs(gpiod_line_bulk* bulk, const char* consumer, const int* values,
                    int* descriptor) {
-    *descriptor = -1; // the guard is never started for the emulated board
+    *descriptor = -1; // the lines live in the program: the guard notes its power-down
     return active->Request(bulk, consumer, values, true);
 }
 int RequestInput(gpiod_line* line, const char* consumer) {
@@ -59,7 +61,7 @@ void Release(gpiod_line_bulk* bulk) {
 }
 
 constexpr GpioCalls kModelCalls{OpenChip,     CloseChip, GetLines, RequestOutputs,
-                                RequestInput, SetValues, GetValue, Release};
+                                RequestInput, SetValues, GetValue, Release,   true};
 
 } // namespace
 
@@ -100,6 +102,10 @@ int GpioModel::Request(gpiod_line_bulk* bulk, const char* consumer, const int* v
 }
 
 int GpioModel::SetValues(gpiod_line_bulk* bulk, const int* values) {
+    if (failIn_ >= 0 && failIn_-- == 0) {
+        errno = EIO;
+        return -1;
+    }
     for (unsigned i = 0; i < bulk->num_lines; i++) {
         LineState& l = lines_[OffsetOf(bulk->lines[i])];
         if (!l.requested || !l.output) {
@@ -123,6 +129,7 @@ int GpioModel::Value(gpiod_line* line) {
     for (size_t k = 0; k < offsets_.size(); k++)
         if (offsets_[k] == offset && adapter::kGpioLines[k].line.reg == wiring::Register::Status)
             l.value = adapter::LevelOf(adapter::kGpioLines[k].line, board_->ReadStatus());
+    WaveformPortAccess(false, static_cast<int>(wiring::Register::Status), board_->ReadStatus());
     return l.value;
 }
 
@@ -143,8 +150,12 @@ void GpioModel::Drive(wiring::Register reg) {
         if (!l.requested || !l.output) return;
         value |= adapter::BitFor(g.line, l.value != 0);
     }
+    WaveformPortAccess(true, static_cast<int>(reg), static_cast<uint8_t>(value));
     if (reg == wiring::Register::Data) board_->WriteData(static_cast<uint8_t>(value));
-    if (reg == wiring::Register::Control) board_->WriteControl(static_cast<uint8_t>(value));
+    if (reg == wiring::Register::Control) {
+        board_->WriteControl(static_cast<uint8_t>(value));
+        controls_.push_back({clockctl::PeekNanos(), static_cast<uint8_t>(value)});
+    }
 }
 
 // The register the lines of a request or a call belong to (one per request).

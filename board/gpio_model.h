@@ -33,6 +33,14 @@ class GpioModel {
     GpioModel& operator=(const GpioModel&) = delete;
 
     const LineState& Line(unsigned offset) const { return lines_.at(offset); }
+    // Every control value the board got from the lines, with its time (nanoseconds).
+    struct PinWrite {
+        uint64_t nanos;
+        uint8_t control;
+    };
+    const std::vector<PinWrite>& Controls() const { return controls_; }
+    // The `nth` setting of values from now on (0: the next) fails (EIO) and sets nothing.
+    void FailSet(int nth) { failIn_ = nth; }
     const std::string& Chip() const { return chip_; }
     bool ChipOpen() const { return chipOpen_; }
 
@@ -56,6 +64,8 @@ class GpioModel {
     bool chipOpen_ = false;
     std::array<LineState, kLineCount> lines_{};
     std::array<char, kLineCount> handles_{}; // distinct addresses, one per line
+    std::vector<PinWrite> controls_;
+    int failIn_ = -1;
 };
 
 } // namespace board

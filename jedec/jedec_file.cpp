@@ -14,6 +14,7 @@
 #include "notice/message.h"
 #include "notice/question.h"
 #include "jedec/jedec_reader.h"
+#include "jedec/jedec_writer.h"
 #include "jedec/map_reader.h"
 #include "notice/program.h"
 #include "platform/commdlg.h"
@@ -24,6 +25,9 @@
 namespace {
 
 SourceTranslator sourceTranslator = nullptr;
+DumpConverter dumpConverter = nullptr;
+// The last source the assembler refused, as the editor shows it: not a map to save.
+std::string failedSource;
 
 // Room for STX, the text, ETX and four checksum digits in the 16384-byte buffer.
 constexpr int kTextCapacity = kGalBufferSize - 5; // counts the NUL: at most 16378 characters
@@ -59,15 +63,25 @@ GALTYPE SelectedType(HWND wnd) {
                                                          static_cast<WPARAM>(selection), 0));
 }
 
+// A text Load JEDEC made (a source assembled, a PAL's dump converted) in galbuffer: into the
+// editor as a changed text, not yet saved, and read as any map.
+void LoadMadeText(HWND wnd) {
+    SetDlgItemText(wnd, kEditor, galbuffer);
+    if (CheckJEDEC(wnd) && !mapreport.warnings.empty()) TellMapWarnings(wnd, mapreport);
+    SendDlgItemMessage(wnd, kEditor, EM_SETMODIFY, 1, 0);
+}
+
 // The source's JEDEC text goes into the editor as a changed text, not yet saved. A fault puts
 // the source itself there with the caret on it, as the reader's errors do.
-void LoadSource(HWND wnd, UINT count) {
+void LoadSource(HWND wnd, UINT count, const char* path) {
     std::string text, message;
     int position = 0;
     gal = SelectedType(wnd);
+    SetDocumentName(wnd, path);
     if (!sourceTranslator(std::string_view(galbuffer, count), gal, &text, &message, &position)) {
         galbuffer[count] = '\0';
         SetDlgItemText(wnd, kEditor, galbuffer);
+        failedSource.assign(galbuffer, count);
         Message(wnd, "%s", nullptr, MB_ICONEXCLAMATION, message.c_str());
         SendDlgItemMessage(wnd, kEditor, EM_SETSEL, 0,
                            MAKELONG(static_cast<WORD>(position), static_cast<WORD>(position)));
@@ -77,9 +91,14 @@ void LoadSource(HWND wnd, UINT count) {
     const size_t length = text.size() < kGalBufferSize ? text.size() : kGalBufferSize;
     memcpy(galbuffer, text.data(), length);
     galbuffer[length] = '\0';
-    SetDlgItemText(wnd, kEditor, galbuffer);
-    if (CheckJEDEC(wnd) && !mapreport.warnings.empty()) TellMapWarnings(wnd, mapreport);
-    SendDlgItemMessage(wnd, kEditor, EM_SETMODIFY, 1, 0);
+    LoadMadeText(wnd);
+}
+
+// Whether the editor still holds, as it was placed there, a source the assembler refused.
+bool HoldsFailedSource(HWND wnd) {
+    if (failedSource.empty()) return false;
+    const int length = GetDlgItemText(wnd, kEditor, galbuffer, kGalBufferSize);
+    return failedSource == std::string_view(galbuffer, static_cast<size_t>(length));
 }
 
 // The file could not be opened or read: the system's reason goes into the report for a face
@@ -103,6 +122,10 @@ void InstallSourceTranslator(SourceTranslator translator) {
     sourceTranslator = translator;
 }
 
+void InstallDumpConverter(DumpConverter converter) {
+    dumpConverter = converter;
+}
+
 int FrameJEDEC(char* buffer, int length) {
     buffer[0] = kSTX;
     // The transmission checksum adds each byte as a signed 8-bit value.
@@ -113,6 +136,8 @@ int FrameJEDEC(char* buffer, int length) {
     wsprintf(buffer + 2 + length, "%04X", sum);
     return length + 6;
 }
+
+std::string loadedFileBytes;
 
 JEDECFileText ReadJEDECFile(const char* path, bool source) {
     JEDECFileText f;
@@ -139,6 +164,7 @@ JEDECFileText ReadJEDECFile(const char* path, bool source) {
         f.text = std::string(all);
         return f;
     }
+    loadedFileBytes.assign(all);
     const std::string_view text = JEDECTextOfFile(all);
     f.text = std::string(text);
     const int hidden = HiddenByNul(all);
@@ -187,7 +213,7 @@ void LoadJEDEC(HWND wnd) {
     if (f.refusal == kMapUnreadable) return RefuseUnreadable(wnd, f.reason);
     std::memcpy(galbuffer, f.text.data(), f.text.size());
     galbuffer[f.text.size()] = '\0';
-    if (source) return LoadSource(wnd, static_cast<UINT>(f.text.size()));
+    if (source) return LoadSource(wnd, static_cast<UINT>(f.text.size()), path);
     SetDlgItemText(wnd, kEditor, galbuffer);
     SetDocumentName(wnd, path);
 
@@ -200,6 +226,20 @@ void LoadJEDEC(HWND wnd) {
         return;
     }
     if (f.refusal != kMapAccepted) return RefuseMapAt(wnd, f.refusal, f.position);
+    std::vector<char> map;
+    const std::string_view shown(galbuffer, f.text.size());
+    switch (dumpConverter ? dumpConverter(wnd, shown, gal, &map) : DumpResult::NotADump) {
+    case DumpResult::Refused:
+        mapreport.refusal = kMapFuseCount;
+        return;
+    case DumpResult::Converted:
+        // The writer sums the working map, which the reader fills again from the text.
+        memcpy(fusemap, map.data(), map.size() < kFuseMapSize ? map.size() : kFuseMapSize);
+        FormatJEDEC(gal, fusemap, galbuffer);
+        return LoadMadeText(wnd);
+    case DumpResult::NotADump:
+        break;
+    }
     if (CheckJEDEC(wnd) && !mapreport.warnings.empty()) TellMapWarnings(wnd, mapreport);
 }
 
@@ -225,6 +265,12 @@ int WriteJEDECFile(HWND wnd, const char* path, std::string_view text) {
 int SaveJEDEC(HWND wnd) {
     if (SendDlgItemMessage(wnd, kEditor, WM_GETTEXTLENGTH, 0, 0) < 1) {
         Message(wnd, "Nothing to save", progname, MB_ICONEXCLAMATION);
+        return 0;
+    }
+    if (HoldsFailedSource(wnd)) {
+        Message(wnd, "The editor holds a source that did not assemble, not a fuse map: nothing "
+                     "saved. Correct the source and load it again.",
+                progname, MB_ICONEXCLAMATION);
         return 0;
     }
     OPENFILENAME ofn;

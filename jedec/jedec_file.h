@@ -4,6 +4,7 @@
 
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "jedec/jedec_fields.h"
 #include "jedec/map_reader.h"
@@ -37,12 +38,21 @@ JEDECFileText ReadJEDECFile(const char* path, bool source);
 bool IsSourcePath(std::string_view path);
 bool TranslateSource(std::string_view source, int type, std::string* text, std::string* message,
                      int* position);
+// Load JEDEC also takes a PAL's dump (a map whose fuse count is a PAL's and no GAL's) once the
+// program installs a converter for it, from app/: it asks which PAL the dump is and gives the
+// GAL map of `type` in `fuses` (Converted), or has told why not (Refused).
+enum class DumpResult { NotADump, Converted, Refused };
+using DumpConverter = DumpResult (*)(HWND wnd, std::string_view text, int type,
+                                     std::vector<char>* fuses);
+void InstallDumpConverter(DumpConverter converter);
 
 // Command 3: reads the chosen file once into the editor and checks it for the selected type
 // (jedec/map_reader.h); what it found is in mapreport. A source is assembled instead.
 void LoadJEDEC(HWND wnd);
-int SaveJEDEC(HWND wnd);
+// The bytes of the JEDEC file Load JEDEC read last (the log names the map by them).
+extern std::string loadedFileBytes;
+int SaveJEDEC(HWND wnd); // command 4; 1 when the file was written
 // Writes `text` (cut to the 16378 characters a frame has room for) as the .jed file at
 // `path`, replacing it only when every byte went through; 0 after telling why not.
-int WriteJEDECFile(HWND wnd, const char* path, std::string_view text);         // command 4; 1 when the file was written
+int WriteJEDECFile(HWND wnd, const char* path, std::string_view text);
 int AskSaveBeforeExit(HWND wnd); // 1: the window may close

@@ -206,15 +206,3 @@ FuseMapScan ScanFuseMap(const char* ptr) {
 int AskChecksum(HWND wnd, uint16_t given, uint16_t calculated) {
     return Ask(wnd, Question::Checksum, given, calculated);
 }
-
-int ParseFuseMap(HWND wnd, const char* ptr) {
-    const FuseMapScan scan = ScanFuseMap(ptr);
-    if (ptr[scan.stop] != '\0') return scan.stop;
-    if (scan.fuseCount == 0 && scan.pins == 0) return scan.stop;
-    if (checksum != 0) {
-        const uint16_t calculated = CheckSum(scan.fuseCount);
-        if (calculated != checksum && AskChecksum(wnd, checksum, calculated) == IDCANCEL)
-            return scan.checksumPos;
-    }
-    return scan.stop;
-}

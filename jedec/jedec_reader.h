@@ -1,6 +1,7 @@
 // The JEDEC reader: fuse checksum, the scanner of JEDEC text into fusemap, security and
-// checksum, and the parse with its checksum question. CheckJEDEC, which shows the user where a
-// rejected text went wrong, lives with the checks around the scanner (jedec/map_reader.h).
+// checksum, and the checksum question. The one reader of a map's text, which checks around
+// the scanner, and CheckJEDEC, which shows the user where a rejected text went wrong, live in
+// jedec/map_reader.h.
 #pragma once
 
 #include <cstdint>
@@ -18,10 +19,6 @@ struct FuseMapScan {
     int checksumPos;
 };
 FuseMapScan ScanFuseMap(const char* ptr);
-
-// The scan, then the checksum question when QF or QP is given and the sum over QF fuses
-// differs from a C field; the position where the text was refused, or its length.
-int ParseFuseMap(HWND wnd, const char* ptr);
 
 // The checksum question, as the window asks it.
 int AskChecksum(HWND wnd, uint16_t given, uint16_t calculated);

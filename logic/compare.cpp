@@ -167,4 +167,25 @@ std::vector<LogicDifference> CompareLogic(const Model& a, const Model& b, const 
     return out;
 }
 
+std::vector<LogicDifference> CompareOutputs(const std::vector<OutputLogic>& a,
+                                            const std::vector<OutputLogic>& b,
+                                            const std::string& nameA, const std::string& nameB) {
+    const Names n{nameA, nameB};
+    std::set<int> pins;
+    for (const auto* side : {&a, &b})
+        for (const OutputLogic& o : *side)
+            pins.insert(o.pin);
+    auto at = [](const std::vector<OutputLogic>& side, int pin) {
+        for (const OutputLogic& o : side)
+            if (o.pin == pin) return o;
+        OutputLogic none;
+        none.pin = pin;
+        return none;
+    };
+    std::vector<LogicDifference> out;
+    for (int pin : pins)
+        CompareOutput(at(a, pin), at(b, pin), n, &out);
+    return out;
+}
+
 } // namespace logic

@@ -38,4 +38,10 @@ struct LogicDifference {
 std::vector<LogicDifference> CompareLogic(const Model& a, const Model& b, const std::string& nameA,
                                           const std::string& nameB);
 
+// The outputs of two devices compared pin by pin, pin ascending: a pin only one of them has
+// counts as not driven in the other. For maps of different layouts (a PAL's and a GAL's).
+std::vector<LogicDifference> CompareOutputs(const std::vector<OutputLogic>& a,
+                                            const std::vector<OutputLogic>& b,
+                                            const std::string& nameA, const std::string& nameB);
+
 } // namespace logic

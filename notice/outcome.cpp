@@ -7,8 +7,9 @@
 #include "notice/message.h"
 
 COMMANDRESULT result;
-const char kNoChipAnswers[] = "no chip answers: the socket may be empty, the chip turned round, "
-                              "or its signature erased (ERASE ALL)";
+const char kNoChipAnswers[] = "no chip answers: the socket may be empty, the chip not seated or "
+                              "turned round, or its signature erased (ERASE ALL); or a line of "
+                              "the board is broken or stuck: run board-test";
 
 namespace {
 

@@ -9,20 +9,21 @@
 #include "platform/format.h"
 
 // clang-format off
-constexpr QUESTIONINFO questions[9] = {
+constexpr QUESTIONINFO questions[10] = {
     {Question::UnknownSignature, "Unknown or illegal PES, continue?", MB_ICONQUESTION | MB_YESNO},
     {Question::ChangeType,
-     "PES indicates a different GAL type than selected. Change to detected GAL type?",
+     "PES indicates a different GAL type than selected. Change to detected GAL type %s?",
      MB_ICONQUESTION | MB_YESNOCANCEL},
-    {Question::EraseMaster, "GAL is a MASTER, still erase?", MB_ICONSTOP | MB_YESNO},
+    {Question::EraseMaster, "GAL is a MASTER, still erase?",
+     MB_ICONSTOP | MB_YESNO | MB_DEFBUTTON2},
     {Question::EraseAll,
      "Erase the whole GAL will also erase the PES (Programmer Electronic Signature) rendering "
      "the GAL unusable. Do you want to continue ?",
-     MB_ICONEXCLAMATION | MB_YESNO},
+     MB_ICONEXCLAMATION | MB_YESNO | MB_DEFBUTTON2},
     {Question::Security,
      "Programming the security fuse will prohibit the readout and verification of the GAL. "
      "Do you want to continue ?",
-     MB_ICONEXCLAMATION | MB_YESNO},
+     MB_ICONEXCLAMATION | MB_YESNO | MB_DEFBUTTON2},
     {Question::Checksum, "Checksum given %04X calculated %04X", MB_OKCANCEL},
     {Question::SaveChanges, "JEDEC fuse map changed, save ?", MB_ICONQUESTION | MB_YESNOCANCEL},
     {Question::ReplaceFile, "%s already exists. Do you want to replace it?",
@@ -30,11 +31,14 @@ constexpr QUESTIONINFO questions[9] = {
     {Question::MapType,
      "The fuse map has %s fuses (QF%s), as a %s has; the selected %s has %d. Switch to %s?",
      MB_ICONQUESTION | MB_OKCANCEL},
+    {Question::OddSignature,
+     "With this signature the chip will read as %s. Write it all the same?",
+     MB_ICONEXCLAMATION | MB_YESNO | MB_DEFBUTTON2},
 };
 // clang-format on
 
 constexpr bool EveryQuestionAtItsIndex() {
-    for (unsigned i = 0; i < 9; i++)
+    for (unsigned i = 0; i < 10; i++)
         if (static_cast<unsigned>(questions[i].question) != i) return false;
     return true;
 }

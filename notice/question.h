@@ -16,16 +16,19 @@ enum class Question : unsigned {
     SaveChanges,      // the editor's text changed: save it before the window closes?
     ReplaceFile,      // the file to save exists: replace it? (asked by the save dialog)
     MapType,          // the map's fuse count is another type's: switch to that type?
+    OddSignature,     // the signature to write names no chip: write it all the same?
 };
 
 struct QUESTIONINFO {
     Question question;
     const char* text; // a wvsprintf format: Checksum takes the given and the calculated sum,
-                      // ReplaceFile the file's name, MapType the counts and the types
+                      // ReplaceFile the file's name, MapType the counts and the types,
+                      // OddSignature what the chip will read as, ChangeType the detected
+                      // type's name
     unsigned flags;   // message-box buttons and icon
 };
 
-extern const QUESTIONINFO questions[9]; // indexed by Question
+extern const QUESTIONINFO questions[10]; // indexed by Question
 
 // An answerer gets the question's name, its formatted text and flags, and returns the button
 // (IDYES, IDNO, IDOK, IDCANCEL) that answers it.

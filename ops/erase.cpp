@@ -6,6 +6,7 @@
 
 #include "device/device.h"
 #include "device/globals.h"
+#include "ops/family.h"
 #include "programmer/protocol.h"
 #include "programmer/signal.h"
 
@@ -13,55 +14,55 @@ namespace {
 
 constexpr int kSecurityRow = 61; // the same on every type, not a row of the device table
 
-bool KnownType(int type) {
-    return Is16V8Family(type) || Is22V10Family(type);
-}
-
-// SDIN stays high through an erase pulse: power-up leaves it high and the 16V8/20V8 family's
-// extra bit is a 1. The 22V10 family takes its erase rows on the parallel row lines.
-void ErasePulse(int type) {
-    if (Is16V8Family(type)) SendBit(1);
+// SDIN stays high through an erase pulse: power-up leaves it high and the family's extra bit,
+// where it takes one, is a 1.
+void ErasePulse(const FamilyOps& family) {
+    if (family.erasebit) SendBit(1);
     Strobe(erasetime);
     SetPV(0);
 }
 
 } // namespace
 
+void BurnSecurity16V8(const GALINFO&) {
+    SetPV(1);
+    SetRow(kSecurityRow);
+    SendBit(1);
+    Strobe(progtime);
+    SetPV(0);
+}
+
+void BurnSecurity22V10(const GALINFO& info) {
+    SetRow(0);
+    SendBits(info.bits, 0); // a whole row of 0 bits in front of the address
+    SendAddress(6, kSecurityRow);
+    // The ATF22V10C leaves the address's last bit (a 1) on SDIN; the pulse wants it low.
+    SetSDIN(0);
+    ProgramPulse();
+}
+
 void EraseGAL(HWND wnd, int gal) {
     if (!TurnOn(wnd, kModeEraseGAL)) return;
-    if (KnownType(gal)) {
+    if (const FamilyOps* family = FamilyOpsOf(gal)) {
         SetPV(1);
         SetRow(galinfo[gal].eraserow);
-        ErasePulse(gal);
+        ErasePulse(*family);
     }
     TurnOff();
 }
 
 void EraseWholeGAL(HWND wnd, int gal) {
     if (!TurnOn(wnd, kModeEraseAll)) return;
-    if (KnownType(gal)) {
+    if (const FamilyOps* family = FamilyOpsOf(gal)) {
         SetRow(galinfo[gal].eraseallrow);
         SetPV(1);
-        ErasePulse(gal);
+        ErasePulse(*family);
     }
     TurnOff();
 }
 
 void BurnSecurity(HWND wnd, int gal) {
     if (!TurnOn(wnd, kModeBurnSecurity)) return;
-    if (Is16V8Family(gal)) {
-        SetPV(1);
-        SetRow(kSecurityRow);
-        SendBit(1);
-        Strobe(progtime);
-        SetPV(0);
-    } else if (Is22V10Family(gal)) {
-        SetRow(0);
-        SendBits(galinfo[gal].bits, 0); // a whole row of 0 bits in front of the address
-        SendAddress(6, kSecurityRow);
-        // The ATF22V10C leaves the address's last bit (a 1) on SDIN; the pulse wants it low.
-        SetSDIN(0);
-        ProgramPulse();
-    }
+    if (const FamilyOps* family = FamilyOpsOf(gal)) family->burnsecurity(galinfo[gal]);
     TurnOff();
 }

@@ -8,6 +8,7 @@
 
 #include "device/device.h"
 #include "device/globals.h"
+#include "ops/family.h"
 #include "platform/progress.h"
 #include "programmer/protocol.h"
 #include "programmer/signal.h"
@@ -34,6 +35,8 @@ const int16_t* ConfigOrder16V8(const GALINFO& info) {
     }
     return nullptr;
 }
+
+} // namespace
 
 void Write16V8(const GALINFO& info, const char* fuses) {
     SetPV(1);
@@ -130,26 +133,14 @@ void Read22V10(const GALINFO& info, char* fuses) {
         fuses[info.cfg[i]] = static_cast<char>(ReceiveBit());
 }
 
-} // namespace
-
 void WriteGAL(HWND wnd, const char* fuses) {
     if (!TurnOn(wnd, kModeWriteGAL)) return;
-    const GALINFO& info = galinfo[gal];
-    if (Is16V8Family(gal)) {
-        Write16V8(info, fuses);
-    } else if (Is22V10Family(gal)) {
-        Write22V10(info, fuses);
-    }
+    if (const FamilyOps* family = FamilyOpsOf(gal)) family->writearray(galinfo[gal], fuses);
     TurnOff();
 }
 
 void ReadGAL(HWND wnd, char* fuses) {
     TurnOn(wnd, kModeReadGAL); // reading never asks, so there is nothing to cancel
-    const GALINFO& info = galinfo[gal];
-    if (Is16V8Family(gal)) {
-        Read16V8(info, fuses);
-    } else if (Is22V10Family(gal)) {
-        Read22V10(info, fuses);
-    }
+    if (const FamilyOps* family = FamilyOpsOf(gal)) family->readarray(galinfo[gal], fuses);
     TurnOff();
 }

@@ -14,6 +14,7 @@
 #include "notice/program.h"
 #include "platform/dialog.h"
 #include "notice/question.h"
+#include "ops/family.h"
 #include "programmer/protocol.h"
 #include "programmer/signal.h"
 
@@ -42,7 +43,7 @@ GALTYPE IdentifyDevice() {
 // The three ways a row address reaches a chip: the 16V8/20V8 family's row lines, the 22V10
 // family's serial address, and the ATF22V10C's serial address in its own bit order.
 int Addressing(int type) {
-    if (Is16V8Family(type)) return 0;
+    if (galinfo[type].family == kFamily16V8) return 0;
     return galinfo[type].msbfirst ? 2 : 1;
 }
 
@@ -108,25 +109,28 @@ void ReadPES(HWND wnd, unsigned char* buffer) {
 
 void WritePES(HWND wnd, const unsigned char* buffer) {
     if (!TurnOn(wnd, kModeWritePES)) return;
-    const GALINFO& info = galinfo[gal];
-    if (Is16V8Family(gal)) {
-        SetPV(1);
-        SetRow(info.pesrow);
-        for (int k = 0; k < 8; k++)
-            SendByte(buffer[k]);
-        Strobe(progtime);
-        SetPV(0);
-    } else if (Is22V10Family(gal)) {
-        SetRow(0);
-        for (int k = 0; k < info.pesbytes; k++)
-            SendByte(buffer[k]);
-        // The signature row is as wide as an array row; the bits behind the signature are 0.
-        if (8 * info.pesbytes < info.bits) SendBits(info.bits - 8 * info.pesbytes, 0);
-        SendAddress(6, info.pesrow);
-        SetSDIN(0);
-        ProgramPulse();
-    }
+    if (const FamilyOps* family = FamilyOpsOf(gal)) family->writepes(galinfo[gal], buffer);
     TurnOff();
+}
+
+void WritePES16V8(const GALINFO& info, const unsigned char* buffer) {
+    SetPV(1);
+    SetRow(info.pesrow);
+    for (int k = 0; k < 8; k++)
+        SendByte(buffer[k]);
+    Strobe(progtime);
+    SetPV(0);
+}
+
+void WritePES22V10(const GALINFO& info, const unsigned char* buffer) {
+    SetRow(0);
+    for (int k = 0; k < info.pesbytes; k++)
+        SendByte(buffer[k]);
+    // The signature row is as wide as an array row; the bits behind the signature are 0.
+    if (8 * info.pesbytes < info.bits) SendBits(info.bits - 8 * info.pesbytes, 0);
+    SendAddress(6, info.pesrow);
+    SetSDIN(0);
+    ProgramPulse();
 }
 
 GALTYPE signaturetype = UNKNOWN;
@@ -153,7 +157,7 @@ int TestProperGAL(HWND wnd) {
     if (type == UNKNOWN) {
         if (Ask(wnd, Question::UnknownSignature) != IDYES) return 0;
     } else if (type != gal) {
-        const int answer = Ask(wnd, Question::ChangeType);
+        const int answer = Ask(wnd, Question::ChangeType, galinfo[type].name);
         // Anything but Yes or No (Cancel, or a box that could not be shown) stops the command.
         if (answer != IDYES && answer != IDNO) return 0;
         // A chip found only through another family's addressing cannot be worked on with the

@@ -1,7 +1,8 @@
 // What the pattern of a failed verify suggests. The board cannot measure anything, so the
 // explanation is read off the fuses that came back: which region differs, whether the
 // programmed cells stayed erased, whether rows read as other rows or one bit position is
-// wrong in every row, and whether the same cells failed in the attempt before.
+// wrong in every row, and, only when no line of the board explains the pattern, whether the
+// same cells failed in the attempt before.
 #pragma once
 
 #include "device/device.h"
@@ -28,10 +29,17 @@ VerifyPattern ClassifyVerifyFailure(GALTYPE type, const char* file, const char* 
 // A write of the map in `fusemap` is about to be made: the next failed verify of that map is
 // held against the one before the write (the same cells failing twice).
 void NoteWriteAttempt();
+// A new chip is in the socket (a batch's next): no failure of the chip before it is held
+// against this one.
+void ForgetFailedVerify();
 // Classifies a verify of the chip's map against `map` that follows a write (kPatternNone
 // after none), with the chip as read at the last failed verify of the same map before that
 // write, where there was one; keeps this one for next.
 VerifyPattern ClassifyVerifyAttempt(GALTYPE type, const char* map, const char* chip);
+
+// What a signature that cannot be read says of the type's addressing: for the 22V10 family,
+// that its row address travels on SDIN and SCLK; "" for the others.
+const char* SignatureAddressingNote(int type);
 
 // One line for the user: the likely cause and what to do. Scattered failures name the
 // programming voltage the signature asks for (the global vpp).

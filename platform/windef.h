@@ -123,6 +123,8 @@ constexpr UINT MB_ICONEXCLAMATION = 0x0030;
 constexpr UINT MB_ICONASTERISK = 0x0040;
 constexpr UINT MB_TYPEMASK = 0x000F;
 constexpr UINT MB_ICONMASK = 0x00F0;
+constexpr UINT MB_DEFBUTTON2 = 0x0100; // the second button is the default (Return answers it)
+constexpr UINT MB_DEFMASK = 0x0F00;
 
 // ShowWindow commands.
 constexpr int SW_HIDE = 0;

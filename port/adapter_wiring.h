@@ -68,9 +68,10 @@ struct FtdiPin {
 // clang-format off
 // The data byte on ACBUS0-7, so that a data write is one 0x82 command; the control lines and
 // ACK on ADBUS, so that a control write is one 0x80 command and the guard needs nothing of
-// the data lines. ADBUS0 (TCK/SK) carries the MPSSE clock that times the waits, ADBUS1 and
-// ADBUS2 belong to the serial engine, ADBUS4 is DTR#, driven in the chip's serial mode: none
-// of them is wired. The control lines sit on pins that are inputs in the serial mode the chip
+// the data lines. ADBUS0 (TCK/SK) carries the MPSSE clock that times the waits, and ADBUS2
+// and ADBUS4 (DTR#, driven in the chip's serial mode) are not wired. ACK comes in on ADBUS1,
+// the serial engine's data output: its direction bit keeps it an input, and the waits clock no
+// data out, so nothing drives it. The control lines sit on pins that are inputs in the serial mode the chip
 // starts in (CTS#, DSR#, DCD#, RI#), so that until the program drives them nothing but their
 // pull resistors sets their levels (see the README: AUTOFEED needs one to ground).
 inline constexpr std::array<FtdiPin, 13> kFtdiPins = {{

@@ -135,6 +135,10 @@ void ReleasePeek() {
     peekHeld = false;
 }
 
+bool PeekHeld() {
+    return peekHeld;
+}
+
 void HoldPeekAtReal(uint64_t realNanos) {
     HoldPeek();
     if (!isVirtual) heldNanos = realNanos > realOrigin ? realNanos - realOrigin : 0;

@@ -43,6 +43,8 @@ void HoldPeekAtReal(uint64_t realNanos);
 // The same at a given time: an adapter's model applies each command to the emulated board at
 // the time the adapter would run it, which may lie ahead of the program's.
 void HoldPeekAt(uint64_t nanos);
+// Whether the peek is held now (a model that stamps its own events restores the hold after).
+bool PeekHeld();
 
 // What one reading costs on the virtual clock. A port access costs a whole microsecond, a
 // read of the timer a fraction of a count, so the pacing wait ends after a read or two.

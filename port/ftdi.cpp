@@ -1,7 +1,8 @@
 // The FTDI MPSSE adapter as a parallel-port device. Each register write becomes one command
 // that sets the pins of its bus (the data byte on ACBUS, the control lines on ADBUS; see
 // port/adapter_wiring.h), queued on the host and sent in one USB transfer at the next read,
-// after the program has waited a millisecond or more, or when the queue is long.
+// after the program has waited a millisecond or more, when the queue is long, when VCC goes
+// off, and before the program waits for a person.
 //
 // Timing. The system times every pulse and settling wait on the host's clock, by the space
 // between two accesses. Sent as they happen, two writes would reach the pins after USB delays
@@ -13,6 +14,13 @@
 // replayed, and at most a second of it at once: no wait the system makes is longer, and a
 // person answering a question between two powered accesses must not hold the adapter for
 // minutes. The adapter therefore runs up to one wait behind the program; a read waits for it.
+// After a read the engine is known to have run everything before it, so the wait since then
+// is not played again: it has already passed at the pins.
+//
+// A power-down that cuts an operation short (the interlock's, a stop's, the guard's) drops
+// what is queued and purges the adapter's buffers first, so that it is not sent behind the
+// rest of the operation; a USB error sends the power-down as a transfer of its own before the
+// adapter is given up. Nothing queued is ever sent after that.
 #include <cerrno>
 #include <cstring>
 #include <linux/ioctl.h>
@@ -56,6 +64,8 @@ struct FtdiContext {
     std::vector<uint8_t> queue;
     uint64_t markNanos = 0;                    // when the previous access returned
     uint8_t control = wiring::kRestingControl; // the control value on the pins
+    bool inStep = false; // the engine has run everything sent: the wait since is not replayed
+    bool lost = false;   // a transfer failed: nothing more is sent
 };
 
 std::vector<FtdiContext*>& Contexts() {
@@ -105,6 +115,7 @@ void Disconnect(FtdiContext* c) {
 }
 
 bool SendQueue(FtdiContext* c) {
+    if (c->lost) return false;
     size_t sent = 0;
     while (sent < c->queue.size()) {
         const int n = ftdicalls.write(c->ftdi, c->queue.data() + sent,
@@ -198,24 +209,63 @@ bool Connect(FtdiContext* c, std::string* error) {
         return false;
     }
     c->usbFd = ftdicalls.usbDescriptor(c->ftdi);
+    if (c->usbFd < 0 && !ftdicalls.inProgram) {
+        *error = std::string("Cannot use the FTDI adapter (") + c->product +
+                 "): its USB device file (/dev/bus/usb/...) is not among the program's open "
+                 "files, so the guard that powers the board down if the program is killed could "
+                 "not reach it. Nothing was sent to the board. Unplug the adapter and plug it in "
+                 "again; if that does not help, report it with the output of lsusb -t.";
+        Disconnect(c);
+        return false;
+    }
+    c->lost = false;
+    c->inStep = true; // the probe's answer came after everything the set-up sent
     return true;
 }
 
-// The guard's write: the control lines' pins at the levels of `control`, through the usbfs
-// descriptor it shares with the program (the claim on the interface is that file's), as a
-// plain bulk transfer: the guard runs no libusb.
-void GuardWriteFtdi(int fd, uint8_t control) {
-    uint8_t command[3] = {
-        mpsse::kSetLow,
-        adapter::FtdiPinsFor(adapter::Bus::ADBUS, wiring::Register::Control, control),
-        adapter::FtdiDirection(adapter::Bus::ADBUS)};
+uint8_t ControlPins(uint8_t control) {
+    return adapter::FtdiPinsFor(adapter::Bus::ADBUS, wiring::Register::Control, control);
+}
+
+mpsse::PowerDownStream PowerDownFrom(uint8_t vppOff, uint8_t allOff) {
+    return mpsse::PowerDownCommands(ControlPins(vppOff), ControlPins(allOff),
+                                    adapter::FtdiDirection(adapter::Bus::ADBUS));
+}
+
+// The guard's transfers go through the usbfs descriptor it shares with the program (the claim
+// on the interface is that file's) as plain ioctls: the guard runs no libusb.
+void GuardBulk(int fd, uint8_t* bytes, unsigned size) {
     usbdevfs_bulktransfer bulk{};
     bulk.ep = kOutEndpoint;
-    bulk.len = sizeof command;
+    bulk.len = size;
     bulk.timeout = 1000;
-    bulk.data = command;
+    bulk.data = bytes;
     while (kernelcalls.ioctl(fd, USBDEVFS_BULK, &bulk) < 0 && errno == EINTR) {
     }
+}
+
+// One control value on the pins.
+void GuardWriteFtdi(int fd, uint8_t control) {
+    uint8_t command[3] = {mpsse::kSetLow, ControlPins(control),
+                          adapter::FtdiDirection(adapter::Bus::ADBUS)};
+    GuardBulk(fd, command, sizeof command);
+}
+
+// The guard's power-down: the adapter's buffers purged, so that nothing the program sent
+// before runs after it, then VPP off, the engine's 3 ms and VCC off in one bulk transfer.
+void GuardPowerDownFtdi(int fd, uint8_t vppOff, uint8_t allOff) {
+    for (const uint16_t which : {mpsse::kPurgeOne, mpsse::kPurgeOther}) {
+        usbdevfs_ctrltransfer purge{};
+        purge.bRequestType = mpsse::kVendorOut;
+        purge.bRequest = mpsse::kResetRequest;
+        purge.wValue = which;
+        purge.wIndex = mpsse::kInterfaceAIndex;
+        purge.timeout = 1000;
+        while (kernelcalls.ioctl(fd, USBDEVFS_CONTROL, &purge) < 0 && errno == EINTR) {
+        }
+    }
+    mpsse::PowerDownStream stream = PowerDownFrom(vppOff, allOff);
+    GuardBulk(fd, stream.bytes, sizeof stream.bytes);
 }
 
 bool Open(void* context, std::string* error) {
@@ -223,38 +273,76 @@ bool Open(void* context, std::string* error) {
     return c->ftdi != nullptr || Connect(c, error);
 }
 
-// The guard shares the usbfs descriptor, and with it the claim on the interface.
+// The guard shares the usbfs descriptor, and with it the claim on the interface. Behind the
+// model (--via) the adapter lives in the program: the guard notes its power-down.
 GuardReach Reach(void* context) {
-    // Behind a model (--via) there is no descriptor to share, and nothing a guard could reach.
     const int fd = static_cast<FtdiContext*>(context)->usbFd;
-    if (fd < 0) return GuardReach{};
-    return GuardReach{GuardReach::Writer, fd, GuardWriteFtdi};
+    if (fd >= 0) return GuardReach{GuardReach::Writer, fd, GuardWriteFtdi, GuardPowerDownFtdi};
+    if (ftdicalls.inProgram) return GuardReach{GuardReach::Noted, -1};
+    return GuardReach{};
 }
 
+bool Powered(uint8_t control) {
+    return wiring::On(control, wiring::VCC) || wiring::On(control, wiring::VPP);
+}
+
+// A transfer failed. What is queued is dropped; a board that may be powered gets its power-down
+// as a transfer of its own (the adapter may still be there, and only the one transfer failed),
+// and the message says whether it went out. Nothing is sent after it.
 void Lost(FtdiContext* c, const std::string& reason) {
+    c->queue.clear();
+    std::string end = "Nothing more was sent to the board";
+    if (Powered(c->control) && !c->lost) {
+        const uint8_t vppOff = wiring::WithOn(c->control, wiring::VPP, false);
+        const mpsse::PowerDownStream down =
+            PowerDownFrom(vppOff, wiring::WithOn(vppOff, wiring::VCC, false));
+        ftdicalls.flush(c->ftdi);
+        const int n = static_cast<int>(sizeof down.bytes);
+        if (ftdicalls.write(c->ftdi, down.bytes, n) == n) {
+            c->control = wiring::kRestingControl;
+            end = "Its power-down (VPP off, VCC off 3 ms later) was sent to it on its own, and "
+                  "nothing more";
+        } else {
+            end = "Its power-down could not be sent either: the board may still be powered, so "
+                  "switch the board's supply off or unplug the adapter. Nothing more was sent";
+        }
+    }
+    c->lost = true;
     portio::PortLost(c, "Lost the FTDI adapter (" + std::string(c->product) +
-                            ") in the middle of an operation: " + reason +
-                            ". Nothing more was sent to the board, so the operation is "
-                            "incomplete (a chip may be partly written or erased). Check the "
-                            "adapter and its cable, then start the program again.");
+                            ") in the middle of an operation: " + reason + ". " + end +
+                            ", so the operation is incomplete (a chip may be partly written or "
+                            "erased). Check the adapter and its cable, then start the program "
+                            "again.");
 }
 
 // The wait for the time since the previous access, when the board was powered through it.
 void AppendGap(FtdiContext* c, uint64_t now) {
-    if (!wiring::On(c->control, wiring::VCC) && !wiring::On(c->control, wiring::VPP)) return;
+    const bool inStep = c->inStep;
+    c->inStep = false;
+    if (inStep || !Powered(c->control)) return;
     uint64_t gap = now - c->markNanos;
     if (gap > kMaxReplayNanos) gap = kMaxReplayNanos;
     mpsse::AppendWait(c->queue, (gap + mpsse::kNanosPerClock - 1) / mpsse::kNanosPerClock);
 }
 
+bool Settle(void* context);
+
 void QueueSet(FtdiContext* c, wiring::Register reg, uint8_t value) {
+    if (c->lost) return;
     const uint64_t now = clockctl::PeekNanos();
     const bool waited = now - c->markNanos >= kFlushGapNanos;
     AppendGap(c, now);
     const adapter::Bus bus = adapter::BusOf(reg);
     Append(c, {bus == adapter::Bus::ADBUS ? mpsse::kSetLow : mpsse::kSetHigh,
                adapter::FtdiPinsFor(bus, reg, value), adapter::FtdiDirection(bus)});
+    // The end of a power-down is on the pins before the operation counts as over.
+    const bool poweredDown = reg == wiring::Register::Control && Powered(c->control) &&
+                             !Powered(value);
     if (reg == wiring::Register::Control) c->control = value;
+    if (poweredDown) {
+        Settle(c);
+        return;
+    }
     if ((waited || c->queue.size() >= kQueueLimit) && !SendQueue(c)) Lost(c, LibftdiSays(c));
     c->markNanos = clockctl::PeekNanos();
 }
@@ -269,6 +357,7 @@ void WriteControl(void* context, uint8_t value) {
 
 uint8_t ReadStatus(void* context) {
     auto* c = static_cast<FtdiContext*>(context);
+    if (c->lost) return 0xFF;
     AppendGap(c, clockctl::PeekNanos());
     const adapter::Bus bus = adapter::BusOf(wiring::Register::Status);
     Append(c, {bus == adapter::Bus::ADBUS ? mpsse::kReadLow : mpsse::kReadHigh,
@@ -283,21 +372,55 @@ uint8_t ReadStatus(void* context) {
         return 0xFF;
     }
     c->markNanos = clockctl::PeekNanos();
+    c->inStep = true;
     return static_cast<uint8_t>(wiring::kIdleStatus |
                                 adapter::RegisterFromFtdi(bus, wiring::Register::Status, pins));
 }
 
-// What is queued is the end of the power-down: it is sent before the adapter is let go.
+// Everything queued, and a read whose answer comes once the engine has run it all: of the bus
+// that carries no input, so that it reads nothing the program did not ask for.
+bool Settle(void* context) {
+    auto* c = static_cast<FtdiContext*>(context);
+    if (c->ftdi == nullptr || c->lost) return false;
+    if (c->queue.empty() && c->inStep) return true;
+    static_assert(adapter::BusOf(wiring::Register::Status) == adapter::Bus::ADBUS);
+    Append(c, {mpsse::kReadHigh, mpsse::kSendImmediate});
+    uint8_t pins = 0;
+    if (!SendQueue(c)) {
+        Lost(c, LibftdiSays(c));
+        return false;
+    }
+    if (!ReadAnswer(c, &pins, 1)) {
+        Lost(c, "it did not answer a read of its pins");
+        return false;
+    }
+    c->markNanos = clockctl::PeekNanos();
+    c->inStep = true;
+    return true;
+}
+
+void Discard(void* context, bool purge) {
+    auto* c = static_cast<FtdiContext*>(context);
+    c->queue.clear();
+    if (purge && c->ftdi != nullptr && !c->lost && ftdicalls.flush(c->ftdi) < 0)
+        Lost(c, LibftdiSays(c));
+    c->control = wiring::kRestingControl;
+    c->inStep = false;
+    c->markNanos = clockctl::PeekNanos();
+}
+
+// The port layer has sent what it meant to before it closes (the end of the power-down); what
+// is still queued here belongs to an operation that was cut short, and is never sent.
 void Close(void* context) {
     auto* c = static_cast<FtdiContext*>(context);
     if (c->ftdi == nullptr) return;
-    SendQueue(c);
     Disconnect(c);
 }
 
 } // namespace
 
-const PortDevice kFtdiPort{"ftdi", Open, Close, WriteData, WriteControl, ReadStatus, Reach};
+const PortDevice kFtdiPort{"ftdi", Open,  Close,  WriteData, WriteControl,
+                           ReadStatus, Reach, Settle, Discard};
 
 void* MakeFtdiContext(const std::string& serial, uint16_t base) {
     auto* context = new FtdiContext{serial, base};

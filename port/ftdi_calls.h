@@ -25,6 +25,10 @@ struct FtdiCalls {
     // The process's descriptor of the open device's usbfs file (/dev/bus/usb/BBB/DDD), which
     // holds the claim on the interface; -1 when none is found.
     int (*usbDescriptor)(ftdi_context* ftdi);
+    // The device lives in this program (the model, a test's stand-in): no guard process could
+    // reach it, so the guard notes its power-down and the program makes it (port/guard.h).
+    // False for the real library, whose adapter without its descriptor is refused.
+    bool inProgram = false;
 };
 
 extern const FtdiCalls kRealFtdiCalls;

@@ -32,15 +32,43 @@ constexpr uint16_t kDivisor = 29;
 constexpr uint64_t kNanosPerClock = 2000u * (1u + kDivisor) / 60u;
 static_assert(kNanosPerClock == 1000);
 
+// The longest clock command, in bytes of eight pulses: a millisecond. A purge empties the
+// adapter's buffer but may let the command it is running finish, so no command runs longer.
+constexpr uint64_t kMaxClockBytes = 125;
+
 // Appends clock commands for `clocks` pulses (none for 0).
 inline void AppendWait(std::vector<uint8_t>& out, uint64_t clocks) {
     while (clocks >= 8) {
-        const uint64_t bytes = clocks / 8 < 65536 ? clocks / 8 : 65536;
+        const uint64_t bytes = clocks / 8 < kMaxClockBytes ? clocks / 8 : kMaxClockBytes;
         out.insert(out.end(), {kClockBytes, static_cast<uint8_t>((bytes - 1) & 0xFF),
                                static_cast<uint8_t>((bytes - 1) >> 8)});
         clocks -= bytes * 8;
     }
     if (clocks > 0) out.insert(out.end(), {kClockBits, static_cast<uint8_t>(clocks - 1)});
+}
+
+// The adapter's vendor requests to empty its buffers (FTDI's SIO reset request, on the
+// interface's index): libftdi's versions disagree on which value names which direction, so
+// both are sent.
+constexpr uint8_t kVendorOut = 0x40;
+constexpr uint8_t kResetRequest = 0x00;
+constexpr uint16_t kPurgeOne = 1, kPurgeOther = 2;
+constexpr uint16_t kInterfaceAIndex = 1;
+
+// A power-down as one command stream: `vppOff` on ADBUS, a wait timed by the engine, then
+// `allOff`. The engine runs it in order at its own pace, so VPP is off at the pins for the whole
+// wait before VCC goes, whatever the USB transfers do. Built in place: the guard may not
+// allocate.
+constexpr uint64_t kPowerDownWaitClocks = 3000; // 3 ms: the rule's 2 ms and one more
+struct PowerDownStream {
+    uint8_t bytes[9];
+};
+constexpr PowerDownStream PowerDownCommands(uint8_t vppOffPins, uint8_t allOffPins,
+                                            uint8_t direction) {
+    constexpr uint64_t count = kPowerDownWaitClocks / 8 - 1;
+    static_assert(kPowerDownWaitClocks % 8 == 0 && count < 65536);
+    return {{kSetLow, vppOffPins, direction, kClockBytes, static_cast<uint8_t>(count & 0xFF),
+             static_cast<uint8_t>(count >> 8), kSetLow, allOffPins, direction}};
 }
 
 } // namespace mpsse

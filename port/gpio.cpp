@@ -17,9 +17,11 @@
 
 #include "port/adapter_wiring.h"
 #include "port/adapters.h"
+#include "port/clock.h"
 #include "port/gpio_calls.h"
 #include "port/guard.h"
 #include "port/kernel_calls.h"
+#include "port/power_rules.h"
 
 namespace {
 
@@ -38,6 +40,8 @@ struct GpioContext {
     gpiod_line* ack = nullptr;
     bool dataHeld = false, controlHeld = false, ackHeld = false; // requested
     int controlFd = -1;
+    uint8_t controlValue = wiring::kRestingControl; // as last set
+    bool lost = false;                         // a call failed: nothing more is set
 };
 
 std::vector<GpioContext*>& Contexts() {
@@ -124,6 +128,13 @@ bool Request(GpioContext* c, std::string* error) {
     if (gpiocalls.requestOutputs(&c->control, kConsumer, control.data(), &c->controlFd) != 0)
         return fail("STROBE, AUTOFEED, INIT and SELECT IN");
     c->controlHeld = true;
+    if (c->controlFd < 0 && !gpiocalls.inProgram) {
+        *error = "Cannot use the GPIO lines of " + c->lines.chip +
+                 ": the request of STROBE, AUTOFEED, INIT and SELECT IN gave no descriptor, so "
+                 "the guard that powers the board down if the program is killed could not reach "
+                 "them. Nothing was sent to the board beyond its rest.";
+        return false;
+    }
     if (gpiocalls.requestInput(c->ack, kConsumer) != 0) return fail("ACK");
     c->ackHeld = true;
     return true;
@@ -136,6 +147,8 @@ bool Connect(GpioContext* c, std::string* error) {
                  " gpiodetect lists the chips.";
         return false;
     }
+    c->lost = false;
+    c->controlValue = wiring::kRestingControl;
     if (GetLines(c, error) && Request(c, error)) return true;
     ReleaseAll(c);
     return false;
@@ -157,26 +170,51 @@ bool Open(void* context, std::string* error) {
     return c->chip != nullptr || Connect(c, error);
 }
 
-// The guard shares the control lines' request, and sets them through its descriptor.
+// The guard shares the control lines' request, and sets them through its descriptor. Behind
+// the model (--via) the lines live in the program: the guard notes its power-down.
 GuardReach Reach(void* context) {
-    // Behind a model (--via) there is no descriptor to share, and nothing a guard could reach.
     const int fd = static_cast<GpioContext*>(context)->controlFd;
-    if (fd < 0) return GuardReach{};
-    return GuardReach{GuardReach::Writer, fd,
-                      GuardWriteGpio};
+    if (fd >= 0) return GuardReach{GuardReach::Writer, fd, GuardWriteGpio};
+    if (gpiocalls.inProgram) return GuardReach{GuardReach::Noted, -1};
+    return GuardReach{};
 }
 
+bool SetControl(GpioContext* c, uint8_t control) {
+    const std::vector<int> levels = LevelsOf(wiring::Register::Control, control);
+    return gpiocalls.setValues(&c->control, levels.data()) == 0;
+}
+
+// A call failed. A board that may be powered gets its power-down (VPP off, VCC off 3 ms
+// later) through the control lines, which may still answer, and the message says whether it
+// went through. Nothing is set after it.
 void Lost(GpioContext* c, int error) {
+    std::string end = "Nothing more was sent to the board";
+    if ((wiring::On(c->controlValue, wiring::VPP) || wiring::On(c->controlValue, wiring::VCC)) &&
+        !c->lost) {
+        const uint8_t vppOff = wiring::WithOn(c->controlValue, wiring::VPP, false);
+        bool down = SetControl(c, vppOff);
+        PauseMicros(powerrules::kVppOffBeforeVccOffMillis * 1000u + 1000u);
+        down = SetControl(c, wiring::WithOn(vppOff, wiring::VCC, false)) && down;
+        end = down ? "Its power-down (VPP off, VCC off 3 ms later) went through, and nothing more"
+                   : "Its power-down could not be set either: the board may still be powered, "
+                     "so switch the board's supply off. Nothing more was sent";
+    }
+    c->lost = true;
     portio::PortLost(c, "Lost the GPIO lines of " + c->lines.chip +
-                            " in the middle of an operation: " + std::strerror(error) +
-                            ". Nothing more was sent to the board, so the operation is "
-                            "incomplete (a chip may be partly written or erased). Check the "
-                            "wiring, then start the program again.");
+                            " in the middle of an operation: " + std::strerror(error) + ". " +
+                            end +
+                            ", so the operation is incomplete (a chip may be partly written or "
+                            "erased). Check the wiring, then start the program again.");
 }
 
 void Set(GpioContext* c, gpiod_line_bulk* bulk, wiring::Register reg, uint8_t value) {
+    if (c->lost) return;
     const std::vector<int> levels = LevelsOf(reg, value);
-    if (gpiocalls.setValues(bulk, levels.data()) != 0) Lost(c, errno);
+    if (gpiocalls.setValues(bulk, levels.data()) != 0) {
+        Lost(c, errno);
+        return;
+    }
+    if (reg == wiring::Register::Control) c->controlValue = value;
 }
 
 void WriteData(void* context, uint8_t value) {
@@ -191,6 +229,7 @@ void WriteControl(void* context, uint8_t value) {
 
 uint8_t ReadStatus(void* context) {
     auto* c = static_cast<GpioContext*>(context);
+    if (c->lost) return 0xFF;
     const int level = gpiocalls.getValue(c->ack);
     if (level < 0) {
         Lost(c, errno);

@@ -20,6 +20,10 @@ struct GpioCalls {
     int (*setValues)(gpiod_line_bulk* bulk, const int* values);
     int (*getValue)(gpiod_line* line);
     void (*release)(gpiod_line_bulk* bulk);
+    // The lines live in this program (the model, a test's stand-in): no guard process could
+    // reach them, so the guard notes its power-down and the program makes it (port/guard.h).
+    // False for the real library, whose lines without their request's descriptor are refused.
+    bool inProgram = false;
 };
 
 extern const GpioCalls kRealGpioCalls;

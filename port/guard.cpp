@@ -43,11 +43,18 @@ struct GuardPage {
     std::atomic<uint64_t> allowedNanos;    // the wait announced since then
     std::atomic<uint8_t> noted;            // writes in notedWrites, for a board it cannot reach
     NotedWrite notedWrites[2];
+    std::atomic<uint64_t> beatNanos;    // CLOCK_MONOTONIC when the guard last ran its loop
+    std::atomic<uint64_t> poweredNanos; // when the program last powered the board up
 };
 
 namespace {
 
 bool guardEnabled = false;
+
+// While the board is powered the guard runs its loop at least this often, and the program
+// takes a guard that has not for kStaleNanos for one that cannot act (stopped, say).
+constexpr int kBeatMillis = 50;
+constexpr uint64_t kStaleNanos = 500000000;
 
 // A clock that runs unevenly (a virtual machine's) may make a sleep of the guard's end early
 // by its own measure; the guard, which has time, waits this much more than the rule asks.
@@ -122,6 +129,14 @@ void SleepNanos(uint64_t nanos) {
 // stay as they were, so an STB pulse in progress does not end.
 void PowerDown(GuardPage* page, const GuardReach& reach, uint16_t base, uint8_t from) {
     const uint8_t vppOff = wiring::WithOn(from, wiring::VPP, false);
+    if (reach.kind == GuardReach::Writer && reach.powerDown != nullptr) {
+        const uint8_t allOff = wiring::WithOn(vppOff, wiring::VCC, false);
+        page->pending = vppOff;
+        reach.powerDown(reach.fd, vppOff, allOff);
+        page->written = allOff;
+        page->pending = allOff;
+        return;
+    }
     GuardWrite(page, reach, base, vppOff);
     SleepNanos(kVppToVccNanos);
     GuardWrite(page, reach, base, wiring::WithOn(vppOff, wiring::VCC, false));
@@ -185,8 +200,12 @@ int Watch(GuardPage* page, const GuardReach& reach, uint16_t base) {
     // The program sends a byte whenever it switches VPP on, so that a guard sleeping without a
     // deadline starts to watch; the end of the socket is the end of the program.
     for (;;) {
+        page->beatNanos = Now();
+        int timeout = Watch(page, reach, base);
+        if (Powered(page->pending) || Powered(page->written))
+            timeout = timeout < 0 || timeout > kBeatMillis ? kBeatMillis : timeout;
         pollfd wait{lifeline, POLLIN, 0};
-        const int got = poll(&wait, 1, Watch(page, reach, base));
+        const int got = poll(&wait, 1, timeout);
         if (got <= 0) continue;
         char bytes[16];
         const ssize_t n = read(lifeline, bytes, sizeof bytes);
@@ -211,6 +230,10 @@ void EnableGuard(bool enable) {
     guardEnabled = enable;
 }
 
+bool GuardEnabled() {
+    return guardEnabled;
+}
+
 bool PortGuard::Start(const GuardReach& reach, uint16_t base, uint8_t control, bool watch,
                       std::string* error) {
     if (!guardEnabled || reach.kind == GuardReach::None || Running()) return true;
@@ -225,6 +248,7 @@ bool PortGuard::Start(const GuardReach& reach, uint16_t base, uint8_t control, b
     page->pending = control;
     page->watch = watch ? 1 : 0;
     page->lastAccessNanos = Now();
+    page->beatNanos = Now();
     int lifeline[2];
     int ready[2];
     if (socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, lifeline) != 0) {
@@ -295,7 +319,9 @@ bool PortGuard::EndAccess(int control) {
         page_->allowedNanos = 0;
     }
     uint8_t accessing = kAccessing;
-    return page_->access.compare_exchange_strong(accessing, kIdle);
+    const bool ours = page_->access.compare_exchange_strong(accessing, kIdle);
+    if (control < 0) DeadlineMoved(page_->lastAccessNanos);
+    return ours;
 }
 
 void PortGuard::Writing(uint8_t control) {
@@ -305,22 +331,56 @@ void PortGuard::Writing(uint8_t control) {
 void PortGuard::Written(uint8_t control) {
     if (!page_) return;
     const bool vppWasOn = wiring::On(page_->written, wiring::VPP);
+    const bool poweredUp = !Powered(page_->written) && Powered(control);
+    // A guard asleep while nothing was powered has not beaten since: it is given its time.
+    if (poweredUp) page_->poweredNanos = Now();
     page_->written = control;
     // The time before the wait: the guard reads them the other way round.
     page_->lastAccessNanos = Now();
     page_->allowedNanos = 0;
-    if (!vppWasOn && wiring::On(control, wiring::VPP))
+    if ((!vppWasOn && wiring::On(control, wiring::VPP)) || poweredUp) {
         send(lifeline_, "v", 1, MSG_NOSIGNAL | MSG_DONTWAIT);
+        guardWakes_ = page_->lastAccessNanos;
+    }
+    DeadlineMoved(page_->lastAccessNanos);
+}
+
+// The guard sleeps until the deadline it last saw; one that comes sooner (a wait announced long
+// and ended early, as an adapter's wait for its pins) must wake it, or a stop right after would
+// go unseen until the old deadline.
+void PortGuard::DeadlineMoved(uint64_t deadline) {
+    constexpr uint64_t kSlackNanos = 1000000;
+    if (deadline + kSlackNanos < guardWakes_) {
+        send(lifeline_, "d", 1, MSG_NOSIGNAL | MSG_DONTWAIT);
+        guardWakes_ = deadline;
+    }
+    guardWakes_ = std::max(guardWakes_, deadline);
 }
 
 void PortGuard::AnnounceWait(uint64_t micros) {
-    if (page_) page_->allowedNanos = micros * 1000u;
+    if (!page_) return;
+    // The wait counts from now, so that a hold made of several waits without an access between
+    // them (board-test's countdown) is allowed each of them in turn, while a program stopped
+    // inside any of them is still caught at its end. The time first: the guard reads the wait
+    // first, and a newer time with the older wait only puts the deadline later.
+    const uint64_t now = Now();
+    page_->lastAccessNanos = now;
+    page_->allowedNanos = micros * 1000u;
+    DeadlineMoved(now + micros * 1000u);
 }
 
 bool PortGuard::Alive() {
     if (!Running()) return true;
     pollfd end{lifeline_, POLLIN, 0};
-    return poll(&end, 1, 0) == 0;
+    // A signal caught in the call (the program's own timers, say) says nothing of the guard.
+    int got;
+    while ((got = poll(&end, 1, 0)) < 0 && errno == EINTR) {
+    }
+    if (got != 0) return false;
+    // A guard that exists but does not run (stopped by SIGSTOP) could not act either.
+    if (!Powered(page_->written) && !Powered(page_->pending)) return true;
+    const uint64_t since = std::max(page_->beatNanos.load(), page_->poweredNanos.load());
+    return Now() < since + kStaleNanos;
 }
 
 int PortGuard::TakeNoted(NotedWrite out[2]) {

@@ -16,11 +16,16 @@
 // Guards are started only where the programs run; tests of the port devices and the emulated
 // board leave them off unless they test the guard.
 void EnableGuard(bool enable);
+bool GuardEnabled();
 
 // How the guard writes a control value to a port that is not a parallel port's register (an
 // adapter): `fd` is the descriptor it shares with the program. It must do no more than plain
 // system calls (see above).
 using GuardWriter = void (*)(int fd, uint8_t control);
+// How the guard powers down an adapter that queues commands (the FTDI adapter): all of the
+// power-down at once, `vppOff` then `allOff`, with VPP off at the pins at least the rule's
+// time before VCC off, ahead of anything the adapter still holds. Plain system calls only.
+using GuardPowerDown = void (*)(int fd, uint8_t vppOff, uint8_t allOff);
 
 // How the guard reaches the port once the program does not: through the ppdev descriptor it
 // shares with the program (and so the claim), by port I/O at the base, through an adapter's
@@ -31,6 +36,7 @@ struct GuardReach {
     enum Kind : uint8_t { None, Descriptor, PortIo, Writer, Noted } kind = None;
     int fd = -1;                  // Descriptor, Writer: the descriptor shared with the program
     GuardWriter writer = nullptr; // Writer: how a control value reaches the adapter's pins
+    GuardPowerDown powerDown = nullptr; // Writer: the whole power-down in one, where it must be
 };
 
 // A control write the guard noted for a board it cannot reach, at CLOCK_MONOTONIC `realNanos`.
@@ -76,7 +82,11 @@ class PortGuard {
     void Stop();
 
   private:
+    // The watchdog's deadline moved to `deadline`: a guard asleep until a later one is woken.
+    void DeadlineMoved(uint64_t deadline);
+
     struct GuardPage* page_ = nullptr;
+    uint64_t guardWakes_ = 0; // the latest deadline the guard may be asleep until
     int pid_ = -1;
     int lifeline_ = -1; // the program's end of the socket, held by the program alone
 };

@@ -38,6 +38,10 @@ struct Attachment {
     // What the registers hold as far as the program wrote them: a device at open rests the
     // control register and leaves the data lines low.
     uint8_t data = 0x00, control = wiring::kRestingControl;
+    // After a power-down that cut an operation short, STB may be low and SCLK high with VCC
+    // off: ending either would be a clock edge into an unpowered chip. They stay as they are
+    // until VCC is on again.
+    bool holdPulse = false;
 };
 
 // Kept on the heap and never destroyed, so the exit handler that closes the devices never
@@ -51,6 +55,8 @@ bool directAllowed = false;
 std::string systemRoot = "/"; // where /proc/ioports and the kernel's port list are read
 bool highByteNext = false;    // the timer's read flip-flop: low byte first
 volatile std::sig_atomic_t anyPowered = 0;
+uint32_t portChanges = 0;     // what portio::PortChanges() gives
+bool waveformFromModel = false;
 
 bool Powered(uint8_t control) {
     return wiring::On(control, wiring::VPP) || wiring::On(control, wiring::VCC);
@@ -100,6 +106,13 @@ bool EnsureOpen(Attachment& a) {
     // The guard, where a device has one, is started once the device is open and again after
     // one that has ended; a port without its guard is not used. Its watchdog runs on the real
     // clock only: on the virtual clock a stopped program stretches no pulse.
+    if (GuardEnabled() && a.device->guardReach && a.reach.kind == GuardReach::None) {
+        a.state = PortState::Failed;
+        a.error = std::string("Cannot use the port device ") + a.device->name +
+                  ": the guard that powers the board down if the program is killed cannot "
+                  "reach it, so nothing is sent to the board.";
+        return false;
+    }
     if (!a.guard.Start(a.reach, a.base, a.control, !clockctl::IsVirtual(), &error)) {
         a.state = PortState::Failed;
         a.error = error;
@@ -109,8 +122,13 @@ bool EnsureOpen(Attachment& a) {
     return true;
 }
 
+// What an adapter still queues reaches the pins while the guard still watches; a port whose
+// operation was stopped or lost sends nothing more.
 void CloseAttachment(Attachment& a) {
+    ++portChanges;
     if (a.deviceOpen) {
+        if (a.state == PortState::Open && a.device->settle) a.device->settle(a.context);
+        if (a.state != PortState::Open && a.device->discard) a.device->discard(a.context, false);
         a.guard.Stop();
         a.device->close(a.context);
     }
@@ -122,7 +140,7 @@ void CloseAttachment(Attachment& a) {
 void Record(const Attachment& a, int offset, bool write, uint8_t value) {
     clockctl::HoldPeek(); // one time for the access in the trace and in the VCD file
     TracePortAccess(write, static_cast<uint16_t>(a.base + offset), value);
-    WaveformPortAccess(write, offset, value);
+    if (!waveformFromModel) WaveformPortAccess(write, offset, value);
     clockctl::ReleasePeek();
 }
 
@@ -136,36 +154,60 @@ void MakeControl(Attachment& a, uint8_t value) {
     Record(a, 2, true, value);
 }
 
-// VPP off, and VCC off the rule's time after it. The wait polls no interrupt: a Ctrl-C in it
-// would end the program between the two writes.
+// An adapter runs at most one replayed wait (a second) and a USB round trip behind the program.
+constexpr uint64_t kSettleMicros = 1100000;
+
+// Sends what an adapter queues and waits until it is on the pins, a wait the guard's watchdog
+// is told of; its end counts as an access. An adapter lost on the way has said so (PortLost).
+void Settle(Attachment& a) {
+    if (!a.device->settle) return;
+    a.guard.AnnounceWait(kSettleMicros);
+    a.device->settle(a.context);
+    a.guard.AnnounceWait(0);
+}
+
+// VPP off, and VCC off the rule's time after it. What an adapter still queues or holds belongs
+// to the operation this ends and is dropped first, so that the power-down is not sent behind
+// it; each of the two writes is on the pins before the wait that follows it. The wait polls no
+// interrupt: a Ctrl-C in it would end the program between the two writes.
 void PowerDown(Attachment& a) {
+    if (a.device->discard) a.device->discard(a.context, true);
     if (!Powered(a.control)) return;
     const uint8_t vppOff = wiring::WithOn(a.control, wiring::VPP, false);
     if (vppOff != a.control) MakeControl(a, vppOff);
+    Settle(a);
     PauseMicros(powerrules::kVppOffBeforeVccOffMillis * 1000u);
     MakeControl(a, wiring::WithOn(vppOff, wiring::VCC, false));
+    Settle(a);
     CountPowered();
 }
 
 // The operation is over for this port: every later access is skipped until the next one.
 void StopOperation(Attachment& a, const std::string& reason) {
+    ++portChanges;
     a.state = PortState::Stopped;
     a.error = reason;
 }
 
 // The guard took the board: its writes, where it could not make them, are made now with the
 // times it noted, so the trace and the waveform show the board as it was.
+// An adapter's queue is the operation's and is never sent; where the guard could reach the
+// adapter it purged the adapter's buffers itself, where it noted its writes the adapter is
+// purged when the first of them is made.
 void TakenByGuard(Attachment& a) {
     NotedWrite noted[2];
     const int count = a.guard.TakeNoted(noted);
+    if (count == 0 && a.device->discard) a.device->discard(a.context, false);
     for (int i = 0; i < count; ++i) {
         clockctl::HoldPeekAtReal(noted[i].realNanos);
+        if (i == 0 && a.device->discard) a.device->discard(a.context, true);
         a.device->writeControl(a.context, noted[i].control);
         TracePortAccess(true, static_cast<uint16_t>(a.base + 2), noted[i].control);
-        WaveformPortAccess(true, 2, noted[i].control);
+        if (!waveformFromModel) WaveformPortAccess(true, 2, noted[i].control);
         clockctl::ReleasePeek();
         a.control = noted[i].control;
     }
+    if (count > 0) Settle(a);
     // The guard powered down from what it knew, which was at least as powered as this.
     a.control = wiring::WithOn(wiring::WithOn(a.control, wiring::VPP, false), wiring::VCC, false);
     CountPowered();
@@ -189,6 +231,9 @@ bool MayAccess(Attachment& a, int control) {
 // before the access landed, so the program does it again.
 void Accessed(Attachment& a, int control) {
     if (a.guard.EndAccess(control)) return;
+    // A guard that could not reach the board noted its power-down instead: the access reached
+    // the board before it, and the noted writes are made now at their times.
+    if (a.reach.kind == GuardReach::Noted) return TakenByGuard(a);
     NotedWrite ignored[2];
     a.guard.TakeNoted(ignored);
     PowerDown(a);
@@ -209,6 +254,22 @@ bool Refused(Attachment& a, int offset, uint8_t value) {
     StopOperation(a, std::string("refused a port write that would ") + rule->refusal +
                          registers + "; the board was powered down");
     return true;
+}
+
+// The byte a write makes while a pulse cut short by a power-down is held (see Attachment): STB
+// stays low and SCLK high until a control write brings VCC on, which may end STB's pulse with
+// it; the chip was unpowered since, so that pulse is no pulse to it.
+uint8_t HeldAfterStop(Attachment& a, int offset, uint8_t value) {
+    if (!a.holdPulse) return value;
+    if (offset == 2 && wiring::On(value, wiring::VCC)) {
+        a.holdPulse = false;
+        return value;
+    }
+    if (offset == 2 && !wiring::On(a.control, wiring::STB))
+        return wiring::WithOn(value, wiring::STB, false);
+    if (offset == 0 && wiring::On(a.data, wiring::SCLK))
+        return wiring::WithOn(value, wiring::SCLK, true);
+    return value;
 }
 
 // Channel 0 counts down from 65536 at 1.193182 MHz without pause; read without a latch
@@ -263,19 +324,20 @@ int outp(uint16_t address, int value) {
         StopOperation(*a, kGuardEnded);
         return byte;
     }
-    if (Refused(*a, offset, byte) || !MayAccess(*a, control)) return byte;
+    const uint8_t made = HeldAfterStop(*a, offset, byte);
+    if (Refused(*a, offset, made) || !MayAccess(*a, offset == 2 ? made : -1)) return byte;
     clockctl::AdvanceNanos(clockctl::kPortAccessNanos);
     if (offset == 0) {
-        a->device->writeData(a->context, byte);
-        a->data = byte;
+        a->device->writeData(a->context, made);
+        a->data = made;
     } else {
-        a->device->writeControl(a->context, byte);
-        a->control = byte;
+        a->device->writeControl(a->context, made);
+        a->control = made;
         CountPowered();
     }
-    Accessed(*a, control);
+    Accessed(*a, offset == 2 ? made : -1);
     if (a->state != PortState::Open) return byte;
-    Record(*a, offset, true, byte);
+    Record(*a, offset, true, made);
     return byte;
 }
 
@@ -350,9 +412,18 @@ bool PortReady(uint16_t base, std::string* error) {
     return false;
 }
 
+std::string DeviceName(uint16_t base) {
+    const Attachment* a = FindBase(base);
+    return a ? a->device->name : "";
+}
+
 void AllowDirectPorts(bool allow, const std::string& root) {
     directAllowed = allow;
     systemRoot = root;
+}
+
+uint32_t PortChanges() {
+    return portChanges;
 }
 
 void ForgetPortFailures() {
@@ -360,10 +431,8 @@ void ForgetPortFailures() {
         if (a.state == PortState::Stopped) {
             a.guard.Rearm();
             // A power-down leaves STB and SCLK as they were, so that a pulse under VPP does
-            // not end; with the chip unpowered since, that pulse is over, and the next
-            // operation's first write, which sets every line, ends no pulse of a powered chip.
-            a.control = wiring::WithHigh(a.control, wiring::STB, true);
-            a.data = wiring::WithHigh(a.data, wiring::SCLK, false);
+            // not end; the next operation leaves them so until VCC is on.
+            a.holdPulse = true;
         }
         if (a.state == PortState::Failed || a.state == PortState::Stopped) {
             a.state = PortState::Closed;
@@ -376,6 +445,7 @@ void PortLost(void* context, const std::string& reason) {
     for (Attachment& a : Attachments())
         if (a.context == context && a.state == PortState::Open) {
             a.state = PortState::Lost;
+            ++portChanges;
             a.error = reason;
         }
 }
@@ -392,6 +462,15 @@ void AnnounceWait(uint64_t micros) {
         PowerDown(a);
         StopOperation(a, kGuardEnded);
     }
+}
+
+void WaveformFromModel(bool fromModel) {
+    waveformFromModel = fromModel;
+}
+
+void SettlePorts() {
+    for (Attachment& a : Attachments())
+        if (a.state == PortState::Open) Settle(a);
 }
 
 bool AnyPortPowered() {

@@ -40,6 +40,14 @@ struct PortDevice {
     // device that a guard reaches by descriptor or port I/O is a real port: the interlock
     // holds its writes to the rules.
     GuardReach (*guardReach)(void* context);
+    // An adapter that queues commands (the FTDI adapter): `settle` sends what is queued and
+    // returns once it is on the pins (false when the adapter was lost on the way); `discard`
+    // drops what is queued, and with `purge` what the adapter holds and has not run yet, so
+    // that a power-down goes out ahead of it (without: the guard purged it before its own
+    // power-down, which must not be cut short); the next write starts from the board at rest.
+    // Null for a port whose writes reach the pins as they are made.
+    bool (*settle)(void* context) = nullptr;
+    void (*discard)(void* context, bool purge) = nullptr;
 };
 
 namespace portio {
@@ -52,7 +60,12 @@ void DetachAllPorts(); // closes the open ones
 // no driver claims gets `direct`, and one another driver owns is refused.
 bool PortReady(uint16_t base, std::string* error);
 void AllowDirectPorts(bool allow, const std::string& root = "/");
+// The name of the device serving `base` (ppdev, direct, virtual, ftdi, gpio); "" for none.
+std::string DeviceName(uint16_t base);
 void ForgetPortFailures();
+// A count that moves whenever a port is closed (or replaced), lost or stopped: who looked a port
+// up once (the signal layer, at an operation's first access) holds that answer while it stands.
+uint32_t PortChanges();
 // Called by a port device inside an access that failed because the port is gone: that access
 // and every later one to the device's base are skipped, and PortReady gives `reason`.
 void PortLost(void* context, const std::string& reason);
@@ -60,6 +73,13 @@ void PortLost(void* context, const std::string& reason);
 // The program is about to wait `micros` without an access (Delay): the guards are told, and a
 // guard found ended stops the operation there.
 void AnnounceWait(uint64_t micros);
+// Behind an adapter's model (--via) the waveform shows the board's pins at the times the
+// adapter sets them, drawn by the model (board/ftdi_model.h, board/gpio_model.h); the port
+// layer then draws none of its own. The trace keeps the program's accesses either way.
+void WaveformFromModel(bool fromModel);
+// Before the program waits for a person (a question, a prompt) or holds a state for a
+// countdown: whatever an adapter still queues is sent and on its pins when this returns.
+void SettlePorts();
 // Whether any open port's board is powered (VCC or VPP on). Safe in a signal handler.
 bool AnyPortPowered();
 // A stop signal (Ctrl-Z) in an operation: every powered board is powered down and the

@@ -91,10 +91,14 @@ FenceAnswer CheckDirectRange(uint16_t base, const std::string& root) {
         if (IsUnclaimedPciDevice(c.owner)) {
             // A parallel-port card the kernel has not taken (parport_pc probes only the
             // legacy bases and the cards it knows): the kernel can take it by its base.
-            char hint[160];
+            // parport_pc takes its bases only when it loads, and a list of them replaces the
+            // ones it would probe: the onboard port's is given with the card's.
+            char hint[240];
             std::snprintf(hint, sizeof hint,
                           ": refusing direct access. If it is a parallel-port card, have the "
-                          "kernel take it (sudo modprobe parport_pc io=0x%X irq=none).",
+                          "kernel take it with the onboard port (sudo rmmod lp ppdev "
+                          "parport_pc, then sudo modprobe parport_pc io=0x378,0x%X "
+                          "irq=none,none and sudo modprobe ppdev).",
                           static_cast<unsigned>(base));
             return Refuse(RegisterRange(base) + " belongs to the PCI device " + c.owner +
                           ", which no driver has claimed" + hint);

@@ -3,10 +3,13 @@
 // SCLK are the spacing of the paced port accesses, three accesses per bit.
 #include "programmer/protocol.h"
 
+#include <iterator>
+
 #include "device/device.h"
 #include "device/globals.h"
 #include "notice/message.h"
 #include "notice/program.h"
+#include "port/io.h"
 #include "port/operation.h"
 #include "port/power_rules.h"
 #include "platform/progress.h"
@@ -54,8 +57,9 @@ int TurnOn(HWND, int mode) {
 }
 
 void TurnOff() {
-    // Lets the last programming pulse's effects settle before the lines move.
-    Delay(100);
+    // Lets the last programming pulse's effects settle before the lines move; a board the
+    // program has not powered (a start, rest) has none, and its lines go to rest at once.
+    if (portio::AnyPortPowered()) Delay(100);
     SetPV(0);
     SetRow(63);
     SetSDIN(1);
@@ -118,17 +122,31 @@ void ProgramPulse() {
     SetPV(0);
 }
 
+namespace {
+
+void LoadRowOnLines(int row) {
+    SetRow(row);
+    // The 16V8/20V8 family loads a row for reading during a 2 ms STB pulse.
+    Strobe(2);
+}
+
+void LoadRowSerially(int row) {
+    SetRow(0);
+    SendAddress(6, row);
+    // The 22V10 family needs no more than the width of two paced writes.
+    SetSTB(0);
+    SetSTB(1);
+    SetSDIN(0);
+}
+
+// How a row is loaded for reading, by the device table's family column (how the family's rows
+// are addressed); no type, no row.
+constexpr void (*kLoadRow[])(int row) = {nullptr, LoadRowOnLines, LoadRowSerially};
+static_assert(kFamily16V8 == 1 && kFamily22V10 == 2);
+
+} // namespace
+
 void StrobeRow(int row) {
-    if (Is16V8Family(gal)) {
-        SetRow(row);
-        // The 16V8/20V8 family loads a row for reading during a 2 ms STB pulse.
-        Strobe(2);
-    } else if (Is22V10Family(gal)) {
-        SetRow(0);
-        SendAddress(6, row);
-        // The 22V10 family needs no more than the width of two paced writes.
-        SetSTB(0);
-        SetSTB(1);
-        SetSDIN(0);
-    }
+    if (gal < 0 || gal >= static_cast<int>(std::size(galinfo))) return;
+    if (auto load = kLoadRow[galinfo[gal].family]) load(row);
 }

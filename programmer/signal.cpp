@@ -5,10 +5,12 @@
 // bit is which line, and which lines the port inverts, comes from the board's wiring table.
 #include "programmer/signal.h"
 
+#include <algorithm>
 #include <string>
 
 #include "notice/message.h"
 #include "notice/program.h"
+#include "platform/progress.h"
 #include "port/clock.h"
 #include "port/io.h"
 #include "port/wiring.h"
@@ -28,11 +30,24 @@ namespace {
 // user hears of a failure once and not once per access.
 int failedbase;
 
-// The base of the selected port, or 0 when the access is to be skipped: no such port, or
-// its device cannot be opened or has been lost (told once, then skipped until the next
+// The port an operation drives, looked up at its first access and held until the next
+// power-up: which base the selected port is, whether its device opens, and a failure told.
+// It stands while the selection is the same and the port side has closed, lost or stopped no
+// port since (portio::PortChanges): a port lost in an access is looked up again at once, and
+// told.
+struct HeldPort {
+    bool held = false;
+    int16_t lpt = -1;
+    int selected = 0;     // lptport[lpt] when looked up
+    int base = 0;         // 0: the accesses are skipped
+    uint32_t changes = 0; // the port side's count then
+};
+HeldPort held;
+
+// Looks the selected port up: its base, or 0 when the access is to be skipped: no such port,
+// or its device cannot be opened or has been lost (told once, then skipped until the next
 // power-up).
-int SelectedBase() {
-    if (lpt < 0 || lpt > 2 || lptport[lpt] == 0) return 0;
+int LookUpBase() {
     const int base = lptport[lpt];
     if (base == failedbase) {
         portfailed = 1;
@@ -45,6 +60,23 @@ int SelectedBase() {
     portfailed = 1;
     Message(mainwindow, "LPT%d: %s", nullptr, MB_ICONEXCLAMATION | MB_OK, lpt + 1, error.c_str());
     return 0;
+}
+
+int SelectedBase() {
+    if (lpt < 0 || lpt > 2 || lptport[lpt] == 0) return 0;
+    // Cancelled by the person: the board is down, and the operation drives nothing more.
+    if (OperationCancelled()) {
+        portfailed = 1;
+        return 0;
+    }
+    if (held.held && held.lpt == lpt && held.selected == lptport[lpt] &&
+        held.changes == portio::PortChanges()) {
+        if (held.base == 0) portfailed = 1;
+        return held.base;
+    }
+    const int base = LookUpBase();
+    held = {true, lpt, lptport[lpt], base, portio::PortChanges()};
+    return base;
 }
 
 // A port lost in the very access just made is told at once, and not only at the next access:
@@ -102,6 +134,7 @@ void Delay(int msec) {
     // chosen since keeps every wait.
     if (portfailed && lpt >= 0 && lpt <= 2 && lptport[lpt] != 0 && lptport[lpt] == failedbase)
         return;
+    if (OperationCancelled()) return;
     // Elapsed time is taken from a microsecond count: on the millisecond count a wait that
     // starts late in a millisecond would lose most of its first one, and a 1 ms pulse would
     // shrink to almost nothing. Differences are taken modulo 2^32, so the wrap of the count
@@ -120,7 +153,12 @@ void Delay(int msec) {
         const uint64_t piece = remaining < kPiece ? remaining : kPiece;
         if (elapsed < piece) {
             const uint64_t left = piece - elapsed;
-            if (left > kSpinMicros) SleepMicros(static_cast<uint32_t>(left - kSpinMicros));
+            // Slept in parts, so that a window shows progress inside a long pulse.
+            constexpr uint64_t kSleepPart = 50000;
+            if (left > kSpinMicros)
+                SleepMicros(static_cast<uint32_t>(std::min(left - kSpinMicros, kSleepPart)));
+            // The window takes a Cancel inside the sleep: the wait ends there.
+            if (OperationCancelled()) return;
             continue;
         }
         remaining -= piece;
@@ -178,6 +216,7 @@ int GetSDOUT() {
 }
 
 void PortFailureRearm() {
+    held.held = false;
     failedbase = 0;
     portfailed = 0;
     portio::ForgetPortFailures();

@@ -16,6 +16,8 @@
 #include "ops/erase.h"
 #include "ops/fusearray.h"
 #include "ops/signature.h"
+#include "ops/write_checks.h"
+#include "platform/progress.h"
 #include "programmer/protocol.h"
 #include "programmer/signal.h"
 #include "session/command_scope.h"
@@ -25,7 +27,7 @@ namespace {
 
 // What the operation confirmed last came to: power-up records the confirmation it took up.
 Outcome Ran() {
-    if (portfailed) return Outcome::PortLost;
+    if (portfailed) return OperationCancelled() ? Outcome::Cancelled : Outcome::PortLost;
     return writeorerase ? Outcome::Done : Outcome::Cancelled;
 }
 
@@ -240,6 +242,8 @@ Result Session::WriteGAL(SecurityStep step) {
     if (const Outcome missing = Setup(); missing != Outcome::None) return Ended(missing);
     if (!fusemap.loaded) return Ended(Outcome::NoMap);
     if (!Check(&r) || !MapFitsTheChip(&r)) return r;
+    if (!RowLinesKeepTheSignatureRow(owner_))
+        return Ended(portfailed ? Outcome::PortLost : Outcome::None);
     std::memcpy(::fusemap, fusemap.fuses.data(), kFuseMapSize);
     ::security = fusemap.security;
     writeorerase = 0;
@@ -330,11 +334,19 @@ Result Session::CheckSignature() {
 Result Session::WritePES(const unsigned char* bytes) {
     CommandScope scope(asker_);
     ::gal = gal;
+    if (bytes != pes) std::memcpy(pes, bytes, static_cast<size_t>(galinfo[gal].pesbytes));
+    // A socket where no chip answers gets no VPP, unless the person goes on (an erased
+    // signature reads so too).
+    if (!SocketAnswersBeforeWritePES(owner_))
+        return Ended(portfailed ? Outcome::PortLost : Outcome::Cancelled);
     writeorerase = 0;
     if (!Confirm(kModeWritePES)) return Ended(Outcome::Cancelled);
-    ::WritePES(owner_, bytes);
+    ::WritePES(owner_, pes);
     confirmedmode = -1;
-    return Ended(Ran());
+    const Outcome written = Ran();
+    if (written == Outcome::Done && !SignatureReadsAsWritten(owner_))
+        return Ended(portfailed ? Outcome::PortLost : Outcome::None);
+    return Ended(written);
 }
 
 Detection Session::Detect() {

@@ -256,7 +256,12 @@ TEST(Assembler, BadSourcesNameTheFaultAndWhereItIs) {
         {std::string(k16) + "DESCRIPTION\n", 5, 1, "there are no equations before DESCRIPTION"},
         {std::string(k16) + "R = A *\n", 6, 1, "the source ends inside an equation"},
         {std::string(k16) + "R.t = A\nDESCRIPTION\n", 5, 3, "unknown suffix .t"},
-        {std::string(k16) + "R A\nDESCRIPTION\n", 5, 3, "'=' expected after R"},
+        {std::string(k16) + "R A\nDESCRIPTION\n", 5, 1, "'=' expected after R"},
+        // A misspelt DESCRIPTION is told at its own line, not at the free text after it.
+        {std::string(k16) + "R = A\nDESCRIPTON\n\nthe counter of board 2\n", 6, 1,
+         "'=' expected after DESCRIPTON"},
+        {std::string(k16) + "R = A\n  /R.T  Q\nDESCRIPTION\n", 6, 4,
+         "'=' expected after R and its suffix"},
         {std::string(k16) + "R = A * GND\nDESCRIPTION\n", 5, 9,
          "GND and VCC may only stand alone on the right side"},
         {std::string(k16) + "R = /GND\nDESCRIPTION\n", 5, 6, "write VCC instead of /GND"},

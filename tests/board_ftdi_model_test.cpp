@@ -70,10 +70,11 @@ TEST_F(FtdiModelTest, PulsesAreNeverShorterAndTheTimesStayNearTheFloor) {
                 static_cast<unsigned long long>(board::FtdiModel::kLatencyNanos / 1000),
                 ftdi.writeMicros / 1e6, ftdi.adapterWriteMicros / 1e6, port.writeMicros / 1e6,
                 ftdi.readMicros / 1e6, port.readMicros / 1e6, model.Transfers());
-    // Writing sends no reads but the signature check's: the host keeps to the floor and the
-    // adapter ends at most one wait (the power-down's 100 ms and 2 ms) and a few transfers
-    // later. Reading waits for one USB round trip per bit.
-    EXPECT_LT(ftdi.writeMicros, port.writeMicros * 101 / 100);
+    // Writing sends no reads but the signature check's and the one that sees the power-down
+    // on the pins: the host and the adapter end at most one wait (the power-down's 100 ms and
+    // 2 ms) and a few transfers later than the floor. Reading waits for one USB round trip per
+    // bit.
+    EXPECT_LT(ftdi.writeMicros, port.writeMicros + 120000);
     EXPECT_LT(ftdi.adapterWriteMicros, port.writeMicros + 120000);
     EXPECT_LT(ftdi.readMicros, port.readMicros + 6000 * 2 * board::FtdiModel::kLatencyNanos / 1000 +
                                    500000);

@@ -564,9 +564,15 @@ TEST(BoardFaults, WeakCellsDependOnTheSeedAlone) {
 TEST(BoardFaults, SpecsParseOrSayWhatIsAccepted) {
     board::Faults f;
     std::string error;
-    for (const char* good : {"ROW5=1", "sclk=0", "weak=0.5", "weak=1", "empty", "REVERSED"})
+    for (const char* good : {"ROW5=1", "sclk=0", "weak=0.5", "row5=1", "weak=0.5", "REVERSED"})
         EXPECT_TRUE(board::AddFault(good, &f, &error)) << good;
-    EXPECT_EQ(board::FaultsText(f), "SCLK=0 ROW5=1 weak=1 (seed 1) empty reversed");
+    EXPECT_EQ(board::FaultsText(f), "SCLK=0 ROW5=1 weak=0.5 (seed 1) reversed");
+    // A line at both levels, two rates, a socket empty and holding a chip: never the last wins.
+    for (const char* contrary : {"ROW5=0", "SCLK=1", "weak=1", "empty"}) {
+        EXPECT_FALSE(board::AddFault(contrary, &f, &error)) << contrary;
+        EXPECT_NE(error.find("contradicts --fault"), std::string::npos) << error;
+    }
+    EXPECT_EQ(board::FaultsText(f), "SCLK=0 ROW5=1 weak=0.5 (seed 1) reversed");
     for (const char* bad : {"ROW6=1", "VCC=2", "weak=0", "weak=1.5", "weak=x", "", "stuck"}) {
         EXPECT_FALSE(board::AddFault(bad, &f, &error)) << bad;
         EXPECT_NE(error.find("LINE=0 or LINE=1"), std::string::npos) << error;

@@ -1,7 +1,7 @@
 // Every fixture of our own written, verified and read back through each adapter's model, as a
 // user runs it (--virtual TYPE --via ftdi|gpio): the same outcome, the same chip, the same port
-// trace register for register and the same device lines in the VCD file as through the
-// parallel port, with no electrical rule broken (the run would end with status 1). Only the
+// trace register for register and the same device lines at the board's pins (the VCD file) as
+// through the parallel port, with no electrical rule broken (the run would end with status 1). Only the
 // times differ: the FTDI adapter's reads wait for their USB round trip.
 #include <gtest/gtest.h>
 
@@ -25,9 +25,12 @@ std::string Accesses(const std::string& trace) {
     return out;
 }
 
-// The VCD file's value changes without the header (its date) and the times.
+// The VCD file's value changes from the first power-up on, without the times. Behind an
+// adapter's model the file shows the board's pins, which the adapter drives at rest from its
+// open on; a parallel port's shows the lines from the program's first write.
 std::string Changes(const std::string& vcd) {
-    std::istringstream in(vcd.substr(vcd.find("$enddefinitions")));
+    const size_t powerUp = vcd.find("\n1!\n");
+    std::istringstream in(vcd.substr(powerUp == std::string::npos ? vcd.size() : powerUp));
     std::string line, out;
     while (std::getline(in, line))
         if (!line.empty() && line[0] != '#') out += line + "\n";

@@ -61,6 +61,68 @@ TEST(CliAsm, ABadSourceIsToldWithItsPlaceAndNothingIsWritten) {
     EXPECT_FALSE(std::filesystem::exists(box.File("x.jed")));
 }
 
+// build never writes onto its own source, and replaces an existing OUT only when told, as
+// read asks; a directory named as a source is told as one.
+TEST(CliAsm, BuildAsksBeforeItReplacesAFileAndNeverOverwritesItsSource) {
+    CliSandbox box;
+    const std::string source = box.File("decoder.pld");
+    const std::string text = ReadFileBytes(kPld + "gal16v8-decoder.pld");
+    WriteFileBytes(source, text);
+    CliRun r = box.Run({"--yes", "build", source, "-o", source});
+    EXPECT_EQ(r.status, 2);
+    EXPECT_TRUE(Contains(r.err, "is the source itself")) << r.err;
+    EXPECT_EQ(ReadFileBytes(source), text);
+
+    const std::string out = box.File("decoder.jed");
+    WriteFileBytes(out, "old");
+    r = box.Run({"build", source}); // no terminal to ask
+    EXPECT_EQ(r.status, 1) << r.err;
+    EXPECT_TRUE(Contains(r.err, out + " already exists. Do you want to replace it?")) << r.err;
+    EXPECT_EQ(ReadFileBytes(out), "old");
+    r = box.Run({"--no", "build", source});
+    EXPECT_EQ(r.status, 1) << r.err;
+    EXPECT_TRUE(Contains(r.err, out + " is kept as it was: nothing was written")) << r.err;
+    EXPECT_EQ(ReadFileBytes(out), "old");
+    r = box.Run({"--yes", "build", source});
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(ReadFileBytes(out).rfind("\x02JEDEC file for GAL16V8", 0), 0u);
+
+    std::filesystem::create_directory(box.File("dir.pld"));
+    r = box.Run({"build", box.File("dir.pld")});
+    EXPECT_EQ(r.status, 1);
+    EXPECT_TRUE(Contains(r.err, "dir.pld is a directory, not an equation source")) << r.err;
+}
+
+// A source of megabytes of comments is assembled; one past the limit is refused with status 2
+// at the byte where it passes it.
+TEST(CliAsm, ALargeSourceIsAssembledAndOnePastTheLimitGetsAPosition) {
+    CliSandbox box;
+    const std::string text = ReadFileBytes(kPld + "gal16v8-decoder.pld");
+    std::string comments;
+    while (comments.size() < (2u << 20))
+        comments += "; a comment line of the kind a long source holds, again and again\n";
+    WriteFileBytes(box.File("large.pld"), text + comments); // free text after DESCRIPTION
+    CliRun r = box.Run({"build", box.File("large.pld"), "-o", "-"});
+    EXPECT_EQ(r.status, 0) << r.err.substr(0, 400);
+    EXPECT_TRUE(Contains(r.out, "JEDEC file for GAL16V8"));
+
+    const std::string line(79, ';');
+    std::string huge;
+    huge.reserve((16u << 20) + 100);
+    while (huge.size() <= (16u << 20))
+        huge += line + "\n";
+    WriteFileBytes(box.File("huge.pld"), huge);
+    r = box.Run({"build", box.File("huge.pld"), "-o", "-"});
+    EXPECT_EQ(r.status, 2);
+    const int lineNumber = (16 << 20) / 80 + 1, column = (16 << 20) % 80 + 1;
+    EXPECT_TRUE(Contains(r.err, box.File("huge.pld") + ":" + std::to_string(lineNumber) + ":" +
+                                    std::to_string(column) +
+                                    ": the source goes on past 16777216 bytes"))
+        << r.err.substr(0, 400);
+    EXPECT_LT(r.err.size(), 1000u);
+    EXPECT_EQ(r.out, "");
+}
+
 TEST(CliAsm, DiffTellsTheLogicThatDiffersAndTheFuses) {
     CliSandbox box;
     const std::string header = "GAL16V8\nD\nA B C D E F G H I GND\nJ K L M N O P Q R VCC\n";

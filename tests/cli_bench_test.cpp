@@ -23,18 +23,6 @@ using namespace clitest;
 
 const std::string kMap = kOwn + "gal16v8-simple-gates.jed";
 
-// The command's standard output, run through a shell (jq, python3).
-std::string Shell(const std::string& command) {
-    std::string out;
-    FILE* pipe = popen(command.c_str(), "r");
-    if (!pipe) return out;
-    char block[4096];
-    for (size_t got; (got = fread(block, 1, sizeof block, pipe)) > 0;)
-        out.append(block, got);
-    pclose(pipe);
-    return out;
-}
-
 class BenchTest : public CliTest {
   protected:
     // A blank chip of `type` in `file`, with `extra` lines after it (a stuck fuse).
@@ -106,8 +94,8 @@ TEST_F(BenchTest, ThreeBoardsAtOnceSucceedOnlyWhenEveryPortDoes) {
     const Result r = Cli({"--virtual", "GAL16V8", "--port", "1,2,3", "--chip", File("p%d.txt"),
                           "--type", "GAL16V8", "--yes", "--log", log, "write", kMap});
     EXPECT_EQ(r.status, 1) << r.err;
-    for (const char* said : {"LPT1: Morvenix: Verify ok.", "LPT3: Morvenix: Verify ok.",
-                             "LPT2: Morvenix: Verify failed!", "LPT2:   fuse 5: ",
+    for (const char* said : {"LPT1: morvenix-cli: Verify ok.", "LPT3: morvenix-cli: Verify ok.",
+                             "LPT2: morvenix-cli: Verify failed!", "LPT2:   fuse 5: ",
                              "ports: LPT1 ok, LPT2 failed (status 1), LPT3 ok"})
         EXPECT_TRUE(Contains(r.err, said)) << said << "\n" << r.err;
     EXPECT_EQ(Shell("jq -r '\"\\(.port) \\(.result)\"' " + log + " | sort"),
@@ -205,7 +193,8 @@ TEST_F(BenchTest, BenchOptionsThatCannotWorkTogetherAreUsageErrors) {
     const Case cases[] = {
         {{"--serial-format", "hex", "write", kMap}, "--serial-format belongs to --serial"},
         {{"--serial-file", "s", "write", kMap}, "--serial-file belongs to --serial"},
-        {{"--serial", "1", "verify", kMap}, "--serial belongs to write, not to verify"},
+        {{"--serial", "1", "read"}, "--serial belongs to write, not to read"},
+        {{"--serial", "1", "--serial-file", "s", "verify", kMap}, "--serial-file is for write"},
         {{"--serial", "1:0", "write", kMap}, "--serial 1:0: give START or START:STEP"},
         {{"--serial", "1", "--no-verify", "write", kMap}, "--serial and --no-verify exclude"},
         {{"--serial-format", "octal", "--serial", "1", "write", kMap},

@@ -114,7 +114,7 @@ TEST(CommandTable, UsageManPageAndCompletionNameExactlyTheTablesCommands) {
         const std::string head = "\n  " + std::string(c.name) + (*c.args ? " " : "") + c.args + " ";
         EXPECT_TRUE(Contains("\n" + usage, head)) << c.name;
     }
-    EXPECT_TRUE(Contains(usage, "  check, show, test, build and diff touch no port.\n")) << usage;
+    EXPECT_TRUE(Contains(usage, "  check, show, test, build, diff, convert, list and help touch no port.\n")) << usage;
 }
 
 } // namespace

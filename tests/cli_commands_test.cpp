@@ -61,13 +61,13 @@ TEST_P(CliWriteTest, WriteVerifiesThenSetsTheSecurityFuseAndTheSecuredChipIsRefu
 
     Result r = Cli(board, {"--yes", "write", jed});
     EXPECT_EQ(r.status, 0) << r.err;
-    EXPECT_TRUE(InOrder(r.err, {"Write GAL: done (Prog-Pulse 10 ms)\n", "Morvenix: Verify ok.\n",
+    EXPECT_TRUE(InOrder(r.err, {"Write GAL: done (Prog-Pulse 10 ms)\n", "morvenix-cli: Verify ok.\n",
                                 "Programming the security fuse will prohibit",
                                 "SECURITY: done (Prog-Pulse 10 ms)\n"}))
         << r.err;
     EXPECT_TRUE(Contains(ReadFileBytes(Chip()), "\nsecurity 1\n"));
 
-    const char* secured = "the chip is secured (its security fuse is set)";
+    const char* secured = "the chip reads as secured: every fuse 0";
     const std::string out = File("backup.jed");
     r = Cli(board, {"read", out});
     EXPECT_EQ(r.status, 1);
@@ -78,7 +78,7 @@ TEST_P(CliWriteTest, WriteVerifiesThenSetsTheSecurityFuseAndTheSecuredChipIsRefu
     EXPECT_EQ(r.out, "");
     r = Cli(board, {"verify", jed});
     EXPECT_EQ(r.status, 1);
-    EXPECT_TRUE(Contains(r.err, "Morvenix: Verify failed!\nmorvenix-cli: " + std::string(secured)))
+    EXPECT_TRUE(Contains(r.err, "morvenix-cli: Verify failed!\nmorvenix-cli: " + std::string(secured)))
         << r.err;
     r = Cli(board, {"blank-check"});
     EXPECT_EQ(r.status, 1);
@@ -166,7 +166,7 @@ TEST_F(CliTest, ZerosAfterAnUnknownSignatureAreNotCalledASecuredChip) {
         Cli(Board("GAL22V10"), {"--yes", "--unknown-signature", "read", File("back.jed")});
     EXPECT_EQ(r.status, 1);
     EXPECT_TRUE(Contains(r.err, "Unknown or illegal PES, continue?")) << r.err;
-    EXPECT_FALSE(Contains(r.err, "the chip is secured")) << r.err;
+    EXPECT_FALSE(Contains(r.err, "reads as secured")) << r.err;
     EXPECT_TRUE(Contains(r.err, "the chip may be of another type (try detect) or secured"))
         << r.err;
 }
@@ -180,7 +180,7 @@ TEST_F(CliTest, AChipOfAnotherFamilyIsOfferedAsTheDetectedType) {
     const Result r = Cli(board, {"--yes", "write", kOwn + "gal22v10-decoder-vectors-crlf.jed"});
     EXPECT_EQ(r.status, 0) << r.err;
     EXPECT_TRUE(Contains(r.err, "PES indicates a different GAL type than selected.")) << r.err;
-    EXPECT_TRUE(Contains(r.err, "Morvenix: Verify ok.")) << r.err;
+    EXPECT_TRUE(Contains(r.err, "morvenix-cli: Verify ok.")) << r.err;
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -259,7 +259,7 @@ TEST_F(CliTest, AFailedVerifyNamesEachFuseWhereItLies) {
         const std::string count = region == "array"           ? "array 1, UES 0, configuration 0"
                                   : region == "configuration" ? "array 0, UES 0, configuration 1"
                                                               : "array 0, UES 1, configuration 0";
-        EXPECT_TRUE(Contains(r.err, "Morvenix: Verify failed!\nfuses that differ (file " +
+        EXPECT_TRUE(Contains(r.err, "morvenix-cli: Verify failed!\nfuses that differ (file " +
                                         std::string(c.type) + " map vs chip):\n  fuse " +
                                         std::to_string(c.fuse) + ": " + c.where +
                                         ": file 1, chip 0\n  1 fuse differs: " + count + "\n"))
@@ -312,8 +312,8 @@ TEST_F(CliTest, DetectNamesTheTypeInTheSocketWithoutProgrammingPower) {
     r = Cli({"--virtual", "ATF22V10C", "--chip", Chip(), "detect"});
     EXPECT_EQ(r.status, 1);
     EXPECT_EQ(r.out, "");
-    EXPECT_TRUE(Contains(r.err, "no chip answers: the socket may be empty, the chip turned "
-                                "round, or its signature erased (ERASE ALL)"))
+    EXPECT_TRUE(Contains(r.err, "no chip answers: the socket may be empty, the chip not seated "
+                                "or turned round, or its signature erased (ERASE ALL)"))
         << r.err;
 }
 
@@ -388,8 +388,10 @@ TEST_F(CliTest, AChecksumThatDoesNotMatchNeedsItsOwnOption) {
 
     Result r = Cli(board, {"--yes", "write", jed});
     EXPECT_EQ(r.status, 1);
-    EXPECT_TRUE(Contains(r.err, "Morvenix: Checksum given 265E calculated 265D\n")) << r.err;
-    EXPECT_TRUE(Contains(r.err, "give --accept-checksum to take the map as it is")) << r.err;
+    EXPECT_TRUE(Contains(r.err, "morvenix-cli: Checksum given 265E calculated 265D: the map's "
+                                "fuses do not match its checksum; check the file, or give "
+                                "--accept-checksum to take the map as it is\n"))
+        << r.err;
     EXPECT_EQ(ReadFileBytes(Chip()), before);
 
     r = Cli(board, {"--yes", "--accept-checksum", "write", jed});

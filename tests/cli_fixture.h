@@ -103,6 +103,18 @@ inline std::string Hex(const std::vector<uint8_t>& bytes) {
     return text;
 }
 
+// The command's standard output, run through a shell (jq, python3).
+inline std::string Shell(const std::string& command) {
+    std::string out;
+    FILE* pipe = popen(command.c_str(), "r");
+    if (!pipe) return out;
+    char block[4096];
+    for (size_t got; (got = fread(block, 1, sizeof block, pipe)) > 0;)
+        out.append(block, got);
+    pclose(pipe);
+    return out;
+}
+
 class CliTest : public ::testing::Test {
   protected:
     std::string File(const std::string& name) const { return box_.File(name); }

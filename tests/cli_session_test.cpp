@@ -40,8 +40,8 @@ TEST_F(CliTest, AFamilySwitchAnsweredYesRefusesTheMapOfTheOtherLayoutAndKeepsThe
         close(master);
         SetInput("");
         EXPECT_EQ(r.status, 1) << r.err;
-        EXPECT_TRUE(Contains(r.err, "Change to detected GAL type? [y]es/[n]o/[c]ancel")) << r.err;
-        EXPECT_TRUE(Contains(r.err, "Morvenix: the chip answers as a GAL22V10, whose fuse map is "
+        EXPECT_TRUE(Contains(r.err, "Change to detected GAL type GAL22V10? [y]es/[n]o/[c]ancel")) << r.err;
+        EXPECT_TRUE(Contains(r.err, "morvenix-cli: the chip answers as a GAL22V10, whose fuse map is "
                                     "laid out unlike the GAL16V8 map that was loaded: nothing "
                                     "was written"))
             << r.err;
@@ -56,10 +56,10 @@ TEST_F(CliTest, WriteAndVerifyTakeASourceAssembledForTheType) {
     const Result written = Cli(Board("GAL16V8"), {"--yes", "write", source});
     EXPECT_EQ(written.status, 0) << written.err;
     EXPECT_TRUE(Contains(written.err, "Load JEDEC: " + source)) << written.err;
-    EXPECT_TRUE(Contains(written.err, "Morvenix: Verify ok.")) << written.err;
+    EXPECT_TRUE(Contains(written.err, "morvenix-cli: Verify ok.")) << written.err;
     const Result verified = Cli(Board("GAL16V8"), {"verify", source});
     EXPECT_EQ(verified.status, 0) << verified.err;
-    EXPECT_TRUE(Contains(verified.err, "Morvenix: Verify ok.")) << verified.err;
+    EXPECT_TRUE(Contains(verified.err, "morvenix-cli: Verify ok.")) << verified.err;
     // The chip holds what build writes for the source.
     const std::string built = File("built.jed");
     ASSERT_EQ(Cli({"--type", "GAL16V8", "build", source, "-o", built}).status, 0);

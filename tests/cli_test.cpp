@@ -49,17 +49,17 @@ TEST_P(CliFamilyTest, EveryCommandRunsEndToEndWithTheChipCarriedAcrossRuns) {
     // -v shows the parameter dialog's lines; write goes on to verify.
     Result r = Cli(board, {"--yes", "-v", "write", jed});
     EXPECT_EQ(r.status, 0) << r.err;
-    EXPECT_TRUE(Contains(r.err, "Morvenix: Write GAL\n  ")) << r.err;
+    EXPECT_TRUE(Contains(r.err, "morvenix-cli: Write GAL\n  ")) << r.err;
     EXPECT_TRUE(Contains(r.err, "\n  PES: " + blank + "\n  VPP=")) << r.err;
     EXPECT_TRUE(Contains(r.err, "  Prog-Pulse: 10 ms\n")) << r.err;
     EXPECT_TRUE(Contains(r.err, "[y]es/[n]o y")) << r.err;
     EXPECT_TRUE(Contains(r.err, "Write GAL: done (Prog-Pulse 10 ms)\n")) << r.err;
-    EXPECT_TRUE(Contains(r.err, "Morvenix: Verify ok.\n")) << r.err;
+    EXPECT_TRUE(Contains(r.err, "morvenix-cli: Verify ok.\n")) << r.err;
 
     // A run that asks nothing: verify against the chip the first run wrote.
     r = Cli(board, {"verify", jed});
     EXPECT_EQ(r.status, 0) << r.err;
-    EXPECT_EQ(r.err, "Morvenix: Verify ok.\n");
+    EXPECT_EQ(r.err, "morvenix-cli: Verify ok.\n");
 
     // read OUT.jed: the framed file as Save JEDEC writes it, with the fixture's fuse checksum.
     const std::string out = File("read.jed");
@@ -110,7 +110,7 @@ TEST_P(CliFamilyTest, EveryCommandRunsEndToEndWithTheChipCarriedAcrossRuns) {
     EXPECT_TRUE(Contains(r.err, "Erase GAL: done (Erase-Pulse 100 ms)\n")) << r.err;
     r = Cli(board, {"verify", jed});
     EXPECT_EQ(r.status, 1);
-    EXPECT_TRUE(Contains(r.err, "Morvenix: Verify failed!\n")) << r.err;
+    EXPECT_TRUE(Contains(r.err, "morvenix-cli: Verify failed!\n")) << r.err;
 
     // The security fuse hides the map: the same file no longer verifies.
     EXPECT_EQ(Cli(board, {"--yes", "write", jed}).status, 0);
@@ -127,8 +127,8 @@ TEST_P(CliFamilyTest, EveryCommandRunsEndToEndWithTheChipCarriedAcrossRuns) {
     EXPECT_TRUE(Contains(r.err, "Erase the whole GAL will also erase the PES")) << r.err;
     r = Cli(board, {"--no", "read-pes"});
     EXPECT_EQ(r.status, 1);
-    EXPECT_TRUE(Contains(r.err, "Morvenix: Unknown or illegal PES, continue? [y]es/[n]o n") ||
-                Contains(r.err, "Morvenix: no chip answers: the socket may be empty"))
+    EXPECT_TRUE(Contains(r.err, "morvenix-cli: Unknown or illegal PES, continue? [y]es/[n]o n") ||
+                Contains(r.err, "morvenix-cli: no chip answers: the socket may be empty"))
         << r.err;
     EXPECT_EQ(r.out, "");
 }
@@ -158,7 +158,7 @@ TEST_F(CliTest, VerifyFailsOnAChangedMap) {
 
     const Result r = Cli(board, {"verify", changed});
     EXPECT_EQ(r.status, 1);
-    EXPECT_EQ(r.err, "Morvenix: Verify failed!\nfuses that differ (file GAL16V8 map vs chip):\n"
+    EXPECT_EQ(r.err, "morvenix-cli: Verify failed!\nfuses that differ (file GAL16V8 map vs chip):\n"
                      "  fuse 256: array product term 8, input 0: file 1, chip 0\n"
                      "  1 fuse differs: array 1, UES 0, configuration 0\n");
 }
@@ -386,9 +386,8 @@ TEST_F(CliTest, AReadThatCannotBeSavedSaysWhichFileAndKeepsNoPartialFile) {
     std::filesystem::create_directory(target);
     const Result r = Cli(board, {"read", target});
     EXPECT_EQ(r.status, 1);
-    EXPECT_TRUE(Contains(r.err, "Morvenix: Can not create from file\nmorvenix-cli: " + target +
-                                    " was not saved"))
-        << r.err;
+    EXPECT_EQ(r.err.rfind("morvenix-cli: " + target + " was not saved", 0), 0u) << r.err;
+    EXPECT_FALSE(Contains(r.err, "Can not create from file")) << r.err; // said once
     EXPECT_TRUE(std::filesystem::is_empty(target));
     for (const auto& entry : std::filesystem::directory_iterator(File("")))
         EXPECT_NE(entry.path().filename().string()[0], '.') << "left behind: " << entry.path();
@@ -645,7 +644,7 @@ TEST_F(CliTest, NoOrNoTerminalStopsWriteGALAtTheParameterDialogWithTheChipUntouc
 
     Result r = Cli(board, {"--no", "--trace", trace, "write", jed});
     EXPECT_EQ(r.status, 1);
-    EXPECT_TRUE(Contains(r.err, "Morvenix: Write GAL with Prog-Pulse 10 ms? [y]es/[n]o n  (--no)"))
+    EXPECT_TRUE(Contains(r.err, "morvenix-cli: Write GAL with Prog-Pulse 10 ms? [y]es/[n]o n  (--no)"))
         << r.err;
     EXPECT_FALSE(EverProgrammingPowered(ParseTrace(ReadFileBytes(trace))));
     EXPECT_EQ(ReadFileBytes(Chip()), before);
@@ -671,8 +670,8 @@ TEST_F(CliTest, ASignatureOfAnotherTypeIsOfferedAndTakenWithYes) {
         std::vector<std::string>{"--virtual", "GAL20V8", "--chip", Chip(), "--type", "GAL16V8"};
     const Result r = Cli(board, {"--yes", "read"});
     EXPECT_EQ(r.status, 0) << r.err;
-    EXPECT_TRUE(Contains(r.err, "Morvenix: PES indicates a different GAL type than selected. "
-                                "Change to detected GAL type? [y]es/[n]o/[c]ancel y"))
+    EXPECT_TRUE(Contains(r.err, "morvenix-cli: PES indicates a different GAL type than selected. "
+                                "Change to detected GAL type GAL20V8? [y]es/[n]o/[c]ancel y"))
         << r.err;
     EXPECT_EQ(r.out.rfind("JEDEC file for GAL20V8 created on", 0), 0u) << r.out;
 
@@ -680,7 +679,8 @@ TEST_F(CliTest, ASignatureOfAnotherTypeIsOfferedAndTakenWithYes) {
     const std::string declined = File("declined.jed");
     const Result no = Cli(board, {"--no", "read", declined});
     EXPECT_EQ(no.status, 1);
-    EXPECT_TRUE(Contains(no.err, "Change to detected GAL type? [y]es/[n]o/[c]ancel c  (--no)"))
+    EXPECT_TRUE(Contains(no.err,
+                         "Change to detected GAL type GAL20V8? [y]es/[n]o/[c]ancel c  (--no)"))
         << no.err;
     EXPECT_FALSE(std::filesystem::exists(declined));
 
@@ -703,7 +703,7 @@ TEST_F(CliTest, ASignatureOfAnotherTypeIsOfferedAndTakenWithYes) {
     const Result same =
         Cli(atfBoard, {"--yes", "write", kOwn + "gal22v10-decoder-vectors-crlf.jed"});
     EXPECT_EQ(same.status, 0) << same.err;
-    EXPECT_TRUE(Contains(same.err, "Morvenix: Verify ok.")) << same.err;
+    EXPECT_TRUE(Contains(same.err, "morvenix-cli: Verify ok.")) << same.err;
 }
 
 TEST_F(CliTest, APortThatIsNotPresentIsAFailure) {
@@ -885,7 +885,7 @@ TEST_F(PulseTest, AProgramStoppedInAPulseHoldsVppNoLongerThanThePulseAndFails) {
         kill(pid, SIGCONT);
         const Result r = Wait(pid);
         EXPECT_EQ(r.status, 1) << r.err;
-        EXPECT_TRUE(Contains(r.err, "Morvenix: LPT1: the operation was stopped with the "
+        EXPECT_TRUE(Contains(r.err, "morvenix-cli: LPT1: the operation was stopped with the "
                                     "programming voltage on; the board was powered down"))
             << r.err;
         EXPECT_FALSE(Contains(r.err, "Write GAL: done")) << r.err;
@@ -920,8 +920,9 @@ TEST_F(CliTest, CtrlZOutsideAnOperationJustStops) {
 }
 
 // The guard of a write ended in the middle of a pulse: SIGKILL ends it, and the program notices
-// within that wait, powers the board down and fails; SIGTERM (a service manager stopping the
-// whole group) does not end it, and the write goes on.
+// within that wait, powers the board down and fails; SIGSTOP leaves it unable to act, which the
+// program notices as well (the guard's heartbeat stops); SIGTERM (a service manager stopping
+// the whole group) does not end it, and the write goes on.
 TEST_F(PulseTest, AGuardKilledInAnOperationEndsItPoweredDown) {
     struct Case {
         int signal;
@@ -930,6 +931,9 @@ TEST_F(PulseTest, AGuardKilledInAnOperationEndsItPoweredDown) {
     };
     const Case cases[] = {
         {SIGKILL, 1,
+         "LPT1: the guard that powers the board down if the program is killed has ended; the "
+         "board was powered down"},
+        {SIGSTOP, 1,
          "LPT1: the guard that powers the board down if the program is killed has ended; the "
          "board was powered down"},
         {SIGTERM, 0, "Write GAL: done"},

@@ -4,28 +4,45 @@
 # list serves the install test (ctest), which installs the build tree into a temporary prefix,
 # and `./do package`, which checks the package's file list and the unpacked package.
 #   install_check.sh list [--gui]                  the files an installation holds
+#   install_check.sh part cli|gui                  the files of one package (morvenix-cli,
+#                                                  morvenix)
 #   install_check.sh tree PREFIX VERSION [--gui]   check an installed tree
 #   install_check.sh install BUILD VERSION [--gui] install BUILD into a temporary prefix, check it
 set -euo pipefail
 
-files() {
-    echo bin/morvenix-cli
-    echo share/man/man1/morvenix-cli.1.gz
-    echo share/bash-completion/completions/morvenix-cli
-    echo share/doc/morvenix/morvenix.htm
-    echo share/doc/morvenix/copyright
-    echo share/doc/morvenix/60-morvenix-rest.rules
-    echo share/doc/morvenix/changelog.gz
-    echo share/doc/morvenix/examples/morvenix-realtime.conf
-    echo lib/udev/rules.d/60-morvenix-ftdi.rules
-    if [ "${1:-}" = --gui ]; then
+# The command line's package, morvenix-cli, needs no Qt; the window's, morvenix, depends on it.
+part() {
+    case $1 in
+    cli)
+        echo bin/morvenix-cli
+        echo share/man/man1/morvenix-cli.1.gz
+        echo share/bash-completion/completions/morvenix-cli
+        echo share/doc/morvenix-cli/copyright
+        echo share/doc/morvenix-cli/60-morvenix-rest.rules
+        echo share/doc/morvenix-cli/changelog.gz
+        echo share/doc/morvenix-cli/examples/morvenix-realtime.conf
+        echo lib/udev/rules.d/60-morvenix-ftdi.rules
+        ;;
+    gui)
         echo bin/morvenix
         echo share/man/man1/morvenix.1.gz
         echo share/applications/morvenix.desktop
+        echo share/metainfo/morvenix.metainfo.xml
+        echo share/doc/morvenix/morvenix.htm
+        echo share/doc/morvenix/copyright
+        echo share/doc/morvenix/changelog.gz
         for size in 16 32 48 64 128 256; do
             echo "share/icons/hicolor/${size}x${size}/apps/morvenix.png"
         done
         echo share/icons/hicolor/scalable/apps/morvenix.svg
+        ;;
+    esac
+}
+
+files() {
+    part cli
+    if [ "${1:-}" = --gui ]; then
+        part gui
     fi
 }
 
@@ -56,6 +73,10 @@ check_tree() {
         esac
     done
 
+    # The command line runs where there is no Qt (its package depends on none).
+    if command -v ldd >/dev/null && ldd "$prefix/bin/morvenix-cli" | grep -qi 'libqt'; then
+        fail "morvenix-cli links Qt"
+    fi
     [ "$(answer "$prefix/bin/morvenix-cli" --version)" = "0 morvenix-cli $version" ] ||
         fail "morvenix-cli --version says '$(answer "$prefix/bin/morvenix-cli" --version)', not 'morvenix-cli $version'"
     case $(answer "$prefix/bin/morvenix-cli" --help) in
@@ -121,14 +142,23 @@ case ${1:-} in
 list)
     files "${2:-}"
     ;;
+part)
+    part "$2"
+    ;;
 tree)
     check_tree "$2" "$3" "${4:-}"
     ;;
 install)
     prefix=$(mktemp -d)
-    trap 'rm -rf "$prefix"' EXIT
+    alone=$(mktemp -d)
+    trap 'rm -rf "$prefix" "$alone"' EXIT
     cmake --install "$2" --prefix "$prefix" >/dev/null
     check_tree "$prefix" "$3" "${4:-}"
+    # The command line's package alone (the component cli): complete, and nothing of the
+    # window's in it.
+    cmake --install "$2" --prefix "$alone" --component cli >/dev/null
+    check_tree "$alone" "$3"
+    [ ! -e "$alone/bin/morvenix" ] || fail "the component cli holds the window program"
     ;;
 *)
     sed -n '2,9p' "$0" | sed 's/^# \{0,1\}//'

@@ -11,6 +11,7 @@
 #include "device/device.h"
 #include "device/globals.h"
 #include "jedec/jedec_reader.h"
+#include "jedec/map_reader.h"
 #include "platform/engine.h"
 #include "tests/support/engine_support.h"
 #include "tests/support/stand_in_window.h"
@@ -25,7 +26,16 @@ class ReaderTest : public EngineTest {
         memset(fusemap, 0, sizeof fusemap);
     }
 
-    int Parse(const std::string& text) { return ParseFuseMap(0, text.c_str()); }
+    // Where the scanner the map reader runs stops: the offending character, or the length.
+    int Parse(const std::string& text) { return ScanFuseMap(text.c_str()).stop; }
+    // As the map reader and the window's face take a text: the reader's report, then the
+    // checksum question where it says the sum differs; the position where the text was refused,
+    // or its length.
+    int Read(const std::string& text) {
+        gal = UNKNOWN;
+        if (!ReadMapAsking(0, text.c_str(), [](int) {})) return mapreport.position;
+        return static_cast<int>(text.size());
+    }
     std::vector<std::string> Questions() const {
         std::vector<std::string> texts;
         for (const auto& call : engine::MessageBoxLog())
@@ -162,21 +172,21 @@ TEST_F(ReaderTest, ChecksumQuestion) {
          "Checksum given 00CF calculated 00CE", -1, 0x00CF},
         {"lower-case digits, Cancel", "*QF10*L0000 1011001110*C00cf*", IDCANCEL,
          "Checksum given 00CF calculated 00CE", 23, 0x00CF},
-        {"QP alone sums no fuses", "*QP24*C1234", IDOK, "Checksum given 1234 calculated 0000", -1,
-         0x1234},
-        {"only the last four digits count", "*QP24*C98761234", IDOK,
+        {"QP alone sums no fuses", "*QP24*L0 0*C1234*", IDOK, "Checksum given 1234 calculated 0000",
+         -1, 0x1234},
+        {"only the last four digits count", "*QP24*L0 0*C98761234*", IDOK,
          "Checksum given 1234 calculated 0000", -1, 0x1234},
-        {"Cancel returns the C of the last checksum field", "*QP1*C1*C2 *", IDCANCEL,
-         "Checksum given 0002 calculated 0000", 8, 0x0002},
+        {"Cancel returns the C of the last checksum field", "*QP1*L0 0*C1*C2 *", IDCANCEL,
+         "Checksum given 0002 calculated 0000", 13, 0x0002},
         {"QF with blanks around its number", "*QF 10 *L0 1*C2*", IDOK,
          "Checksum given 0002 calculated 0001", -1, 0x0002},
         {"no QF or QP: not verified", "*L0 1*C1234*", IDCANCEL, "", -1, 0x1234},
         {"checksum 0000: not verified", "*QF10*L0 1*C0000*", IDCANCEL, "", -1, 0},
-        {"QF0 and QP0 count as absent", "*QF0*QP0*C1234*", IDCANCEL, "", -1, 0x1234},
+        {"QF0 and QP0 count as absent", "*QF0*QP0*L0 0*C1234*", IDCANCEL, "", -1, 0x1234},
         // The pin count is a 16-bit int: 65536 wraps to 0, so the text counts as without one.
-        {"QP65536 wraps to 0", "*QP65536*C1234*", IDCANCEL, "", -1, 0x1234},
-        {"QP65537 wraps to 1", "*QP65537*C1234*", IDOK, "Checksum given 1234 calculated 0000", -1,
-         0x1234},
+        {"QP65536 wraps to 0", "*QP65536*L0 0*C1234*", IDCANCEL, "", -1, 0x1234},
+        {"QP65537 wraps to 1", "*QP65537*L0 0*C1234*", IDOK, "Checksum given 1234 calculated 0000",
+         -1, 0x1234},
         {"a later QF resets the count", "*QF10*QF*L0 1*C1*", IDCANCEL, "", -1, 1},
     };
     for (const Case& c : cases) {
@@ -186,7 +196,7 @@ TEST_F(ReaderTest, ChecksumQuestion) {
         engine::SetMessageBoxResponder([this](const engine::MessageBoxCall&) { return answer; });
         memset(fusemap, 0, sizeof fusemap);
         const int want = c.want < 0 ? static_cast<int>(c.text.size()) : c.want;
-        EXPECT_EQ(Parse(c.text), want);
+        EXPECT_EQ(Read(c.text), want);
         EXPECT_EQ(checksum, c.checksum);
         if (c.question.empty()) {
             EXPECT_TRUE(Questions().empty());

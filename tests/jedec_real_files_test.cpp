@@ -137,7 +137,10 @@ void LoadReadAndWriteBack(const std::vector<fs::path>& files) {
         memcpy(want, fusemap, sizeof want);
         FormatJEDEC(type, fusemap, galbuffer);
         memset(fusemap, 1, sizeof fusemap);
-        EXPECT_EQ(ParseFuseMap(0, galbuffer), static_cast<int>(strlen(galbuffer)));
+        MapReport report;
+        ReadMapText(galbuffer, type, &report);
+        EXPECT_EQ(report.refusal, kMapAccepted);
+        EXPECT_FALSE(report.checksumDiffers);
         EXPECT_EQ(memcmp(fusemap, want, galinfo[type].fuses), 0);
         EXPECT_EQ(engine::MessageBoxLog().size(), boxes);
     }
@@ -170,7 +173,10 @@ void ExpectFuses(const fs::path& folder, const std::vector<HandRead>& cases) {
         text = text.substr(0, text.find('\x03'));
         memset(fusemap, 7, sizeof fusemap);
         engine::SetMessageBoxResponder([](const engine::MessageBoxCall&) { return IDCANCEL; });
-        EXPECT_EQ(ParseFuseMap(0, text.c_str()), static_cast<int>(text.size()));
+        MapReport report;
+        ReadMapText(text.c_str(), UNKNOWN, &report);
+        EXPECT_EQ(report.refusal, kMapAccepted);
+        EXPECT_FALSE(report.checksumDiffers);
         EXPECT_EQ(fusemap[c.fuse], c.value);
     }
 }

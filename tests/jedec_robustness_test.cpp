@@ -10,7 +10,7 @@
 
 #include "device/device.h"
 #include "device/globals.h"
-#include "jedec/jedec_reader.h"
+#include "jedec/map_reader.h"
 #include "platform/engine.h"
 #include "support/engine_support.h"
 
@@ -37,9 +37,17 @@ TEST_F(ReaderRobustnessTest, RandomTextsStopInsideTheTextAndKeepTheMapInRange) {
     for (int round = 0; round < 400; round++) {
         const std::string text = RandomText(random, length(random));
         std::memset(fusemap, 0, sizeof fusemap);
-        const int stop = ParseFuseMap(0, text.c_str());
+        MapReport report;
+        ReadMapText(text.c_str(), round % 3 == 0 ? UNKNOWN : round % 3 == 1 ? GAL16V8 : GAL22V10,
+                    &report);
+        const int stop = report.position;
         ASSERT_GE(stop, 0) << text;
         ASSERT_LE(static_cast<size_t>(stop), std::strlen(text.c_str())) << text;
+        // The window's questions on the same text (the checksum's among them).
+        if (report.checksumDiffers) {
+            gal = round % 3 == 0 ? UNKNOWN : round % 3 == 1 ? GAL16V8 : GAL22V10;
+            ReadMapAsking(0, text.c_str(), [](int) {});
+        }
         for (int f = 0; f < kFuseMapSize; f++)
             ASSERT_TRUE(fusemap[f] == 0 || fusemap[f] == 1) << "fuse " << f;
         ASSERT_TRUE(security == 0 || security == 1);
@@ -57,7 +65,9 @@ TEST_F(ReaderRobustnessTest, HugeNumbersNeverReachOutsideTheMap) {
     };
     MessageBoxScript boxes; // none of these may ask
     for (const char* text : texts) {
-        const int stop = ParseFuseMap(0, text);
+        MapReport report;
+        ReadMapText(text, UNKNOWN, &report);
+        const int stop = report.position;
         EXPECT_GE(stop, 0) << text;
         EXPECT_LE(static_cast<size_t>(stop), std::strlen(text)) << text;
     }

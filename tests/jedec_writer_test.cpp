@@ -11,6 +11,7 @@
 #include "device/globals.h"
 #include "jedec/jedec_reader.h"
 #include "jedec/jedec_writer.h"
+#include "jedec/map_reader.h"
 #include "platform/engine.h"
 #include "platform/localtime.h"
 #include "tests/support/engine_support.h"
@@ -154,7 +155,10 @@ TEST_F(WriterTest, RandomMapsReadBackExactly) {
             ASSERT_LE(strlen(galbuffer), 7266u);
             memset(fusemap, 1, sizeof fusemap);
             security = 1;
-            EXPECT_EQ(ParseFuseMap(0, galbuffer), static_cast<int>(strlen(galbuffer)));
+            MapReport report;
+            ReadMapText(galbuffer, type, &report);
+            EXPECT_EQ(report.refusal, kMapAccepted);
+            EXPECT_FALSE(report.checksumDiffers);
             EXPECT_EQ(memcmp(fusemap, want, t.fuses), 0);
             EXPECT_EQ(security, 0);
         }

@@ -6,6 +6,30 @@
 // above it, and logic/ can never drive a port: neither the signal layer nor the port side is
 // in its reach. A table two folders share (the wiring, read by the board and the signal layer)
 // therefore lives where both may look: the port side, port/.
+//
+// A folder whose sources are compiled from its include root (COMPILED_FROM_ROOT, and FOLDER_X
+// for folder X) has this probe compiled from there as well: an include that climbs out of the
+// folder into another, as "../programmer/signal.h" in logic/ or "../ui/commands.h" in ops/
+// would, finds nothing, whatever the folder declares. (One that climbs further, out of the
+// build tree, is refused before anything is compiled: cmake/include_check.cmake.)
+#if defined(COMPILED_FROM_ROOT)
+#if !defined(FOLDER_PROGRAMMER) &&                                                                 \
+    (__has_include("../programmer/signal.h") || __has_include("../../programmer/signal.h"))
+#error "an include that climbs out of the folder reaches programmer/"
+#endif
+#if !defined(FOLDER_UI) &&                                                                         \
+    (__has_include("../ui/commands.h") || __has_include("../../ui/commands.h"))
+#error "an include that climbs out of the folder reaches ui/"
+#endif
+#if !defined(FOLDER_PORT) &&                                                                       \
+    (__has_include("../port/wiring.h") || __has_include("../../port/wiring.h"))
+#error "an include that climbs out of the folder reaches port/"
+#endif
+#if !defined(FOLDER_DEVICE) &&                                                                     \
+    (__has_include("../device/device.h") || __has_include("../../device/device.h"))
+#error "an include that climbs out of the folder reaches device/"
+#endif
+#endif
 
 #if __has_include("port/wiring.h")
 #if !defined(SEES_PORT) && !defined(MAY_SEE_PORT)

@@ -18,6 +18,7 @@
 
 // The command's source is compiled into this suite: morvenix-cli builds it with its own files.
 #include "app/cli/logic_command.cpp"
+#include "app/cli/pin_names.cpp"
 
 namespace {
 

@@ -18,8 +18,11 @@ using Bytes = std::vector<uint8_t>;
 
 constexpr GALTYPE kTypes[] = {GAL16V8, GAL20V8, GAL22V10, ATF16V8B, ATF22V10B, ATF22V10C};
 constexpr const char* kUnknownPes = "Unknown or illegal PES, continue?";
-constexpr const char* kDifferentType =
-    "PES indicates a different GAL type than selected. Change to detected GAL type?";
+std::string DifferentType(GALTYPE detected) {
+    return std::string("PES indicates a different GAL type than selected. Change to detected GAL "
+                       "type ") +
+           galinfo[detected].name + "?";
+}
 
 class Signature : public ops_test::OpsTest {
   protected:
@@ -317,7 +320,7 @@ TEST_F(Signature, DifferentTypeYesSwitchesTheTypeListAndGalFollows) {
             EXPECT_EQ(ops_test::CheckThroughTheSession(), 1);
             ASSERT_FALSE(engine::MessageBoxLog().empty());
             const engine::MessageBoxCall& box = engine::MessageBoxLog().back();
-            EXPECT_EQ(box.text, kDifferentType);
+            EXPECT_EQ(box.text, DifferentType(c.detected));
             EXPECT_EQ(box.caption, "Morvenix");
             EXPECT_EQ(box.flags, 0x23u);
             EXPECT_EQ(stand_in::TypeListSelection(), c.detected - 1);
@@ -365,7 +368,7 @@ TEST_F(Signature, CheckWithNoTypeReadsEightBytesAndOffersTheDetectedType) {
     stand_in::WithMainWindow(UNKNOWN, [&] {
         MessageBoxScript boxes{IDYES};
         EXPECT_EQ(ops_test::CheckThroughTheSession(), 1);
-        EXPECT_EQ(boxes.Texts(), std::vector<std::string>{kDifferentType});
+        EXPECT_EQ(boxes.Texts(), std::vector<std::string>{DifferentType(GAL22V10)});
         EXPECT_EQ(gal, GAL22V10);
         EXPECT_EQ(stand_in::TypeListSelection(), GAL22V10 - 1);
         EXPECT_EQ(TheStandIn().selectionChanges, 1);

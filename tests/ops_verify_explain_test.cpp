@@ -90,6 +90,7 @@ TEST(VerifyExplainTest, EachFaultPatternIsNamed) {
     };
     const Map file = Design();
     for (const Case& test : cases) {
+        SCOPED_TRACE(test.name);
         Map chip = file;
         test.fault(file, chip);
         EXPECT_EQ(ClassifyVerifyFailure(GAL16V8, file.data(), chip.data(),
@@ -97,6 +98,37 @@ TEST(VerifyExplainTest, EachFaultPatternIsNamed) {
                   test.want)
             << test.name;
     }
+}
+
+// A row line explains the read-back at every attempt: the same cells failing again is the
+// line's doing, not the chip's, and the line found is named.
+TEST(VerifyExplainTest, ALineOfTheBoardComesBeforeTheSameCells) {
+    const GALINFO& g = galinfo[GAL16V8];
+    const Map file = Design();
+    Map chip = file;
+    for (int r = 0; r < g.rows; ++r)
+        for (int b = 0; b < g.bits; ++b)
+            chip[static_cast<size_t>(FuseOf(r, b))] = file[static_cast<size_t>(FuseOf(r | 5, b))];
+    EXPECT_EQ(ClassifyVerifyFailure(GAL16V8, file.data(), chip.data(), chip.data()),
+              kPatternRowLine);
+    char text[512];
+    ExplainVerifyPattern(kPatternRowLine, text, sizeof text);
+    EXPECT_NE(std::strstr(text, "the row lines ROW0 and ROW2 stuck"), nullptr) << text;
+
+    // Most programmed cells left erased is still the pulse's doing.
+    Map weak = file;
+    for (size_t i = 0; i < weak.size(); ++i)
+        if (!file[i] && i % 4 != 0) weak[i] = 1;
+    EXPECT_EQ(ClassifyVerifyFailure(GAL16V8, file.data(), weak.data(), nullptr), kPatternScattered);
+
+    // A verify of the next chip is not held against the chip before it.
+    NoteWriteAttempt();
+    EXPECT_EQ(ClassifyVerifyAttempt(GAL16V8, file.data(), weak.data()), kPatternScattered);
+    NoteWriteAttempt();
+    EXPECT_EQ(ClassifyVerifyAttempt(GAL16V8, file.data(), weak.data()), kPatternSameCells);
+    ForgetFailedVerify();
+    NoteWriteAttempt();
+    EXPECT_EQ(ClassifyVerifyAttempt(GAL16V8, file.data(), weak.data()), kPatternScattered);
 }
 
 TEST(VerifyExplainTest, ScatteredCellsNameTheVoltageTheSignatureAsksFor) {

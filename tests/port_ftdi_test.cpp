@@ -4,6 +4,7 @@
 // while the board is powered (and only then), a lost adapter, and the queue sent at close.
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -224,29 +225,80 @@ TEST_F(FtdiTest, AWaitOfAMillisecondSendsWhatWasQueued) {
     EXPECT_EQ(ftdi.Texts(), "write 80 08 E9 8E 00 82 01 FF 8F 7C 00 8E 00 82 03 FF");
 }
 
-TEST_F(FtdiTest, ALostAdapterIsToldAndNothingMoreIsSent) {
-    outp(kBase + 2, 0x0A);
-    ftdi.FailAt("write", 0, -1); // the read's transfer
-    inp(kBase + 1);
-    std::string error;
-    EXPECT_FALSE(portio::PortReady(kBase, &error));
-    EXPECT_EQ(error, "Lost the FTDI adapter (FT232H) in the middle of an operation: libftdi: the "
-                     "recorder's error. Nothing more was sent to the board, so the operation is "
-                     "incomplete (a chip may be partly written or erased). Check the adapter and "
-                     "its cable, then start the program again.");
-    const size_t calls = ftdi.Calls().size();
-    outp(kBase, 0x55);
-    inp(kBase + 1);
-    EXPECT_EQ(ftdi.Calls().size(), calls);
+// A failed transfer gives the adapter up; the board, powered, gets its power-down as a transfer
+// of its own first (the adapter may be there still), and the message says whether it went.
+// Nothing queued is sent, then or at close.
+TEST_F(FtdiTest, AUsbErrorSendsThePowerDownOnItsOwnAndNothingMore) {
+    struct Case {
+        const char* name;
+        int failures; // transfers that fail from the read's on
+        const char* said;
+        const char* sent; // tried after the failed transfer
+    };
+    const Case cases[] = {
+        {"the power-down goes out", 1,
+         "Its power-down (VPP off, VCC off 3 ms later) was sent to it on its own, and nothing "
+         "more, so the operation",
+         "flush, write 80 08 E9 8F 76 01 80 48 E9"},
+        {"the power-down fails too", 2,
+         "Its power-down could not be sent either: the board may still be powered, so switch "
+         "the board's supply off or unplug the adapter. Nothing more was sent, so the operation",
+         "flush, write 80 08 E9 8F 76 01 80 48 E9"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        outp(kBase + 2, 0x0A);
+        outp(kBase, 0x55); // queued with the read, never sent
+        for (int i = 0; i < c.failures; i++)
+            ftdi.FailAt("write", 0, -1); // each rule counts from the calls after the last one fired
+        ftdi.Clear();
+        inp(kBase + 1);
+        std::string error;
+        EXPECT_FALSE(portio::PortReady(kBase, &error));
+        EXPECT_EQ(error, std::string("Lost the FTDI adapter (FT232H) in the middle of an "
+                                     "operation: libftdi: the recorder's error. ") +
+                             c.said + " is incomplete (a chip may be partly written or erased). "
+                                      "Check the adapter and its cable, then start the program "
+                                      "again.");
+        std::vector<std::string> calls = ftdi.Calls();
+        ASSERT_GE(calls.size(), 2u);
+        std::string after;
+        for (size_t i = 1; i < calls.size(); i++)
+            after += (i > 1 ? ", " : "") + calls[i];
+        EXPECT_EQ(after, c.sent);
+        outp(kBase, 0x55);
+        inp(kBase + 1);
+        portio::DetachAllPorts();
+        EXPECT_EQ(ftdi.Texts().substr(ftdi.Texts().rfind(c.sent) + strlen(c.sent)), ", close, free");
+        ftdi.Clear();
+        Attach("");
+    }
 }
 
-TEST_F(FtdiTest, CloseSendsTheEndOfThePowerDown) {
+// The end of a power-down is on the pins (a read answered after it) before the operation counts
+// as over; the wait since the last read is not played again, it has passed at the pins.
+TEST_F(FtdiTest, APowerDownIsOnThePinsBeforeTheOperationEnds) {
     outp(kBase + 2, 0x0A);
     inp(kBase + 1);
     ftdi.Clear();
     outp(kBase + 2, wiring::kRestingControl);
+    EXPECT_EQ(ftdi.Texts(), "write 80 C8 E9 83 87, read 1");
     portio::DetachAllPorts();
-    EXPECT_EQ(ftdi.Texts(), "write 8E 00 80 C8 E9, close, free");
+    EXPECT_EQ(ftdi.Texts(), "write 80 C8 E9 83 87, read 1, close, free");
+}
+
+// The real library without the adapter's usbfs descriptor: no guard could reach the adapter,
+// so it is refused, and nothing but the rest was ever sent.
+TEST_F(FtdiTest, AnAdapterTheGuardCannotReachIsRefused) {
+    ftdicalls.inProgram = false;
+    EXPECT_EQ(OpenError(), "Cannot use the FTDI adapter (FT232H): its USB device file "
+                           "(/dev/bus/usb/...) is not among the program's open files, so the "
+                           "guard that powers the board down if the program is killed could not "
+                           "reach it. Nothing was sent to the board. Unplug the adapter and plug "
+                           "it in again; if that does not help, report it with the output of "
+                           "lsusb -t.");
+    outp(kBase + 2, 0x0A);
+    EXPECT_TRUE(ftdi.Texts().ends_with("usb descriptor, close, free")) << ftdi.Texts();
 }
 
 } // namespace

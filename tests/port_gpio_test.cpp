@@ -98,20 +98,40 @@ TEST_F(GpioTest, AFailedOpenNamesTheChipOrTheLineAndReleasesWhatItHad) {
     }
 }
 
+// A failed call: the board, powered, gets its power-down through the control lines first (VPP
+// off, then VCC off), and nothing more is set.
 TEST_F(GpioTest, ALostLineIsToldAndNothingMoreIsSent) {
     outp(kBase + 2, 0x0A);
+    gpio.Clear();
     gpio.FailAt("set", 0, ENODEV);
     outp(kBase, 0x01);
     std::string error;
     EXPECT_FALSE(portio::PortReady(kBase, &error));
     EXPECT_EQ(error, "Lost the GPIO lines of gpiochip0 in the middle of an operation: No such "
-                     "device. Nothing more was sent to the board, so the operation is incomplete "
-                     "(a chip may be partly written or erased). Check the wiring, then start the "
-                     "program again.");
+                     "device. Its power-down (VPP off, VCC off 3 ms later) went through, and "
+                     "nothing more, so the operation is incomplete (a chip may be partly written "
+                     "or erased). Check the wiring, then start the program again.");
+    // The failed data write, then VPP off (AUTOFEED low) and VCC off (INIT high).
+    EXPECT_EQ(gpio.Texts(), "set 17 27 22 23 24 25 13 19 = 1 0 0 0 0 0 0 0, set 5 16 6 26 = 1 0 0 0, "
+                            "set 5 16 6 26 = 1 0 1 0");
     const size_t calls = gpio.Calls().size();
     outp(kBase, 0x02);
     inp(kBase + 1);
     EXPECT_EQ(gpio.Calls().size(), calls);
+}
+
+// The real library giving no descriptor for the control lines' request: no guard could reach
+// them, so the port is refused, with nothing set beyond the rest the request itself set.
+TEST_F(GpioTest, LinesTheGuardCannotReachAreRefused) {
+    gpiocalls.inProgram = false;
+    std::string error;
+    EXPECT_FALSE(portio::PortReady(kBase, &error));
+    EXPECT_EQ(error, "Cannot use the GPIO lines of gpiochip0: the request of STROBE, AUTOFEED, "
+                     "INIT and SELECT IN gave no descriptor, so the guard that powers the board "
+                     "down if the program is killed could not reach them. Nothing was sent to "
+                     "the board beyond its rest.");
+    outp(kBase + 2, 0x0A);
+    EXPECT_EQ(gpio.Texts().find("set"), std::string::npos) << gpio.Texts();
 }
 
 } // namespace

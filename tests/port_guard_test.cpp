@@ -10,11 +10,14 @@
 #include <fcntl.h>
 #include <filesystem>
 #include <fstream>
+#include <sstream>
 #include <sys/prctl.h>
+#include <sys/time.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include "board/emulated_board.h"
+#include "board/ftdi_model.h"
 #include "board/gpio_model.h"
 #include "port/adapter_wiring.h"
 #include "port/adapters.h"
@@ -82,6 +85,32 @@ int Reap(int pid) {
         usleep(10000);
     }
     return 0;
+}
+
+// The nanoseconds from VPP off to VCC off at the board's pins when the FTDI adapter's model,
+// set up as the program sets it up, runs the bytes of a recorded bulk transfer.
+uint64_t VccAfterVppAtThePins(const std::string& bulk) {
+    clockctl::UseVirtualClock();
+    board::EmulatedBoard chip;
+    board::FtdiModel model(&chip);
+    model.Open();
+    model.SetBitmode(BITMODE_MPSSE);
+    const uint8_t setUp[] = {0x8A, 0x97, 0x8D, 0x85, 0x86, 0x1D, 0x00};
+    model.Write(setUp, sizeof setUp);
+    std::vector<uint8_t> bytes;
+    std::istringstream words(bulk.substr(bulk.find(" 02 ") + 4));
+    for (std::string word; words >> word;)
+        bytes.push_back(static_cast<uint8_t>(std::stoul(word, nullptr, 16)));
+    model.Write(bytes.data(), static_cast<int>(bytes.size()));
+    model.Drain();
+    uint64_t vppOff = 0, vccOff = 0;
+    for (const board::FtdiModel::PinWrite& w : model.Controls()) {
+        if (!wiring::On(w.control, wiring::VPP) && vppOff == 0) vppOff = w.nanos;
+        if (!wiring::On(w.control, wiring::VCC) && vccOff == 0) vccOff = w.nanos;
+    }
+    EXPECT_GT(vppOff, 0u);
+    clockctl::UseRealClock();
+    return vccOff - vppOff;
 }
 
 class GuardTest : public ::testing::Test {
@@ -214,9 +243,39 @@ TEST_F(GuardTest, APortWithoutItsGuardIsNotUsed) {
     EXPECT_EQ(kernel.Count("ioperm 0378 3 1"), 3); // the program's, two guards'
 }
 
+// A signal the program catches, arriving again and again while it writes (a timer, the
+// real-time limit's SIGXCPU), interrupts the look at the guard's socket: that is no sign of
+// a guard that has ended, and the writes go on.
+TEST_F(GuardTest, ACaughtSignalDuringAWriteDoesNotEndIt) {
+    KernelRecorder kernel;
+    EnableGuard(true);
+    clockctl::UseRealClock();
+    portio::AttachPort(kBase, &kPpdevPort, MakePpdevContext("/dev/parport0", kBase));
+    struct sigaction action {}, old {};
+    action.sa_handler = [](int) {};
+    sigemptyset(&action.sa_mask);
+    sigaction(SIGALRM, &action, &old);
+    const itimerval flood{{0, 20}, {0, 20}};
+    setitimer(ITIMER_REAL, &flood, nullptr);
+    std::string error;
+    bool ready = true;
+    for (int i = 0; i < 20000 && ready; i++) {
+        outp(kBase + 2, i % 2 ? 0x0A : 0x0E);
+        ready = portio::PortReady(kBase, &error);
+    }
+    const itimerval off{};
+    setitimer(ITIMER_REAL, &off, nullptr);
+    sigaction(SIGALRM, &old, nullptr);
+    EXPECT_TRUE(ready) << error;
+    portio::DetachAllPorts();
+    EnableGuard(false);
+}
+
 // The adapters' guards share the descriptor that holds the program's claim (the usbfs file of
-// the FTDI adapter, the GPIO control lines' request) and write through it with one plain
-// ioctl each: the MPSSE command that sets ADBUS, the values of the four control lines.
+// the FTDI adapter, the GPIO control lines' request) and write through it with plain ioctls:
+// the GPIO lines' values twice, 2 ms apart or more; the FTDI adapter's buffers purged, so that
+// nothing the program queued runs after the guard, then the whole power-down in one command
+// stream, which the adapter's model runs with VPP off at the pins 2 ms or more before VCC off.
 TEST_F(GuardTest, TheAdaptersGuardsPowerDownThroughTheSharedDescriptor) {
     struct Case {
         const char* name;
@@ -226,7 +285,8 @@ TEST_F(GuardTest, TheAdaptersGuardsPowerDownThroughTheSharedDescriptor) {
     };
     const Case cases[] = {
         {"ftdi, killed in a programming pulse", true, true,
-         {"USBDEVFS_BULK 02 80 08 E9", "USBDEVFS_BULK 02 80 48 E9"}},
+         {"USBDEVFS_CONTROL 40 00 0001 0001", "USBDEVFS_CONTROL 40 00 0002 0001",
+          "USBDEVFS_BULK 02 80 08 E9 8F 76 01 80 48 E9"}},
         {"gpio, killed in a programming pulse", false, true,
          {"GPIOHANDLE_SET_LINE_VALUES 1 0 0 0", "GPIOHANDLE_SET_LINE_VALUES 1 0 1 0"}},
         {"ftdi, ends after its power-down", true, false, {}},
@@ -287,8 +347,11 @@ TEST_F(GuardTest, TheAdaptersGuardsPowerDownThroughTheSharedDescriptor) {
         for (const RecordedCall& call : written)
             texts.push_back(call.text);
         EXPECT_EQ(texts, c.guard) << kernel.Texts();
-        if (written.size() == 2) {
+        if (!c.ftdi && written.size() == 2) {
             EXPECT_GE(written[1].nanos - written[0].nanos, 2000000);
+        }
+        if (c.ftdi && !written.empty()) {
+            EXPECT_GE(VccAfterVppAtThePins(texts.back()), 2000000u);
         }
     }
 }

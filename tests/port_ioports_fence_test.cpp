@@ -68,8 +68,9 @@ TEST_F(FenceTest, TheDeepestOwnerOfTheRangeDecides) {
         // A card no driver took: the kernel can take it by its base.
         {0xD010, FenceAnswer::Refused,
          "belongs to the PCI device 0000:03:00.1, which no driver has claimed: refusing direct "
-         "access. If it is a parallel-port card, have the kernel take it (sudo modprobe "
-         "parport_pc io=0xD010 irq=none)."},
+         "access. If it is a parallel-port card, have the kernel take it with the onboard port "
+         "(sudo rmmod lp ppdev parport_pc, then sudo modprobe parport_pc io=0x378,0xD010 "
+         "irq=none,none and sudo modprobe ppdev)."},
         {0x778, FenceAnswer::Refused, "no port of it starts at this address"},
     };
     for (const Case& c : cases) {

@@ -28,24 +28,36 @@ struct Case {
     std::vector<Step> steps;   // from rest (data 00, control 06); the last is refused
     const char* registers;     // as the message names the refused write
     const char* poweredDown;   // the ioctls after the refused write
+    const char* next;          // what the next operation's first write (0E, at rest) makes
 };
 
 TEST(InterlockTest, AWriteThatBreaksARuleIsNotMadeAndTheBoardIsPoweredDown) {
     // Control bits: STB low while bit 0 is set, VPP on while bit 1 is clear, VCC on while bit
     // 2 is clear. Data bit 7 is SCLK.
     const Case cases[] = {
-        {"switch VPP on together with VCC", {{2, 0x00}}, "control 00 after 06", ""},
-        {"switch VPP on while VCC is off", {{2, 0x04}}, "control 04 after 06", ""},
+        {"switch VPP on together with VCC", {{2, 0x00}}, "control 00 after 06", "", "0E"},
+        {"switch VPP on while VCC is off", {{2, 0x04}}, "control 04 after 06", "", "0E"},
         {"switch VCC off while VPP is on",
          {{2, 0x02}, {2, 0x00}, {2, 0x04}},
          "control 04 after 00",
-         ", PPWCONTROL 02, PPWCONTROL 06"},
+         ", PPWCONTROL 02, PPWCONTROL 06",
+         "0E"},
         {"switch VCC off in the same write as VPP",
          {{2, 0x02}, {2, 0x00}, {2, 0x06}},
          "control 06 after 00",
-         ", PPWCONTROL 02, PPWCONTROL 06"},
-        {"end an SCLK pulse while VCC is off", {{0, 0x80}, {0, 0x00}}, "data 00 after 80", ""},
-        {"end an STB pulse while VCC is off", {{2, 0x07}, {2, 0x06}}, "control 06 after 07", ""},
+         ", PPWCONTROL 02, PPWCONTROL 06",
+         "0E"},
+        {"end an SCLK pulse while VCC is off",
+         {{0, 0x80}, {0, 0x00}},
+         "data 00 after 80",
+         "",
+         "0E"},
+        // The pulse the refusal left open stays so until VCC is on: no edge while it is off.
+        {"end an STB pulse while VCC is off",
+         {{2, 0x07}, {2, 0x06}},
+         "control 06 after 07",
+         "",
+         "0F"},
     };
     clockctl::UseVirtualClock();
     for (const Case& c : cases) {
@@ -73,11 +85,16 @@ TEST(InterlockTest, AWriteThatBreaksARuleIsNotMadeAndTheBoardIsPoweredDown) {
         if (*c.poweredDown) {
             EXPECT_GE(clockctl::PeekMicros() - refusedAt, 2000u);
         }
-        // The next operation finds the port again: the pulse the refusal cut short is over.
+        // The next operation finds the port again, and ends a pulse the refusal cut short only
+        // once VCC is on (0A); a data write then moves SCLK as asked.
         portio::ForgetPortFailures();
         EXPECT_TRUE(portio::PortReady(kBase, &error)) << error;
         outp(kBase + 2, 0x0E);
-        EXPECT_EQ(kernel.Texts(), expected + ", PPWCONTROL 0E");
+        outp(kBase + 2, 0x0A);
+        outp(kBase, 0x00);
+        EXPECT_EQ(kernel.Texts(), expected + ", PPWCONTROL " + c.next +
+                                      ", PPWCONTROL 0A, PPWDATA 00");
+        EXPECT_TRUE(portio::PortReady(kBase, &error)) << error;
         portio::DetachAllPorts();
     }
 }

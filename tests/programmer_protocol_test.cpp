@@ -79,7 +79,9 @@ TEST_F(ProtocolTest, FirstPowerDownFromTheInitialShadows) {
     const uint64_t start = clockctl::PeekMicros();
     TurnOff();
     EXPECT_EQ(recorder.Sequence(), "C0C D7E D7F C0E C06 C06");
-    EXPECT_GE(Micros(0) - start, 100000u);
+    // The port was never driven, so no pulse has effects to settle: the lines go to rest at
+    // once (rest at boot ends the kernel's 0x0C as soon as it can).
+    EXPECT_LT(Micros(0) - start, 1000u);
     EXPECT_GE(Micros(5) - Micros(4), 2000u); // VPP off long before VCC off
     EXPECT_EQ(port, 0x7F);
     EXPECT_EQ(control, 0x06);

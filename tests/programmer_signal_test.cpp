@@ -1,6 +1,6 @@
 // The signal layer against a recording port: the register value every setter writes, the
-// skipped accesses when no port is selected, a port that cannot be opened, the pacing of
-// accesses by the timer and the millisecond wait on both clocks.
+// skipped accesses when no port is selected, a port that cannot be opened or reopened, the
+// pacing of accesses by the timer and the millisecond wait on both clocks.
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -155,6 +155,35 @@ TEST_F(SignalTest, PortThatCannotOpenIsToldOnceThenSkipped) {
     EXPECT_EQ(boxes.Texts().size(), 2u);
 }
 
+// The port is looked up at the first access and held; a port the port side has closed or
+// replaced since is looked up again, so that what is wrong with it then is told at once.
+TEST_F(SignalTest, APortClosedOrReplacedInAnOperationIsLookedUpAgain) {
+    MessageBoxScript boxes{IDOK, IDOK};
+    SetSCLK(1);
+    EXPECT_EQ(recorder.Sequence(), "D80");
+
+    // Replaced by a device that cannot be opened.
+    recorder.openError = "Cannot open /dev/parport0: Device or resource busy.";
+    recorder.Attach();
+    SetSCLK(0);
+    EXPECT_EQ(portfailed, 1);
+    EXPECT_EQ(boxes.Texts(),
+              std::vector<std::string>{"LPT1: Cannot open /dev/parport0: Device or resource busy."});
+
+    // Closed, with nothing serving the base any more.
+    PortFailureRearm();
+    recorder.openError.clear();
+    SetSCLK(1);
+    portio::DetachAllPorts();
+    SetSCLK(0);
+    EXPECT_EQ(portfailed, 1);
+    ASSERT_EQ(boxes.Texts().size(), 2u);
+    EXPECT_EQ(boxes.Texts()[1].rfind("LPT1: There is no parallel port at 0x0378", 0), 0u)
+        << boxes.Texts()[1];
+    EXPECT_EQ(recorder.Sequence(), "D80 D80");
+    recorder.Attach();
+}
+
 // Timer counts at 1.193182 MHz between two clock readings.
 uint64_t Ticks(uint64_t nanos) {
     return nanos * 1193182 / 1000000000;
@@ -203,8 +232,11 @@ TEST_F(SignalTest, DelayLastsAtLeastItsMillisecondsWhereverItStarts) {
         const uint64_t took = clockctl::PeekMicros() - before;
         EXPECT_GE(took, uint64_t(c.msec) * 1000);
         EXPECT_LE(took, uint64_t(c.msec) * 1000 + 5);
-        // Slept to kSpinMicros before the end, spun the rest.
-        EXPECT_EQ(clockctl::SleptMicros() - sleptBefore, uint64_t(c.msec) * 1000 - kSpinMicros);
+        // Slept to kSpinMicros before the end, spun the rest; a long wait is slept in 50 ms
+        // parts, each begun a clock reading (1 us) later.
+        const uint64_t slept = clockctl::SleptMicros() - sleptBefore;
+        EXPECT_LE(slept, uint64_t(c.msec) * 1000 - kSpinMicros);
+        EXPECT_GE(slept, uint64_t(c.msec) * 1000 - kSpinMicros - uint64_t(c.msec) / 50);
     }
     for (int msec : {0, -1, -1000}) {
         const uint64_t before = clockctl::PeekMicros();

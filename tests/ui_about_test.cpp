@@ -61,6 +61,7 @@ TEST_F(About, ResourcesAreRegisteredUnderTheirIds) {
         items += std::string(item.popup) + ":" + (item.text ? item.text : "-") + "=" +
                  std::to_string(item.command) + " ";
     EXPECT_EQ(items, "&File:&Load JEDEC=3 &File:&Save JEDEC=4 &File:-=0 &File:E&xit Program=2 "
+              "&Device:&Program=13 "
                      "&Help:&Contents=900 &Help:-=0 &Help:&About..=999 ");
 
     const HICON icon = LoadIcon(0, kAppIcon);
@@ -141,7 +142,7 @@ std::vector<std::string> Lines(const DialogTemplate& t, bool place = true) {
 
 TEST_F(About, TemplatesStandAsLaidOut) {
     const std::vector<std::string> main = {
-        "Morvenix: minimal GAL and SPLD programmer 147,83 216x236 MS Sans Serif 8 popup visible "
+        "Morvenix: minimal GAL and SPLD programmer 147,83 270x236 MS Sans Serif 8 popup visible "
         "caption sysmenu sizing min max",
         "-1 static \"Port:\" 4,7 20x8 left",
         "100 combo \"\" 23,5 53x38 droplist tab",
@@ -156,7 +157,8 @@ TEST_F(About, TemplatesStandAsLaidOut) {
         "10 button \"SECURITY\" 163,22 50x14 push tab",
         "8 button \"Write PES\" 163,4 50x14 push tab",
         "11 button \"ERASE ALL\" 163,40 50x14 push tab",
-        "102 edit \"\" 4,57 209x175 multiline border hscroll vscroll autoh autov return tab",
+        "13 button \"Program\" 216,22 50x32 push tab",
+        "102 edit \"\" 4,57 262x175 multiline border hscroll vscroll autoh autov return tab",
     };
     EXPECT_EQ(Lines(*FindDialogTemplate(kMainDialog)), main);
 

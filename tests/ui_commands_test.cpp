@@ -140,7 +140,7 @@ TEST_F(Commands, ReadGalOffersTheDetectedTypeAndReadsAsIt) {
     });
     EXPECT_EQ(boxes.Texts(), std::vector<std::string>{
                                  "PES indicates a different GAL type than selected. Change to "
-                                 "detected GAL type?"});
+                                 "detected GAL type GAL20V8?"});
 }
 
 TEST_F(Commands, WriteGalAsksForTheSecurityFuseWhateverBecameOfTheWrite) {
@@ -170,7 +170,7 @@ TEST_F(Commands, WriteGalAsksForTheSecurityFuseWhateverBecameOfTheWrite) {
                 engine::UserClose(dlg);
             });
             EXPECT_EQ(boxes.Texts().front(), kSecurityQuestion);
-            EXPECT_EQ(Boxes().front().flags, 0x34u);
+            EXPECT_EQ(Boxes().front().flags, 0x134u); // No is the default
             EXPECT_EQ(Boxes().front().caption, "Morvenix");
             EXPECT_EQ(Beeps().front(), 0x30u);
             EXPECT_EQ(TheParameterAnswer().captions, c.dialogs);
@@ -278,7 +278,7 @@ TEST_F(Commands, DecliningTheSignatureStopsEveryCommandBeforeTheDevice) {
         });
         EXPECT_EQ(boxes.Texts(), (std::vector<std::string>{
                                      "PES indicates a different GAL type than selected. Change "
-                                     "to detected GAL type?",
+                                     "to detected GAL type GAL20V8?",
                                      "JEDEC fuse map changed, save ?"}));
         EXPECT_EQ(TheParameterAnswer().shown, 0);
         EXPECT_TRUE(ArrayIs(board_.GetChip(), 0));
@@ -345,7 +345,7 @@ TEST_F(Commands, EraseGalAsksFirstOnlyForAMaster) {
             if (c.answer) {
                 ASSERT_EQ(boxes.Texts().size(), 1u);
                 EXPECT_EQ(boxes.Texts()[0], "GAL is a MASTER, still erase?");
-                EXPECT_EQ(Boxes()[0].flags, 0x14u);
+                EXPECT_EQ(Boxes()[0].flags, 0x114u);
                 EXPECT_EQ(Boxes()[0].caption, "Morvenix");
                 EXPECT_EQ(Beeps(), std::vector<UINT>{0x10});
             }
@@ -382,7 +382,7 @@ TEST_F(Commands, EraseAllAndSecurityAskEveryTime) {
                 engine::UserClose(dlg);
             });
             EXPECT_EQ(boxes.Texts(), std::vector<std::string>{c.question});
-            EXPECT_EQ(Boxes()[0].flags, 0x34u);
+            EXPECT_EQ(Boxes()[0].flags, 0x134u);
             EXPECT_EQ(Boxes()[0].caption, "Morvenix");
             EXPECT_EQ(Beeps(), std::vector<UINT>{0x30});
             EXPECT_EQ(TheParameterAnswer().captions,
@@ -449,7 +449,7 @@ TEST_F(Commands, EveryDeviceCommandWithoutAPortSaysSoAndDoesNothingElse) {
     }
 }
 
-TEST_F(Commands, WritePesStartsFromZerosAndWritesTheEditedBytes) {
+TEST_F(Commands, WritePesStartsFromTheChipsSignatureAndWritesTheEditedBytes) {
     struct Case {
         GALTYPE type;
         std::vector<uint8_t> typed;
@@ -460,13 +460,16 @@ TEST_F(Commands, WritePesStartsFromZerosAndWritesTheEditedBytes) {
     for (const Case& c : cases) {
         SCOPED_TRACE(galinfo[c.type].name);
         board_.NewChip(board_test::ChipOf(c.type));
-        std::memset(pes, 0, sizeof pes); // nothing read since start
+        std::memset(pes, 0, sizeof pes); // nothing read since start: the chip's is read first
+        const std::vector<uint8_t> chip = board_.Signature();
         TheParameterAnswer() = kUsualAnswer;
         int editors = 0;
         engine::SetDialogResponder(kSignatureDialog, [&](HWND editor) {
             ++editors;
             for (size_t i = 0; i < c.typed.size(); ++i) {
-                EXPECT_EQ(engine::Control(editor, kSignatureFirstEdit + static_cast<int>(i))->text, "00");
+                char shown[4];
+                std::snprintf(shown, sizeof shown, "%02X", chip[i]);
+                EXPECT_EQ(engine::Control(editor, kSignatureFirstEdit + static_cast<int>(i))->text, shown);
                 char text[4];
                 std::snprintf(text, sizeof text, "%02x", c.typed[i]);
                 engine::UserType(editor, kSignatureFirstEdit + static_cast<int>(i), text);
@@ -530,8 +533,9 @@ TEST_F(Commands, AFamilySwitchAfterTheSignatureRefusesTheMapLaidOutForTheOtherFa
             engine::UserClose(dlg);
         });
         ASSERT_GE(boxes.Texts().size(), 2u);
-        EXPECT_EQ(boxes.Texts()[0], "PES indicates a different GAL type than selected. Change "
-                                    "to detected GAL type?");
+        EXPECT_EQ(boxes.Texts()[0], std::string("PES indicates a different GAL type than "
+                                                "selected. Change to detected GAL type ") +
+                                        galinfo[c.chip].name + "?");
         EXPECT_EQ(boxes.Texts()[1], OtherLayoutSentence(c.chip, c.selected));
         EXPECT_EQ(Boxes()[1].flags, static_cast<UINT>(MB_ICONEXCLAMATION | MB_OK));
         EXPECT_EQ(result.outcome, Outcome::OtherLayout);

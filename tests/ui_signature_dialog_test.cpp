@@ -129,7 +129,7 @@ TEST_F(SignatureEditor, SummaryLineNamesVoltageMakerDeviceAndParameters) {
         pes[3] = c.maker;
         Run([&](HWND dlg) {
             EXPECT_EQ(Text(dlg, kSummary), c.want);
-            engine::UserClick(dlg, kOk);
+            engine::UserClick(dlg, kCancel); // an unknown maker's Ok would ask first
         });
     }
 }

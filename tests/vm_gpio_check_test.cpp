@@ -3,34 +3,38 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <string>
+
+#include "port/adapter_wiring.h"
+#include "vm/gpio_states.h"
 
 #include "support/engine_support.h"
 
 namespace {
 
-// What a guest run on gpio-sim recorded (the line values as the kernel gave them), with the
-// console's carriage returns and lines of other steps among them.
-const std::string kRecorded =
-    "@@STATUS gpio-rest 0\r\n"
-    "@@HOLD rest 00 06 3F\r\n"
-    "@@GPIO rest GpioD0 0\n@@GPIO rest GpioD1 0\n@@GPIO rest GpioD2 0\n@@GPIO rest GpioD3 0\n"
-    "@@GPIO rest GpioD4 0\n@@GPIO rest GpioD5 0\n@@GPIO rest GpioD6 0\n@@GPIO rest GpioD7 0\n"
-    "@@GPIO rest GpioStrobe 1\n@@GPIO rest GpioAutofeed 0\n@@GPIO rest GpioInit 1\n"
-    "@@GPIO rest GpioSelectIn 1\n@@GPIO rest GpioAck 0\n"
-    "@@HOLD powered A5 02 7F\n"
-    "@@GPIO powered GpioD0 1\n@@GPIO powered GpioD1 0\n@@GPIO powered GpioD2 1\n"
-    "@@GPIO powered GpioD3 0\n@@GPIO powered GpioD4 0\n@@GPIO powered GpioD5 1\n"
-    "@@GPIO powered GpioD6 0\n@@GPIO powered GpioD7 1\n@@GPIO powered GpioStrobe 1\n"
-    "@@GPIO powered GpioAutofeed 0\n@@GPIO powered GpioInit 0\n@@GPIO powered GpioSelectIn 1\n"
-    "@@GPIO powered GpioAck 1\n"
-    "@@HOLD programming 5A 00 3F\n"
-    "@@GPIO programming GpioD0 0\n@@GPIO programming GpioD1 1\n@@GPIO programming GpioD2 0\n"
-    "@@GPIO programming GpioD3 1\n@@GPIO programming GpioD4 1\n@@GPIO programming GpioD5 0\n"
-    "@@GPIO programming GpioD6 1\n@@GPIO programming GpioD7 0\n"
-    "@@GPIO programming GpioStrobe 1\n@@GPIO programming GpioAutofeed 1\n"
-    "@@GPIO programming GpioInit 0\n@@GPIO programming GpioSelectIn 1\n"
-    "@@GPIO programming GpioAck 0\n";
+// What a guest run on gpio-sim records for the states (the line values as the kernel gives
+// them), with the console's carriage returns and lines of other steps among them; with
+// `swap` the values of two lines come back each in the other's place, as when the adapter
+// drove one line's level onto the other's offset.
+std::string Recorded(int swapA = -1, int swapB = -1) {
+    std::string log = "@@STATUS gpio-rest 0\r\n";
+    for (const gpiosim::State& s : gpiosim::kStates) {
+        const uint8_t status = static_cast<uint8_t>(
+            wiring::kIdleStatus | adapter::BitFor(adapter::kGpioLines.back().line, s.ackHigh));
+        char hold[64];
+        std::snprintf(hold, sizeof hold, "@@HOLD %s %02X %02X %02X\r\n", s.name, s.data,
+                      s.control, status);
+        log += hold;
+        for (int k = 0; k < static_cast<int>(adapter::kGpioLines.size()); k++) {
+            const int from = k == swapA ? swapB : k == swapB ? swapA : k;
+            log += std::string("@@GPIO ") + s.name + " " + adapter::kGpioLines[k].key + " " +
+                   (gpiosim::LevelIn(s, adapter::kGpioLines[from].line) ? "1" : "0") + "\n";
+        }
+    }
+    return log;
+}
+const std::string kRecorded = Recorded();
 
 std::string Replaced(std::string text, const std::string& from, const std::string& to) {
     const size_t at = text.find(from);
@@ -47,23 +51,19 @@ TEST(GpioSimCheck, PassesTheWiringsLevelsAndFailsEachKindOfFault) {
     };
     const Case cases[] = {
         {"as recorded", kRecorded, 0},
-        {"two data lines swapped",
-         Replaced(Replaced(kRecorded, "powered GpioD1 0", "powered GpioD1 1"), "powered GpioD2 1",
-                  "powered GpioD2 0"),
-         1},
         {"VPP line stuck off while programming",
          Replaced(kRecorded, "programming GpioAutofeed 1", "programming GpioAutofeed 0"), 1},
         {"INIT not inverted: VCC on at rest", Replaced(kRecorded, "rest GpioInit 1", "rest GpioInit 0"),
          1},
         {"ACK read back the wrong way",
-         Replaced(kRecorded, "@@HOLD powered A5 02 7F", "@@HOLD powered A5 02 3F"), 1},
+         Replaced(kRecorded, "@@HOLD powered 51 02 7F", "@@HOLD powered 51 02 3F"), 1},
         {"the powered state held with VPP on",
-         Replaced(Replaced(kRecorded, "@@HOLD powered A5 02 7F", "@@HOLD powered A5 00 7F"),
+         Replaced(Replaced(kRecorded, "@@HOLD powered 51 02 7F", "@@HOLD powered 51 00 7F"),
                   "powered GpioAutofeed 0", "powered GpioAutofeed 1"),
          1},
         {"a line not read", Replaced(kRecorded, "@@GPIO rest GpioSelectIn 1\n", ""), 1},
-        {"the programming state never held",
-         kRecorded.substr(0, kRecorded.find("@@HOLD programming")), 1},
+        {"the reading state never held", kRecorded.substr(0, kRecorded.find("@@HOLD reading")),
+         1},
     };
     TempDir dir;
     for (const Case& c : cases) {
@@ -74,6 +74,21 @@ TEST(GpioSimCheck, PassesTheWiringsLevelsAndFailsEachKindOfFault) {
         EXPECT_EQ(status, c.status) << c.what << "\n" << said;
     }
     EXPECT_EQ(CheckGpioSim(dir.File("absent.log")), 1);
+}
+
+// Any two lines swapped fail the check: every pair differs in some state.
+TEST(GpioSimCheck, EverySwappedPairOfLinesFails) {
+    TempDir dir;
+    const int lines = static_cast<int>(adapter::kGpioLines.size());
+    for (int a = 0; a < lines; a++)
+        for (int b = 0; b < a; b++) {
+            WriteFileBytes(dir.File("console.log"), Recorded(a, b));
+            testing::internal::CaptureStdout();
+            const int status = CheckGpioSim(dir.File("console.log"));
+            testing::internal::GetCapturedStdout();
+            EXPECT_EQ(status, 1) << adapter::kGpioLines[a].key << " and "
+                                 << adapter::kGpioLines[b].key << " swapped";
+        }
 }
 
 } // namespace

@@ -15,6 +15,7 @@
 #include "notice/outcome.h"
 #include "notice/program.h"
 #include "ops/verify_explain.h"
+#include "platform/progress.h"
 #include "platform/win.h"
 #include "programmer/protocol.h"
 #include "programmer/signal.h"
@@ -106,19 +107,34 @@ int ReadGALCommand(HWND wnd) {
     // The text came from the device, so it counts as unchanged.
     SetDlgItemText(wnd, kEditor, session->fusemap.text.c_str());
     SendDlgItemMessage(wnd, kEditor, EM_SETMODIFY, 0, 0);
+    NameReadMap(wnd);
     return EndCommand(wnd, Outcome::Done, 1);
 }
 
-int WriteGALCommand(HWND wnd) {
+namespace {
+
+int WriteGALStep(HWND wnd, SecurityStep step) {
     BeginCommand();
     Session* session = Prepared(wnd);
     if (!session) return EndCommand(wnd, Outcome::NoPort, 0);
     if (const Outcome stopped = TakeEditorMap(wnd, *session); stopped != Outcome::None)
         return EndMapCommand(wnd, stopped);
-    return End(wnd, session->WriteGAL());
+    return End(wnd, session->WriteGAL(step));
 }
 
-int VerifyGALCommand(HWND wnd) {
+} // namespace
+
+int WriteGALCommand(HWND wnd) {
+    return WriteGALStep(wnd, SecurityStep::Ask);
+}
+
+int WriteGALSecurityLater(HWND wnd) {
+    return WriteGALStep(wnd, SecurityStep::Later);
+}
+
+namespace {
+
+int VerifyGALStep(HWND wnd, bool box) {
     BeginCommand();
     Session* session = Prepared(wnd);
     if (!session) return EndCommand(wnd, Outcome::NoPort, 0);
@@ -133,7 +149,21 @@ int VerifyGALCommand(HWND wnd) {
     if (r.outcome == Outcome::VerifyFailed)
         OfferFuseDifferences(gal, session->fusemap.fuses.data(), session->backup.data(),
                              r.pattern);
+    if (!box) {
+        result.outcome = r.outcome;
+        return 1;
+    }
     return EndCommand(wnd, r.outcome, 1);
+}
+
+} // namespace
+
+int VerifyGALCommand(HWND wnd) {
+    return VerifyGALStep(wnd, true);
+}
+
+int VerifyGALWithoutBox(HWND wnd) {
+    return VerifyGALStep(wnd, false);
 }
 
 int EraseGALCommand(HWND wnd) {
@@ -145,11 +175,14 @@ int EraseGALCommand(HWND wnd) {
 
 int WritePESCommand(HWND wnd) {
     BeginCommand();
-    // Port and type must be chosen by hand: the signature is not read first.
+    // Port and type must be chosen by hand: the signature is not checked first (it is read,
+    // VPP off, only to fill the editor when none is held).
     Session* session = Prepared(wnd);
     if (!session) return EndCommand(wnd, Outcome::NoPort, 0);
     if (const Outcome missing = session->Setup(); missing != Outcome::None)
         return EndCommand(wnd, missing, 0);
+    ReadSignatureWhenNoneHeld(wnd);
+    if (portfailed) return EndCommand(wnd, Outcome::PortLost, 1);
     // -1 (the editor could not be opened) writes nothing either.
     if (DialogBox(hInstance, kSignatureDialog, wnd, PROGDLGPROC) <= 0)
         return EndCommand(wnd, Outcome::Cancelled, 1);

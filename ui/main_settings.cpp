@@ -9,6 +9,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 
 #include "device/device.h"
 #include "device/globals.h"
@@ -98,7 +99,16 @@ bool SameNameAnyCase(const char* a, const char* b) {
 
 } // namespace
 
+namespace {
+int startType = 0; // UNKNOWN: the stored type
+} // namespace
+
+void StartWithType(int type) {
+    startType = type;
+}
+
 GALTYPE StoredType() {
+    if (startType > UNKNOWN && startType <= ATF22V10C) return static_cast<GALTYPE>(startType);
     char name[16];
     GetProfileString(progname, "Type", "", name, sizeof name);
     for (int type = GAL16V8; type <= ATF22V10C; ++type)

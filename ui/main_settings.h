@@ -22,5 +22,8 @@ void SavePortSetting();
 void RestoreTypeSetting(HWND wnd, int list);
 // The type "Type" names, UNKNOWN for none.
 GALTYPE StoredType();
+// The type to select at start in place of the stored one (the emulated chip's, when the
+// profile cannot take it); 0 for the stored one.
+void StartWithType(int type);
 // Writes the name of `type` to "Type".
 void SaveTypeSetting(int type);

@@ -10,6 +10,7 @@
 #include "jedec/jedec_file.h"
 #include "notice/message.h"
 #include "notice/program.h"
+#include "platform/progress.h"
 #include "platform/win.h"
 #include "programmer/protocol.h"
 #include "programmer/signal.h"
@@ -17,6 +18,7 @@
 #include "ui/dialogs.h"
 #include "ui/help_page.h"
 #include "ui/main_settings.h"
+#include "ui/program_command.h"
 #include "ui/resources.h"
 
 namespace {
@@ -29,7 +31,7 @@ constexpr DWORD kEditorStyle = ES_LEFT | ES_MULTILINE | ES_AUTOHSCROLL | ES_AUTO
                                WS_VISIBLE;
 
 // clang-format off
-constexpr std::array<ControlTemplate, 14> kMainControls{{
+constexpr std::array<ControlTemplate, 15> kMainControls{{
     // id             kind                    text           x    y    cx   cy  style
     {-1,             ControlKind::Static,   "Port:",         4,   7,   20,   8, kLabel},
     {kPortList,      ControlKind::ComboBox, "",             23,   5,   53,  38, kList},
@@ -44,7 +46,8 @@ constexpr std::array<ControlTemplate, 14> kMainControls{{
     {kCmdSecurity,   ControlKind::Button,   "SECURITY",    163,  22,   50,  14, kButton},
     {kCmdWritePES,   ControlKind::Button,   "Write PES",   163,   4,   50,  14, kButton},
     {kCmdEraseAll,   ControlKind::Button,   "ERASE ALL",   163,  40,   50,  14, kButton},
-    {kEditor,        ControlKind::Edit,     "",              4,  57,  209, 175, kEditorStyle},
+    {kCmdProgram,    ControlKind::Button,   "Program",     216,  22,   50,  32, kButton},
+    {kEditor,        ControlKind::Edit,     "",              4,  57,  262, 175, kEditorStyle},
 }};
 // clang-format on
 
@@ -52,7 +55,7 @@ constexpr std::array<ControlTemplate, 14> kMainControls{{
 
 // clang-format off
 const DialogTemplate kMainTemplate{
-    kMainDialog, "Morvenix: minimal GAL and SPLD programmer", 147, 83, 216, 236,
+    kMainDialog, "Morvenix: minimal GAL and SPLD programmer", 147, 83, 270, 236,
     WS_POPUP | WS_VISIBLE | WS_CAPTION | WS_SYSMENU | WS_THICKFRAME | WS_MINIMIZEBOX |
         WS_MAXIMIZEBOX,
     "MS Sans Serif", 8, kMainMenu, kMainControls};
@@ -155,6 +158,47 @@ int16_t Exit(HWND wnd) {
     return 1;
 }
 
+// The device command `id`. One whose operation the person cancelled ends with what that left
+// on the chip, in a box: the status line is too short for the whole of it.
+int16_t DeviceCommand(HWND wnd, WPARAM id) {
+    const unsigned cancels = CancelsSoFar();
+    int status = 0;
+    switch (id) {
+    case kCmdReadGAL:
+        status = ReadGALCommand(wnd);
+        break;
+    case kCmdWriteGAL:
+        status = WriteGALCommand(wnd);
+        break;
+    case kCmdEraseGAL:
+        status = EraseGALCommand(wnd);
+        break;
+    case kCmdWritePES:
+        status = WritePESCommand(wnd);
+        break;
+    case kCmdSecurity:
+        status = SecurityCommand(wnd);
+        break;
+    case kCmdEraseAll:
+        status = EraseAllCommand(wnd);
+        break;
+    case kCmdVerifyGAL:
+        status = VerifyGALCommand(wnd);
+        break;
+    case kCmdProgram:
+        status = ProgramCommand(wnd);
+        break;
+    default:
+        break;
+    }
+    if (CancelsSoFar() != cancels) {
+        char note[512];
+        CancelledNote(note, sizeof note);
+        if (note[0]) MessageBox(wnd, note, progname, MB_ICONEXCLAMATION | MB_OK);
+    }
+    return static_cast<int16_t>(status);
+}
+
 int16_t Command(HWND wnd, WPARAM id, LPARAM lParam) {
     switch (id) {
     case IDCANCEL:
@@ -166,19 +210,14 @@ int16_t Command(HWND wnd, WPARAM id, LPARAM lParam) {
         SaveJEDEC(wnd);
         return 1;
     case kCmdReadGAL:
-        return static_cast<int16_t>(ReadGALCommand(wnd));
     case kCmdWriteGAL:
-        return static_cast<int16_t>(WriteGALCommand(wnd));
     case kCmdEraseGAL:
-        return static_cast<int16_t>(EraseGALCommand(wnd));
     case kCmdWritePES:
-        return static_cast<int16_t>(WritePESCommand(wnd));
     case kCmdSecurity:
-        return static_cast<int16_t>(SecurityCommand(wnd));
     case kCmdEraseAll:
-        return static_cast<int16_t>(EraseAllCommand(wnd));
     case kCmdVerifyGAL:
-        return static_cast<int16_t>(VerifyGALCommand(wnd));
+    case kCmdProgram:
+        return DeviceCommand(wnd, id);
     case kPortList:
         if (HIWORD(lParam) == CBN_SELCHANGE) PortChanged(wnd);
         return 1;
@@ -250,6 +289,12 @@ int GetSetup(HWND wnd) {
         return 0;
     }
     return 1;
+}
+
+void NameReadMap(HWND wnd) {
+    char name[40];
+    wsprintf(name, "(read from %s)", galinfo[gal].name);
+    SetDocumentName(wnd, name);
 }
 
 int WINMAIN(HINSTANCE hInst, HINSTANCE, const char*, int) {

@@ -6,6 +6,7 @@
 #include "ui/dialogs.h"
 
 void RegisterResources() {
+    InstallCancel();
     RegisterDialogTemplate(&kMainTemplate);
     RegisterDialogTemplate(&kSignatureTemplate);
     RegisterDialogTemplate(&kAboutTemplate);

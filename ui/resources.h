@@ -24,6 +24,7 @@ constexpr int kCmdWritePES = 8;
 constexpr int kCmdSecurity = 10;
 constexpr int kCmdEraseAll = 11;
 constexpr int kCmdVerifyGAL = 12;
+constexpr int kCmdProgram = 13; // write, verify, security: PASS or FAIL
 constexpr int kCmdHelp = 900;
 constexpr int kCmdAbout = 999;
 
@@ -45,6 +46,9 @@ constexpr int kSignatureSummary = 100;
 // window's hooks below it: the parameter dialog at power-up, the type list after the
 // signature check.
 void RegisterResources();
+
+// Installs the window's Cancel: its power-down and what it says (ui/cancel.cpp).
+void InstallCancel();
 
 // Each template lives beside its dialog procedure.
 extern const DialogTemplate kMainTemplate;      // main_window.cpp

@@ -2,8 +2,9 @@
 // the user types. Whenever every field in use is usable the bytes go straight into pes and the
 // programming parameters are derived from them, before Ok; so Cancel keeps the last usable
 // bytes typed, and the next opening starts from them. The device is written only by the
-// caller, after Ok. The summary line has room for a second line: the parameters it ends with
-// wrap there rather than being cut.
+// caller, after Ok, and a signature that would make the chip read as no chip, or as one of
+// no maker known, only after a question that says so. The summary line has room for a second
+// line: the parameters it ends with wrap there rather than being cut.
 #include <array>
 #include <cstdint>
 #include <cstring>
@@ -11,6 +12,7 @@
 #include "device/device.h"
 #include "device/globals.h"
 #include "device/maker.h"
+#include "notice/question.h"
 #include "ops/signature.h"
 #include "session/signature_text.h"
 #include "platform/win.h"
@@ -77,7 +79,47 @@ void FieldsChanged(HWND wnd) {
     SetDlgItemText(wnd, kSignatureSummary, SignatureSummary().c_str());
 }
 
+// The first `count` bytes of pes all `value`.
+bool AllBytes(uint8_t value, int count) {
+    for (int i = 0; i < count; ++i)
+        if (pes[i] != value) return false;
+    return true;
+}
+
+// What a chip with the bytes now in pes will read as, when that is no usable signature: none
+// (a socket where no chip answers) or a maker no table knows; null when it names a chip.
+const char* WhatTheChipWillReadAs(char* out) {
+    const int count = galinfo[gal].pesbytes;
+    if (AllBytes(0x00, count) || AllBytes(0xFF, count)) {
+        wsprintf(out, "no chip at all (all %s: \"no chip answers\")", pes[0] ? "FF" : "00");
+        return out;
+    }
+    if (MakerOfCode(pes[3]) == nullptr) {
+        wsprintf(out, "a chip of no maker known (maker byte B4 = %02X: \"Unknown or illegal PES\")",
+                 pes[3]);
+        return out;
+    }
+    return nullptr;
+}
+
+// Ok: a signature that names a chip goes ahead; another only after Yes to the question.
+bool MayWrite(HWND wnd) {
+    char what[256];
+    if (!WhatTheChipWillReadAs(what)) return true;
+    return Ask(wnd, Question::OddSignature, what) == IDYES;
+}
+
+bool HoldsASignature() {
+    const int count = galinfo[gal].pesbytes;
+    return !AllBytes(0x00, count) && !AllBytes(0xFF, count);
+}
+
 } // namespace
+
+void ReadSignatureWhenNoneHeld(HWND wnd) {
+    if (HoldsASignature()) return;
+    ReadPES(wnd, pes);
+}
 
 // clang-format off
 const DialogTemplate kSignatureTemplate{
@@ -110,8 +152,9 @@ int16_t PROGDLGPROC(HWND wnd, UINT msg, WPARAM wParam, LPARAM lParam) {
         return 1;
     }
     case WM_COMMAND:
-        if (wParam == IDOK)
-            EndDialog(wnd, 1);
+        if (wParam == IDOK) {
+            if (MayWrite(wnd)) EndDialog(wnd, 1);
+        }
         else if (wParam == IDCANCEL)
             EndDialog(wnd, 0);
         else

@@ -65,6 +65,9 @@ int CheckGpioSim(const std::string& consoleLog) {
         std::printf("gpio-sim: %s\n", head);
         if (h.control != e.control)
             fail(std::string(e.name) + ": the control byte is not the wiring's for that state");
+        const adapter::PortLine ack = adapter::kGpioLines.back().line;
+        if (h.data != e.data || adapter::LevelOf(ack, static_cast<uint8_t>(h.status)) != e.ackHigh)
+            fail(std::string(e.name) + ": the data byte or ACK's level is not the state's");
         for (const adapter::GpioLine& g : adapter::kGpioLines) {
             const auto found = h.values.find(g.key);
             const int got = found == h.values.end() ? -1 : found->second;

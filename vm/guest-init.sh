@@ -57,6 +57,23 @@ done
 ls -d /sys/bus/parport/devices/* /proc/sys/dev/parport/*/base-addr
 cat /proc/sys/dev/parport/parport0/base-addr
 
+# The ppdev register calls the guest's programs make, counted by the kernel (a kprobe on
+# ppdev's ioctl entry): "@@IOCTLS NAME PPWDATA PPWCONTROL PPRSTATUS" after a step.
+tracing=/sys/kernel/tracing
+mount -t tracefs nodev $tracing 2>/dev/null
+echo 8192 >$tracing/buffer_size_kb
+echo 'p:morvenix/ppioctl pp_ioctl cmd=%si:x32' >>$tracing/kprobe_events ||
+    echo "@@FAIL no kprobe on pp_ioctl: the ppdev calls cannot be counted"
+count_from() {
+    echo >$tracing/trace
+    echo 1 >$tracing/events/morvenix/ppioctl/enable
+}
+count_to() { # count_to NAME
+    echo 0 >$tracing/events/morvenix/ppioctl/enable
+    echo "@@IOCTLS $1 $(grep -c 'cmd=0x40017086' $tracing/trace)" \
+        "$(grep -c 'cmd=0x40017084' $tracing/trace) $(grep -c 'cmd=0x80017081' $tracing/trace)"
+}
+
 cli="morvenix-cli --port 1 --type GAL16V8"
 jed=/gal16v8-pattern.jed
 
@@ -71,11 +88,22 @@ run() { # run NAME COMMAND...: the command's output, then its status
 }
 
 step write
+count_from
 run write $cli --yes --no-verify --trace /tmp/guest-write.trace write $jed
+count_to write
 step verify
+count_from
 run verify $cli --yes --trace /tmp/guest-verify.trace verify $jed
+count_to verify
 step read
+count_from
 run read $cli --yes --trace /tmp/guest-read.trace read /tmp/read.jed
+count_to read
+# The sabotage: a claim of the port with its registers driven by outb and inb.
+step hybrid
+count_from
+run hybrid morvenix-vmhybrid /tmp/guest-hybrid.trace
+count_to hybrid
 
 # A write killed with SIGKILL once at least five rows are programmed. The trace grows as the
 # program writes; control 01 (VCC on, VPP on, P/V high, STB low) begins a row's programming
@@ -124,10 +152,10 @@ wait $victim
 echo "@@STATUS stop $? caught in a pulse: $caught"
 
 # The GPIO adapter on the kernel's gpio-sim: a chip of thirteen lines made through configfs,
-# named in [Morvenix]; morvenix-cli rests the board on it, then morvenix-vmgpio holds the
-# resting, the powered and the programming state in turn while the lines' values are read
-# through gpio-sim's sysfs ("@@GPIO STATE KEY VALUE"; the host holds them against the wiring).
-# ACK is an input: gpio-sim's pull sets its level, up while powered and down otherwise.
+# named in [Morvenix]; morvenix-cli rests the board on it, then morvenix-vmgpio holds its
+# states in turn while the lines' values are read through gpio-sim's sysfs ("@@GPIO STATE KEY
+# VALUE"; the host holds them against the wiring). ACK is an input: gpio-sim's pull sets its
+# level, as the holder asks before each state ("@@PULL").
 gpio_sim() {
     if ! insmod $modules/configfs.ko || ! insmod $modules/gpio-sim.ko; then
         echo "@@FAIL configfs or gpio-sim did not load"
@@ -152,40 +180,64 @@ gpio_sim() {
     export XDG_CONFIG_HOME=/tmp/config
     run gpio-rest morvenix-cli --port gpio rest
     ack=$(awk -F= '$1 == "GpioAck" { print $2 }' /tmp/config/morvenix/win.ini)
-    echo pull-down >$lines/sim_gpio$ack/pull
+    hold_states "$offsets"
+    echo "@@STATUS gpio-hold $status"
+    # The sabotage: the same states read back with D0's and D2's offsets taken for each other,
+    # as when the adapter drove each of the two lines with the other's level. The host's check
+    # of this record must fail.
+    set -- $offsets
+    swapped="$3 $2 $1"
+    shift 3
+    swapped="$swapped $*"
+    hold_states "$swapped" >/tmp/gpio-swapped.log
+    echo "@@STATUS gpio-swapped $status"
+    unset XDG_CONFIG_HOME
+}
+
+# The holder's states, each read back through gpio-sim at the offsets $1 (in the order of
+# $keys) while it holds them; $status is the holder's exit status.
+hold_states() {
+    reading=$1
+    rm -f /tmp/hold.in /tmp/hold.out
     mkfifo /tmp/hold.in
     timeout 100 morvenix-vmgpio </tmp/hold.in >/tmp/hold.out 2>&1 &
     holder=$!
     exec 5>/tmp/hold.in
-    for state in rest powered programming; do
-        held=""
+    said=0
+    while :; do
+        line=""
         for _ in $(seq 1 200); do
-            held=$(grep "^@@HOLD $state " /tmp/hold.out)
-            [ -n "$held" ] && break
+            line=$(grep "^@@" /tmp/hold.out | sed -n "$((said + 1))p")
+            [ -n "$line" ] && break
             kill -0 $holder 2>/dev/null || break
             usleep 50000
         done
-        [ -n "$held" ] || { echo "@@FAIL the holder did not hold $state"; cat /tmp/hold.out; break; }
-        echo "$held"
-        set -- $offsets
-        for key in $keys; do
-            echo "@@GPIO $state $key $(cat $lines/sim_gpio$1/value)"
-            shift
-        done
-        # The pull for ACK in the next state, read by the holder's next status read.
-        if [ $state = rest ]; then echo pull-up; else echo pull-down; fi >$lines/sim_gpio$ack/pull
+        [ -n "$line" ] || { echo "@@FAIL the holder stopped after $said lines"; cat /tmp/hold.out; break; }
+        said=$((said + 1))
+        set -- $line
+        case $1 in
+        @@PULL) echo $2 >$lines/sim_gpio$ack/pull ;;
+        @@HOLD)
+            echo "$line"
+            state=$2
+            set -- $reading
+            for key in $keys; do
+                echo "@@GPIO $state $key $(cat $lines/sim_gpio$1/value)"
+                shift
+            done ;;
+        @@END) break ;;
+        esac
         echo go >&5
     done
     exec 5>&-
     wait $holder
     status=$?
     [ $status = 0 ] || cat /tmp/hold.out
-    echo "@@STATUS gpio-hold $status"
-    unset XDG_CONFIG_HOME
 }
 gpio_sim
 
-for f in guest-write.trace guest-verify.trace guest-read.trace guest-kill.trace guest-stop.trace read.jed; do
+for f in guest-write.trace guest-verify.trace guest-read.trace guest-kill.trace guest-stop.trace \
+    guest-hybrid.trace gpio-swapped.log read.jed; do
     send $f /tmp/$f
 done
 finish

@@ -20,7 +20,7 @@ silence=150                  # seconds the guest may say nothing before the run 
 whole_run=900                # seconds for one boot, even on a slow emulated CPU
 
 mkdir -p "$out" "$build"
-rm -f "$out"/gpio-sim.log "$out"/*.trace "$out"/*.rules "$out"/*chip.txt "$out"/read.jed "$out"/console.* "$out"/probe.log
+rm -f "$out"/gpio-sim.log "$out"/gpio-swapped*.log "$out"/*.trace "$out"/*.rules "$out"/*chip.txt "$out"/read.jed "$out"/console.* "$out"/probe.log
 : >"$log"
 started=$(date +%s)
 say() { echo "vmtest: $*" | tee -a "$log"; }
@@ -149,12 +149,13 @@ release_build() {
     cmake -S "$top" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DMORVENIX_TESTS=OFF \
         >>"$log" 2>&1 || fail "cmake could not configure $build (see $log)"
     cmake --build "$build" -j "$jobs" --target morvenix-cli morvenix_vmboard morvenix-vmcheck \
-        morvenix-vmgpio \
+        morvenix-vmgpio morvenix-vmhybrid \
         >>"$log" 2>&1 || fail "the release build failed (see $log)"
     cli=$build/app/morvenix-cli
     vmboard=$build/vm/libmorvenix_vmboard.so
     vmcheck=$build/vm/morvenix-vmcheck
     vmgpio=$build/vm/morvenix-vmgpio
+    vmhybrid=$build/vm/morvenix-vmhybrid
 }
 
 # Our own initramfs: busybox, the modules, morvenix-cli with the shared libraries it needs,
@@ -170,8 +171,8 @@ make_initramfs() {
     cp "$modules/drivers/parport/parport.ko" "$modules/drivers/parport/parport_pc.ko" \
         "$modules/drivers/char/ppdev.ko" "$root/lib/modules/"
     cp "$modules/fs/configfs/configfs.ko" "$gpio_sim" "$root/lib/modules/"
-    cp "$cli" "$vmgpio" "$root/bin/"
-    for lib in $( (ldd "$cli" && ldd "$vmgpio") | awk '$2 == "=>" && $3 ~ /^\// { print $3 } $1 ~ /^\// { print $1 }'); do
+    cp "$cli" "$vmgpio" "$vmhybrid" "$root/bin/"
+    for lib in $( (ldd "$cli" && ldd "$vmgpio" && ldd "$vmhybrid") | awk '$2 == "=>" && $3 ~ /^\// { print $3 } $1 ~ /^\// { print $1 }'); do
         cp --parents -L "$lib" "$root"
     done
     cp "$jed" "$root/"
@@ -288,7 +289,7 @@ boot() {
             ;;
         @@STATUS\ * | @@FAIL\ *) say "guest: ${line#@@}" ;;
         @@DONE) done_seen=1 ;;
-        @@FILE\ * | @@END\ * | @@GPIO\ * | @@HOLD\ *) ;;
+        @@FILE\ * | @@END\ * | @@GPIO\ * | @@HOLD\ * | @@IOCTLS\ *) ;;
         @@*) say "guest: ${line#@@}" ;;
         esac
     done
@@ -297,6 +298,22 @@ boot() {
     exec 3>&- 4<&-
     cat "$console" >>"$log"
     [ -n "$done_seen" ] || fail "the guest did not finish its steps (see $console)"
+}
+
+# The ppdev register calls the guest's kernel counted in step $1 ("@@IOCTLS STEP PPWDATA
+# PPWCONTROL PPRSTATUS") against the data writes, control writes and status reads of its trace.
+ioctl_check() {
+    local counted traced
+    counted=$(awk -v name="$1" '$1 == "@@IOCTLS" && $2 == name { print $3, $4, $5 }' \
+        "$out/console.log")
+    traced="$(grep -c ' W 0378 ' "$out/guest-$1.trace") $(grep -c ' W 037A ' "$out/guest-$1.trace")"
+    traced="$traced $(grep -c ' R 0379 ' "$out/guest-$1.trace")"
+    if [ -n "$counted" ] && [ "$counted" = "$traced" ]; then
+        say "$1: the guest's kernel counted $counted ppdev register calls, as its trace lists"
+        return 0
+    fi
+    say "FAILED: $1: the guest's kernel counted '${counted:-nothing}' ppdev register calls (data, control, status), its trace lists $traced"
+    return 1
 }
 
 # A file the guest sent as base64 between "@@FILE NAME" and "@@END NAME".
@@ -385,15 +402,36 @@ check() {
         --killed | tee -a "$log" || failures=$((failures + 1))
     "$vmcheck" step stop "$out/guest-stop.trace" "$out/host-stop.trace" "$out/host-stop.rules" \
         --stopped 100 | tee -a "$log" || failures=$((failures + 1))
-    for s in gpio-rest gpio-hold; do
+    for s in gpio-rest gpio-hold gpio-swapped; do
         [ "$(status_of $s)" = 0 ] || {
             say "FAILED: the guest's $s ended with status '$(status_of $s)' (see console.log)"
             failures=$((failures + 1))
         }
     done
+    # Every register access the guest's trace lists was a ppdev call of the program's, counted
+    # by the guest's kernel: a program that claims the port but drives it by port I/O makes
+    # writes the board sees all the same. The sabotage step is such a program, and must fail.
+    for s in write verify read; do
+        ioctl_check $s || failures=$((failures + 1))
+    done
+    unpack guest-hybrid.trace
+    if ioctl_check hybrid >/dev/null; then
+        say "FAILED: the hybrid guest (a ppdev claim, the registers by outb/inb) passed the count"
+        failures=$((failures + 1))
+    else
+        say "the hybrid guest (a ppdev claim, the registers by outb/inb) fails the count, as it must"
+    fi
     "$vmcheck" gpio "$out/console.log" >"$out/gpio-sim.log" || failures=$((failures + 1))
     cat "$out/gpio-sim.log" >>"$log"
     grep FAILED "$out/gpio-sim.log" || say "gpio-sim: the lines of every state as the wiring says"
+    # The sabotage: D0 and D2 read back each at the other's offset must fail the same check.
+    unpack gpio-swapped.log
+    if "$vmcheck" gpio "$out/gpio-swapped.log" >"$out/gpio-swapped-check.log"; then
+        say "FAILED: gpio-sim: D0 and D2 swapped passed the check"
+        failures=$((failures + 1))
+    else
+        say "gpio-sim: D0 and D2 swapped fail the check, as they must"
+    fi
     [ "$failures" = 0 ] || fail "$failures checks failed"
 }
 

@@ -7,11 +7,13 @@
 #include <unistd.h>
 
 #include <cstdio>
+#include <filesystem>
 #include <string>
 #include <vector>
 
 #include "app/cli/jedec_messages.h"
 #include "app/cli/logic_command.h"
+#include "app/cli/pin_names.h"
 #include "app/common/map_report.h"
 #include "app/cli/terminal.h"
 #include "asm/assemble.h"
@@ -34,8 +36,11 @@ using fusereport::SameFuseLayout;
 
 namespace {
 
-// Far more than any real source, which is mostly comments; a bound all the same.
-constexpr std::size_t kSourceLimit = 1 << 20;
+// Far more than any real source (a few kilobytes, mostly comments); a bound all the same,
+// past which a source is refused at the byte where it passes it.
+constexpr std::size_t kSourceLimit = 16 << 20;
+// A line of the source is shown at most this far on each side of the fault.
+constexpr std::size_t kShownAround = 100;
 
 bool IsSourceName(const std::string& name) {
     if (name.size() < 4) return false;
@@ -54,18 +59,45 @@ bool ReadNamed(const std::string& name, std::size_t most, std::string* bytes) {
     if (name == "-" ? ReadUpTo(STDIN_FILENO, most, bytes, &reason)
                     : ReadRegularFile(name, most, bytes, &reason))
         return true;
-    Note(RefuseNonRegularFile(name).empty() ? Shown(name) + ": cannot be read (" + reason + ")"
-                                            : RefuseNonRegularFile(name));
+    const std::string problem = name == "-" ? "" : NotARegularFile(name);
+    if (IsSourceName(name) && !problem.empty() && problem != "no such file")
+        Note(name + " " + (problem.rfind("is ", 0) == 0 ? problem : "is " + problem) +
+             ", not an equation source: name a regular .pld file");
+    else
+        Note(problem.empty() ? Shown(name) + ": cannot be read (" + reason + ")"
+                             : RefuseNonRegularFile(name));
     return false;
+}
+
+// build's OUT: never the source itself, and an existing file only when the person says so,
+// as read asks before it replaces a file. 0 to go on, else the exit status.
+int MayWriteOut(const Options& o, const std::string& source, const std::string& out) {
+    if (out == "-") return 0;
+    std::error_code ec;
+    if (source != "-" && std::filesystem::equivalent(source, out, ec)) {
+        Note("build: " + out + " is the source itself: give another -o OUT.jed");
+        return 2;
+    }
+    if (!std::filesystem::exists(out, ec)) return 0;
+    if (std::filesystem::is_directory(out, ec)) {
+        Note("build: " + out + " is a directory: give -o OUT.jed");
+        return 2;
+    }
+    if (Ask(o.answer, out + " already exists. Do you want to replace it?", "yn") == Reply::Yes)
+        return 0;
+    Note(out + " is kept as it was: nothing was written");
+    return 1;
 }
 
 void ReportSourceError(const std::string& name, const std::string& text,
                        const assembler::SourceError& error) {
     int line = 0, column = 0;
     assembler::LineAndColumnOf(text, error.position, &line, &column);
-    const std::size_t start = error.position - static_cast<std::size_t>(column - 1);
-    std::size_t end = start;
-    while (end < text.size() && text[end] != '\r' && text[end] != '\n')
+    std::size_t start = error.position - static_cast<std::size_t>(column - 1);
+    if (error.position - start > kShownAround) start = error.position - kShownAround;
+    std::size_t end = error.position;
+    while (end < text.size() && end < error.position + kShownAround && text[end] != '\r' &&
+           text[end] != '\n')
         ++end;
     std::string caret;
     for (std::size_t i = start; i < error.position && i < text.size(); ++i)
@@ -74,16 +106,22 @@ void ReportSourceError(const std::string& name, const std::string& text,
                  error.message.c_str(), text.substr(start, end - start).c_str(), caret.c_str());
 }
 
+PinNames SourcePins(const assembler::Assembly& a) {
+    return PinNamesOfSource(a.source.pinNames, a.source.declaredLow);
+}
+
 // A source assembled for `type` (0: its own device); 0 when done, else the exit status.
 int AssembleFile(const std::string& name, int type, assembler::Assembly* out) {
     std::string text;
-    if (!ReadNamed(name, kSourceLimit, &text)) return 1;
-    if (text.size() >= kSourceLimit) {
-        Note(Shown(name) + " is larger than " + std::to_string(kSourceLimit) +
-             " bytes: that is no equation source");
-        return 1;
-    }
+    if (!ReadNamed(name, kSourceLimit + 1, &text)) return 1;
     assembler::SourceError error;
+    if (text.size() > kSourceLimit) {
+        error.position = kSourceLimit;
+        error.message = "the source goes on past " + std::to_string(kSourceLimit) +
+                        " bytes, the most an equation source may have";
+        ReportSourceError(name, text, error);
+        return 2;
+    }
     if (assembler::Assemble(text, type, out, &error)) return 0;
     ReportSourceError(name, text, error);
     return 2;
@@ -94,7 +132,8 @@ int MapText(const std::string& name, int type, std::string* text) {
     if (IsSourceName(name)) {
         assembler::Assembly assembly;
         if (const int status = AssembleFile(name, type, &assembly)) return status;
-        *text = assembler::JedecText(assembly.type, assembly.fuses);
+        *text = WithPinNotes(assembler::JedecText(assembly.type, assembly.fuses),
+                             SourcePins(assembly));
         return 0;
     }
     // Read as Load JEDEC reads: its buffer and one byte more, to tell a text that runs past.
@@ -163,8 +202,12 @@ int Build(const Options& o) {
         }
         out = (IsSourceName(source) ? source.substr(0, source.size() - 4) : source) + ".jed";
     }
-    const std::string file =
-        assembler::JedecFile(assembler::JedecText(assembly.type, assembly.fuses));
+    if (const int status = MayWriteOut(o, source, out)) return status;
+    const std::string file = assembler::JedecFile(
+        WithPinNotes(assembler::JedecText(assembly.type, assembly.fuses), SourcePins(assembly)));
+    for (const std::string& warning :
+         DrivenUnusedPins(assembly.type, assembly.fuses.data(), SourcePins(assembly)))
+        Note("build: warning: " + warning);
     std::string reason;
     if (out == "-") {
         std::fwrite(file.data(), 1, file.size(), stdout);

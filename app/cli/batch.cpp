@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "app/cli/bench_run.h"
 #include "app/cli/chip_job.h"
 #include "app/cli/ports_parallel.h"
 #include "app/cli/session_steps.h"
@@ -19,6 +20,8 @@
 #include "device/device.h"
 #include "notice/outcome.h"
 #include "ops/signature.h"
+#include "ops/verify_explain.h"
+#include "ops/write_checks.h"
 #include "programmer/signal.h"
 
 namespace cli {
@@ -29,6 +32,7 @@ struct Tally {
     int passed = 0;
     std::vector<std::string> failed; // "chip 2 (verify failed: 1 fuse differs)"
     std::vector<uint64_t> serials;   // the numbers chips that passed got
+    SerialSource* source = nullptr;  // the run's numbers, for those given back unused
 } tally;
 
 enum class Socket { Ready, Empty, OtherType, NoType, Lost };
@@ -56,7 +60,9 @@ Socket LookIntoSocket(Run& chipRun) {
     if (proper) return Socket::Ready;
     if (AllBytes(0xFF) || AllBytes(0x00)) {
         Tell("no chip in the socket: the signature reads" + SignatureBytes() +
-             (AllBytes(0x00) ? " (or a chip turned round)" : ""));
+             (AllBytes(0x00) ? " (or a chip turned round)" : "") +
+             "; a chip not seated, or a broken or stuck line of the board (run board-test), "
+             "reads so too" + SignatureAddressingNote(gal));
         return Socket::Empty;
     }
     if (signaturetype != UNKNOWN) {
@@ -65,8 +71,9 @@ Socket LookIntoSocket(Run& chipRun) {
         return Socket::OtherType;
     }
     if (chipRun.options.unknownSignature) return Socket::Ready; // the write's check goes on
-    Tell("the signature (PES" + SignatureBytes() + ") names no type: check that the chip sits "
-         "the right way round, or give --unknown-signature");
+    Tell("the signature (PES" + SignatureBytes() + ") names no type: check that the chip is "
+         "seated the right way round and that no line of the board is broken or stuck (run "
+         "board-test)" + SignatureAddressingNote(gal) + ", or give --unknown-signature");
     return Socket::NoType;
 }
 
@@ -87,7 +94,8 @@ void TellSummary() {
         used += " " + std::to_string(n);
     Tell("batch: " + std::to_string(tally.passed) + " passed, " +
          std::to_string(tally.failed.size()) + " failed" +
-         (tally.serials.empty() ? "" : "; serial numbers used:" + used));
+         (tally.serials.empty() ? "" : "; serial numbers used:" + used) +
+         UnusedSerials(tally.source));
     for (const std::string& chip : tally.failed)
         Tell("  failed: " + chip);
 }
@@ -95,16 +103,18 @@ void TellSummary() {
 } // namespace
 
 void TellBatchSummaryIfRunning() {
+    LogInterruptedChip();
     if (tally.running) TellSummary();
 }
 
 void RunBatch(HWND dlg, Run& run) {
     if (!LoadCommandMap(dlg, true)) return;
     std::optional<SerialSource> serials;
-    if (run.options.serial.given) serials.emplace(run.options.serial);
+    if (!PrepareBench(run, &serials)) return;
     const ChipJob job = JobOfLoadedMap(dlg, serials ? &*serials : nullptr);
     tally = Tally{};
     tally.running = true;
+    tally.source = serials ? &*serials : nullptr;
     int number = 1, insertion = 0;
     bool again = false;
     while (NextChipWanted(number, again)) {
@@ -119,8 +129,12 @@ void RunBatch(HWND dlg, Run& run) {
         Run chipRun(run.options);
         chipRun.checksumAccepted = run.checksumAccepted;
         Run* outer = UseRun(&chipRun);
+        BeginLoggedChip(chipRun, job, time);
         const Socket socket = LookIntoSocket(chipRun);
         ChipResult outcome;
+        // Another chip: its cells and its signature are not the last chip's.
+        ForgetFailedVerify();
+        ForgetSignatureBeforeTheWrite();
         if (socket == Socket::Ready) outcome = RunChip(dlg, chipRun, job);
         else outcome.reason = socket == Socket::Empty ? "no chip in the socket"
                               : socket == Socket::Lost ? "the port was lost"
@@ -128,6 +142,7 @@ void RunBatch(HWND dlg, Run& run) {
         const std::chrono::duration<double> took = std::chrono::steady_clock::now() - started;
         ChipRecord record = RecordOfChip(chipRun, job, outcome, time, took.count());
         if (socket == Socket::Empty) record.result = "no chip";
+        EndLoggedChip();
         LogChip(chipRun, record);
         run.checksumAccepted = chipRun.checksumAccepted;
         UseRun(outer);
@@ -151,6 +166,16 @@ void RunBatch(HWND dlg, Run& run) {
                                  : ""));
         }
         ++number;
+        if (serials && serials->Exhausted()) {
+            Tell("batch: no serial number is left for the next chip");
+            run.Fail();
+            break;
+        }
+        if (ChipLogFailed()) { // no later chip could be recorded
+            Tell("batch: stopped, since the log cannot keep the chips' records");
+            run.Fail();
+            break;
+        }
         if (socket == Socket::Lost) {
             run.Fail();
             break;
@@ -158,6 +183,7 @@ void RunBatch(HWND dlg, Run& run) {
     }
     TellSummary();
     tally.running = false;
+    tally.source = nullptr;
     if (!tally.failed.empty()) run.Fail();
 }
 

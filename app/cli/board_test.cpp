@@ -18,6 +18,7 @@
 
 #include "app/cli/terminal.h"
 #include "device/device.h"
+#include "port/io.h"
 #include "port/wiring.h"
 #include "programmer/protocol.h"
 #include "programmer/signal.h"
@@ -69,18 +70,29 @@ std::string SupplyPins(int type) {
            " of the " + galinfo[type].name + "'s socket";
 }
 
+// A high line at the connector: a PC port drives TTL levels, the FTDI and GPIO adapters 3.3 V.
+constexpr const char* kPortHigh = "about 5 V";
+constexpr const char* kAdapterHigh = "3.3 V";
+constexpr const char* kEitherHigh = "about 5 V (3.3 V behind an FTDI or GPIO adapter)";
+
+const char* HighOfSelectedPort() {
+    const std::string device =
+        lpt >= 0 && lpt <= 2 ? portio::DeviceName(static_cast<uint16_t>(lptport[lpt])) : "";
+    return device == "ftdi" || device == "gpio" ? kAdapterHigh : kPortHigh;
+}
+
 // What a state is and what a meter reads: at the connector (TTL levels) and at the socket.
-std::string StateText(const Probe& p, bool high, int type) {
+std::string StateText(const Probe& p, bool high, int type, const char* highLevel) {
     if (p.line == wiring::VCC)
         return "VCC on: " + Connector(p) + " at 0 V (the board switches VCC on while INIT is " +
                "low); at the socket about 5 V, " + SupplyPins(type);
     if (p.line == wiring::VPP)
         return "VPP on for " + std::to_string(kVppSeconds) + " s, VCC on: " + Connector(p) +
-               " at about 5 V; at the socket's VPP pin the programming voltage the board makes " +
+               " at " + highLevel + "; at the socket's VPP pin the programming voltage the board makes " +
                "(where it is set by hand, the one the type's signature asks for)";
     const std::string level = high ? "high" : "low";
     return std::string(p.name) + " " + level + ": " + Connector(p) + " at " +
-           (high ? "about 5 V (above 2.4 V)" : "0 V (below 0.8 V)") + "; at the socket the " +
+           (high ? std::string(highLevel) + " (above 2.4 V)" : std::string("0 V (below 0.8 V)")) + "; at the socket the " +
            "pin that carries " + p.name + " " + level + " (which pin is the board's wiring)";
 }
 
@@ -154,13 +166,14 @@ std::string BoardTestStates(int type) {
     int n = 0;
     for (const Probe& p : kProbes)
         for (int s = 0; s < StatesOf(p); ++s)
-            text += std::to_string(++n) + ". " + StateText(p, s == 0, type) + "\n";
+            text += std::to_string(++n) + ". " + StateText(p, s == 0, type, kEitherHigh) + "\n";
     return text;
 }
 
 void RunBoardTest(HWND dlg, Run* run) {
     if (run->Halted()) return;
     const int type = run->options.type;
+    const char* highLevel = HighOfSelectedPort();
     int total = 0;
     for (const Probe& p : kProbes)
         total += StatesOf(p);
@@ -184,17 +197,20 @@ void RunBoardTest(HWND dlg, Run* run) {
         if (p.line == wiring::VCC) TellSdout();
         for (int s = 0; s < StatesOf(p) && !quit; ++s) {
             const std::string state = "board-test " + std::to_string(++n) + " of " +
-                                      std::to_string(total) + ": " + StateText(p, s == 0, type);
+                                      std::to_string(total) + ": " + StateText(p, s == 0, type, highLevel);
             char answer;
             if (p.line == wiring::VPP) {
                 // Held for the countdown only; the question comes with the board at rest.
                 Tell(state);
                 SetVPP(1);
+                // On the pins for the whole countdown, behind an adapter too.
+                portio::SettlePorts();
                 for (int left = kVppSeconds; left > 0; --left) {
                     Tell("  VPP on: " + std::to_string(left));
                     Delay(1000);
                 }
                 SetVPP(0);
+                portio::SettlePorts();
                 Tell("  VPP off");
                 TurnOff();
                 answer = AnswerOf("board-test: did the meter show VPP?");

@@ -8,6 +8,7 @@
 #include <chrono>
 #include <cstdio>
 
+#include "app/cli/bench_run.h"
 #include "app/cli/session_steps.h"
 #include "app/cli/terminal.h"
 #include "app/cli/ues_serial.h"
@@ -78,14 +79,18 @@ ChipRecord RecordOfChip(const Run& chipRun, const ChipJob& job, const ChipResult
     r.port = lpt >= 0 && lpt <= 2 ? "LPT" + std::to_string(lpt + 1) : "";
     r.type = galinfo[gal].name;
     r.command = (o.batch ? "batch " : "") + o.command;
-    r.signature.assign(pes, pes + galinfo[gal].pesbytes);
+    if (outcome.signatureRead) r.signature.assign(pes, pes + galinfo[gal].pesbytes);
     r.mapFile = CommandFileName();
     r.mapChecksum = job.mapChecksum;
+    r.mapSha256 = MapSha256(job);
     r.serial = outcome.serial;
     if (o.info->runner == Runner::Write && !chipRun.confirmedPulse.empty()) r.pulseMs = progtime;
-    r.result = outcome.passed ? "pass" : "fail";
-    r.reason = outcome.reason;
     const Result& result = LastResult();
+    r.result = outcome.passed ? (o.noVerify ? "written" : "pass") : "fail";
+    if (!outcome.passed && outcome.signatureRead && result.outcome != Outcome::VerifyFailed &&
+        SignatureOfEmptySocket(pes, galinfo[gal].pesbytes))
+        r.result = "no chip";
+    r.reason = outcome.reason;
     if (!outcome.passed && result.outcome == Outcome::VerifyFailed) {
         r.differing = static_cast<int>(result.differing.size());
         for (int k = 0; k < r.differing && k < kFirstDifferingNamed; ++k) {
@@ -127,15 +132,19 @@ ChipResult RunChip(HWND dlg, Run& chipRun, const ChipJob& job) {
             Note(error);
             chipRun.Fail();
             outcome.reason = error;
+            outcome.signatureRead = false;
             return outcome;
         }
-        Say("serial number " + std::to_string(*outcome.serial) + " in the UES");
+        Say(std::string(o.info->runner == Runner::Write ? "" : "checking ") + "serial number " +
+            std::to_string(*outcome.serial) + " in the UES");
         TheSession().fusemap = MapWithSerial(job.map, bytes);
     }
-    if (o.info->runner == Runner::Write)
+    if (o.info->runner == Runner::Write) {
         WriteLoadedMap(dlg);
-    else
+    } else {
+        if (!job.serials) outcome.serial = TakeTheChipsUes(dlg, chipRun, job);
         VerifyLoadedMap(dlg);
+    }
     outcome.passed = !chipRun.Halted();
     if (job.serials) {
         std::string error;
@@ -157,11 +166,15 @@ void RunOneChip(HWND dlg, Run& run) {
     const std::string time = LocalTimeNow();
     if (!LoadCommandMap(dlg, run.command.runner == Runner::Write)) return;
     std::optional<SerialSource> serials;
-    if (run.options.serial.given) serials.emplace(run.options.serial);
+    if (!PrepareBench(run, &serials)) return;
     const ChipJob job = JobOfLoadedMap(dlg, serials ? &*serials : nullptr);
+    BeginLoggedChip(run, job, time);
     const ChipResult outcome = RunChip(dlg, run, job);
+    EndLoggedChip();
     const std::chrono::duration<double> took = std::chrono::steady_clock::now() - started;
     LogChip(run, RecordOfChip(run, job, outcome, time, took.count()));
+    if (const std::string unused = UnusedSerials(job.serials); !unused.empty())
+        Tell("serial numbers" + unused);
 }
 
 } // namespace cli

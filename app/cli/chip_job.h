@@ -25,6 +25,7 @@ struct ChipResult {
     bool passed = false;
     std::string reason;             // why not, "" when it passed
     std::optional<uint64_t> serial; // the number the chip was given (used only when passed)
+    bool signatureRead = true;      // false when the chip was never read
 };
 
 // Writes and verifies (or verifies) the loaded map on the chip in the socket, with `chipRun`

@@ -15,7 +15,7 @@ constexpr int kNoMode = -1;
 } // namespace
 
 // clang-format off
-const CommandInfo kCommands[19] = {
+const CommandInfo kCommands[22] = {
     // name        args          min max type  reads  names  port   runner              button         mode             step          succeeds
     {"read",       "[OUT]",       0,  1, true,  false, true,  true,  Runner::Read,       kCmdReadGAL,   kNoMode,         "Read GAL",   kDone,
      "signature check, Read GAL, then Save JEDEC to OUT,\n"
@@ -67,6 +67,12 @@ const CommandInfo kCommands[19] = {
     {"diff",       "A B",         2,  2, false, true,  true,  false, Runner::Diff,       0,             kNoMode,         "",           kNone,
      "whether two maps (or sources) implement the same\n"
      "logic: what differs per output, then which fuses"},
+    {"convert",    "FILE",        1,  1, false, true,  true,  false, Runner::Build,      0,             kNoMode,         "",           kNone,
+     "--from PALTYPE: a PAL's dump made into a GAL map for\n"
+     "--type (default GAL16V8 or GAL20V8), proved to do\n"
+     "what the PAL does, written to -o OUT (- for standard\n"
+     "output; default FILE's name with the GAL's); a PAL\n"
+     "no GAL can hold is refused with the reason"},
     {"rest",       "",            0,  0, false, false, false, true,  Runner::Rest,       0,             kNoMode,         "",           kNone,
      "power the board on the settings' port (or --port)\n"
      "down, as at boot when the port appears"},
@@ -88,6 +94,12 @@ const CommandInfo kCommands[19] = {
      "parport modules, port and base, type and signature;\n"
      "with FILE (a map of your choice) also its write\n"
      "and verify; nothing else of any file is shown"},
+    {"list",       "",            0,  0, false, false, false, false, Runner::Discovery, 0,             kNoMode,         "",           kNone,
+     "the types: name, pins, fuse count, family and the\n"
+     "signature's type and maker codes (hex)"},
+    {"help",       "[COMMAND]",   0,  1, false, false, false, false, Runner::Discovery, 0,             kNoMode,         "",           kNone,
+     "this text, or COMMAND's usage and options (as\n"
+     "COMMAND --help)"},
 };
 // clang-format on
 

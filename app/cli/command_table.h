@@ -29,6 +29,7 @@ enum class Runner {
     BoardTest,  // the lines one at a time in a known state, for a meter at an empty socket
     Batch,      // write or verify, one chip after another (parsed into write's or verify's row)
     Report,     // what a report of a board needs: versions, kernel, port, signature
+    Discovery,  // list and help: what the program knows, without the window
 };
 
 struct CommandInfo {
@@ -47,7 +48,7 @@ struct CommandInfo {
     const char* help;     // usage text; lines after the first are indented under it
 };
 
-extern const CommandInfo kCommands[19];
+extern const CommandInfo kCommands[22];
 
 // The row of `name`, null for none.
 const CommandInfo* FindCommand(const std::string& name);

@@ -3,6 +3,7 @@
 #include "app/cli/jedec_messages.h"
 
 #include "device/device.h"
+#include "logic/pal_types.h"
 #include "device/globals.h"
 #include "jedec/jedec_fields.h"
 #include "platform/read_file.h"
@@ -54,6 +55,12 @@ std::string RefusalSentence(const std::string& name, const MapReport& report) {
         std::string has = std::to_string(info.fuses);
         if (Is22V10Family(report.type))
             has += " (or " + std::to_string(info.uesfuse) + " without the UES)";
+        // A dead PAL's dump: the command takes it with --as.
+        if (!report.countType && report.fuseCountDec.size() < 6 &&
+            !logic::PalTypesOfFuseCount(std::stoi(report.fuseCountDec)).empty())
+            return name + " is a map of " + report.fuseCountDec + " fuses (QF" +
+                   report.fuseCountQF + "), a PAL's dump, not a map for the " +
+                   info.name + ": give --as PALTYPE to convert it (see convert)";
         return name + " is a map of " + report.fuseCountDec + " fuses (QF" + report.fuseCountQF +
                "), but a " + info.name + " has " + has + ": check --type";
     }

@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <vector>
 
+#include "app/cli/pin_names.h"
 #include "device/device.h"
 #include "jedec/map_reader.h"
 #include "logic/equations.h"
@@ -85,7 +86,8 @@ int Load(const Options& options, const std::string& fileName, const std::string&
     return 0;
 }
 
-int Test(const std::string& fileName, const Loaded& loaded, const logic::Model& model) {
+int Test(const std::string& fileName, const Loaded& loaded, const logic::Model& model,
+         const PinNames& names) {
     if (loaded.fields.vectors.empty()) {
         Say(fileName, "the file has no test vectors (V fields): there is nothing to run");
         return 1;
@@ -98,10 +100,11 @@ int Test(const std::string& fileName, const Loaded& loaded, const logic::Model& 
     }
     for (const logic::Failure& f : run.failures) {
         if (!f.problem.empty())
-            std::printf("vector %ld, pin %d: %s\n", f.vector, f.pin, f.problem.c_str());
+            std::printf("vector %ld, %s: %s\n", f.vector, PinLabel(f.pin, names).c_str(),
+                        f.problem.c_str());
         else
-            std::printf("vector %ld, pin %d: expected %c, got %c\n", f.vector, f.pin, f.expected,
-                        f.got);
+            std::printf("vector %ld, %s: expected %c, got %c\n", f.vector,
+                        PinLabel(f.pin, names).c_str(), f.expected, f.got);
     }
     std::printf("%d/%d vectors pass\n", run.passed, run.total);
     return run.passed == run.total ? 0 : 1;
@@ -126,8 +129,13 @@ int RunLogicCommand(const Options& options, const std::string& fileText,
     if (const int status = Load(options, fileName, fileText, mapText, &loaded)) return status;
     logic::Model model;
     logic::BuildModel(loaded.type, loaded.fuses.data(), &model);
-    if (!show) return Test(fileName, loaded, model);
-    std::fputs(logic::EquationsText(model, galinfo[loaded.type].name).c_str(), stdout);
+    // The pins as the source names them, from the notes build writes (the map's when FILE
+    // gives none).
+    PinNames names = PinNamesOfText(fileText);
+    if (names.empty() && mapText) names = PinNamesOfText(*mapText);
+    if (!show) return Test(fileName, loaded, model, names);
+    const std::string equations = logic::EquationsText(model, galinfo[loaded.type].name);
+    std::fputs(NamedEquations(equations, names).c_str(), stdout);
     return 0;
 }
 

@@ -9,9 +9,13 @@
 #include "app/cli/asm_command.h"
 #include "app/cli/board_test.h"
 #include "app/cli/batch.h"
+#include "app/cli/convert_command.h"
+#include "app/cli/list_command.h"
 #include "app/cli/options.h"
 #include "app/cli/ports_parallel.h"
 #include "app/cli/private_profile.h"
+#include "app/cli/progress_line.h"
+#include "app/cli/report_lines.h"
 #include "app/cli/session.h"
 #include "app/cli/terminal.h"
 #include "app/common/program_version.h"
@@ -61,6 +65,12 @@ int main(int argc, char** argv) {
         cli::Say("try 'morvenix-cli --help'");
         return 2;
     }
+    if (options.help && !options.command.empty()) {
+        // COMMAND --help: that command's usage, as help COMMAND.
+        options.args = {options.command};
+        options.command = "help";
+        return cli::RunDiscovery(options);
+    }
     if (options.help) {
         std::fputs(cli::UsageText().c_str(), stdout);
         return 0;
@@ -69,6 +79,8 @@ int main(int argc, char** argv) {
         std::printf("morvenix-cli %s\n", startup::ProgramVersion().c_str());
         return 0;
     }
+    if (cli::IsConvertCommand(options)) return cli::RunConvertCommand(options);
+    if (options.info->runner == cli::Runner::Discovery) return cli::RunDiscovery(options);
     if (cli::IsAsmCommand(options)) return cli::RunAsmCommand(options);
     if (options.listStates) {
         std::fputs(cli::BoardTestStates(options.type).c_str(), stdout);
@@ -80,11 +92,18 @@ int main(int argc, char** argv) {
     cli::UsePrivateProfile(options.start.virtualType.empty());
     startup::SetInterruptCleanup(OnInterrupted);
     realtime::SetNotice(OnScheduling);
+    // The operations' rows on one line of the terminal; a log or a pipe gets only the steps.
+    cli::UseProgressLine(options.info->touchesPort && options.verbosity != cli::Verbosity::Quiet);
+    // report says what it knows before anything can fail, and then what failed.
+    const bool report = options.info->runner == cli::Runner::Report;
+    if (report) cli::BeginReport(options);
     if (!startup::Start(options.start, &error)) {
         cli::Note(error);
+        if (report) cli::EndReport(error);
         return 1;
     }
     int status = cli::RunSession(options);
+    if (report) cli::EndReport(status != 0 ? cli::LastError() : "");
     PollInterrupt();
     startup::Stop();
     if (!RunWasClean() && status == 0) status = 1;

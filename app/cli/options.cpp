@@ -5,17 +5,23 @@
 #include "app/cli/options.h"
 
 #include <getopt.h>
+#include <strings.h>
 
 #include <algorithm>
 #include <cctype>
 #include <cstdlib>
 #include <cstring>
 #include <map>
+#include <sstream>
 #include <string_view>
 #include <vector>
 
+#include "app/cli/list_command.h"
+#include "app/cli/suggest.h"
 #include "device/device.h"
+#include "logic/pal_types.h"
 #include "port/adapters.h"
+#include "port/ports.h"
 
 namespace cli {
 
@@ -32,7 +38,8 @@ const char kUsageOptions[] =
     "  --type NAME          GAL16V8 GAL20V8 GAL22V10 ATF16V8B ATF22V10B ATF22V10C\n"
     "                       (needed by every command but detect and read-pes;\n"
     "                       show and test take it from the map's QF when not given)\n"
-    "  --port N             LPT1..LPT3 as 1..3; default: the first port present\n"
+    "  --port N             LPT1..LPT3 as 1..3, LPT1 (in any case) or\n"
+    "                       /dev/parport0; default: the first port present\n"
     "  --port ADAPTER       ftdi, ftdi:SERIAL (an FT232H/FT2232H) or gpio (the\n"
     "                       [Morvenix] Gpio keys) in place of the parallel port\n"
     "  --port 1,2,3 | all   the command on each of these ports at once, one process\n"
@@ -74,7 +81,11 @@ const char kUsageOptions[] =
     "  --log FILE           write, verify, batch: append one JSON line per chip\n"
     "  --map OTHER          test: run the vectors against OTHER's map\n"
     "  --vectors FILE       test: run FILE's vectors against the map being tested\n"
-    "  -o, --output OUT     build: the file to write\n"
+    "  -o, --output OUT     build, convert: the file to write\n"
+    "  --from PALTYPE       convert, show, diff: the file is a dump of that PAL\n"
+    "                       (PAL16L8, PAL16R4, PAL20L8, ...)\n"
+    "  --as PALTYPE         write, verify, batch: the file is a dump of that PAL,\n"
+    "                       converted in memory for --type and written as its map\n"
     "  --strict             check: a warning fails the check\n"
     "  --list               board-test: print the states it holds, one a line,\n"
     "                       for a logic probe; no port is touched\n"
@@ -89,10 +100,13 @@ const char kUsageOptions[] =
     "  --accept-checksum    answer OK to \"Checksum given X calculated Y\"; without\n"
     "                       it (and without a terminal) a map whose fuses do not\n"
     "                       match its checksum stops the command, even with --yes\n"
+    "  --json               detect, read-pes, report, blank-check, verify, list:\n"
+    "                       one JSON object on standard output in place of the\n"
+    "                       lines for a person\n"
     "  -q, --quiet          print nothing on success: only errors and questions\n"
     "  -v, --verbose        also the parameter dialog's lines and every message\n"
-    "  -h, --help           this text\n"
-    "  --version            the version\n"
+    "  -h, --help           this text (COMMAND --help: that command's usage)\n"
+    "  -V, --version        the version\n"
     "\n"
     "A value may follow an equals sign (--type=GAL16V8); no value may be empty.\n"
     "Short options may be bundled (-qh); after -- every argument is the command\n"
@@ -116,6 +130,43 @@ std::string UsageText() {
     return kUsageHead + CommandsUsage() + kUsageOptions;
 }
 
+// An option's entry in the usage text belongs to the commands named before the colon its
+// text opens with ("write, verify, batch: append ..."), the first word of each.
+std::string OptionsOfCommand(const std::string& command) {
+    std::istringstream lines(kUsageOptions);
+    std::string line, entry, text, found;
+    const auto close = [&] {
+        const std::string head = text.substr(0, text.find(':'));
+        if (text.find(':') == std::string::npos) return;
+        std::istringstream names(head);
+        bool mine = false;
+        for (std::string name; std::getline(names, name, ',');) {
+            const std::size_t start = name.find_first_not_of(' ');
+            if (start == std::string::npos) continue;
+            mine = mine || name.substr(start, name.find(' ', start) - start) == command;
+        }
+        if (mine) found += entry;
+    };
+    constexpr std::size_t kColumn = 23;
+    while (std::getline(lines, line)) {
+        if (line.rfind("  -", 0) == 0) {
+            close();
+            entry.clear();
+            text.clear();
+        } else if (line.rfind(std::string(kColumn, ' '), 0) != 0) {
+            close();
+            entry.clear();
+            text.clear();
+            continue;
+        }
+        if (line.rfind("  -", 0) != 0 && entry.empty()) continue;
+        entry += line + "\n";
+        if (line.size() > kColumn && text.empty()) text = line.substr(kColumn);
+    }
+    close();
+    return found;
+}
+
 namespace {
 
 // getopt ids of morvenix-cli's own long options without a short form.
@@ -129,7 +180,6 @@ enum : int {
     kAcceptChecksum,
     kNoVerify,
     kStrict,
-    kVersion,
     kVectors,
     kUnknownSignature,
     kSecurityWithoutVerify,
@@ -139,6 +189,9 @@ enum : int {
     kSerialFormat,
     kSerialFile,
     kLog,
+    kFrom,
+    kAs,
+    kJson,
 };
 
 constexpr struct option kOwnOptions[] = {
@@ -161,10 +214,13 @@ constexpr struct option kOwnOptions[] = {
     {"serial-format", required_argument, nullptr, kSerialFormat},
     {"serial-file", required_argument, nullptr, kSerialFile},
     {"log", required_argument, nullptr, kLog},
+    {"from", required_argument, nullptr, kFrom},
+    {"as", required_argument, nullptr, kAs},
+    {"json", no_argument, nullptr, kJson},
     {"quiet", no_argument, nullptr, 'q'},
     {"verbose", no_argument, nullptr, 'v'},
     {"help", no_argument, nullptr, 'h'},
-    {"version", no_argument, nullptr, kVersion},
+    {"version", no_argument, nullptr, 'V'},
 };
 
 std::vector<struct option> LongOptions() {
@@ -225,6 +281,26 @@ std::string Offending(char** argv, int index) {
     return arg.substr(0, arg.find('='));
 }
 
+// A port as the messages name it: "2", "LPT2" or "lpt2", "/dev/parport1"; 0 for none. The
+// kernel's device is the LPT its base stands at in the port table (the kernel's ports in
+// order); a device the kernel does not list (the emulated board's run) is LPT N+1.
+int PortOfName(const std::string& name) {
+    int port = 0;
+    if (ParseNumber(name.c_str(), 1, 3, &port)) return port;
+    if (name.size() == 4 && strncasecmp(name.c_str(), "lpt", 3) == 0 &&
+        ParseNumber(name.c_str() + 3, 1, 3, &port))
+        return port;
+    const std::string device = "/dev/parport";
+    int number = 0;
+    if (name.rfind(device, 0) != 0 || !ParseNumber(name.c_str() + device.size(), 0, 255, &number))
+        return 0;
+    KernelPort kernel[3];
+    const int count = ReadKernelPorts(kernel);
+    for (int k = 0; k < count && k < 3; ++k)
+        if (kernel[k].device == name) return k + 1;
+    return number <= 2 ? number + 1 : 0;
+}
+
 // "2", "1,2,3" or "all". One port is the run's own; several are one process each.
 bool ParsePorts(const char* value, Options* options, std::string* error) {
     if (std::string_view(value) == "all") {
@@ -236,14 +312,14 @@ bool ParsePorts(const char* value, Options* options, std::string* error) {
     for (std::size_t start = 0;;) {
         const std::size_t comma = text.find(',', start);
         const std::string one = text.substr(start, comma - start);
-        int port = 0;
-        if (!ParseNumber(one.c_str(), 1, 3, &port)) {
+        const int port = PortOfName(one);
+        if (!port) {
             *error = "--port " + text + ": give 1, 2 or 3 (LPT1..LPT3), a list such as 1,2,3, "
-                     "all, or " + kAdapterNames;
+                     "all, or " + kAdapterNames + " (or a port's device, /dev/parport0)";
             return false;
         }
         if (std::find(ports.begin(), ports.end(), port) != ports.end()) {
-            *error = "--port " + text + ": LPT" + one + " is named twice";
+            *error = "--port " + text + ": LPT" + std::to_string(port) + " is named twice";
             return false;
         }
         ports.push_back(port);
@@ -341,6 +417,15 @@ bool TakeValue(int id, const char* value, Options* options, std::string* error) 
     case 'o':
         options->output = value;
         return true;
+    case kFrom:
+    case kAs:
+        if (!logic::FindPalType(value)) {
+            *error = std::string(id == kFrom ? "--from " : "--as ") + value +
+                     ": unknown PAL type (known: " + logic::PalTypeNames() + ")";
+            return false;
+        }
+        (id == kFrom ? options->fromPal : options->asPal) = value;
+        return true;
     }
     return false;
 }
@@ -352,6 +437,11 @@ bool CheckBench(const Options& o, bool several, std::string* error) {
     if (!o.serial.file.empty() && !o.serial.given) wrong = "--serial-file";
     if (wrong) {
         *error = std::string(wrong) + " belongs to --serial START[:STEP]";
+        return false;
+    }
+    if (o.command == "verify" && !o.serial.file.empty()) {
+        *error = "--serial-file is for write: verify --serial START[:STEP] checks the numbers "
+                 "it names and takes none from a file";
         return false;
     }
     if (o.serial.given && o.noVerify) {
@@ -381,6 +471,10 @@ bool CheckBench(const Options& o, bool several, std::string* error) {
     if (!o.info->touchesPort) {
         *error = "--port " + std::string(o.allPorts ? "all" : "with a list") + ": " + o.command +
                  " touches no port";
+        return false;
+    }
+    if (o.json) {
+        *error = "--json prints one object for one port: give one --port";
         return false;
     }
     if (o.serial.given && o.serial.file.empty()) {
@@ -438,7 +532,7 @@ bool CheckCommand(Options* options, bool yes, bool no, bool quiet, bool verbose,
         return false;
     }
     if (!info) {
-        *error = "unknown command " + options->command;
+        *error = UnknownCommand(options->command);
         return false;
     }
     options->info = info;
@@ -457,13 +551,18 @@ bool CheckCommand(Options* options, bool yes, bool no, bool quiet, bool verbose,
         const char* command;
     } only[] = {{!options->mapFile.empty(), "--map", "test"},
                 {!options->vectorsFile.empty(), "--vectors", "test"},
-                {!options->output.empty(), "--output", "build"},
+                {!options->output.empty() && options->command != "convert", "--output", "build"},
                 {options->strict, "--strict", "check"},
                 {options->noVerify, "--no-verify", "write"},
                 {options->retry > 0, "--retry", "write"},
                 {options->listStates, "--list", "board-test"},
                 {options->securityWithoutVerify, "--security-without-verify", "write"},
-                {options->serial.given, "--serial", "write"}};
+                {options->serial.given && options->command != "verify", "--serial", "write"}};
+    if (options->json && (!TakesJson(*info) || options->batch)) {
+        *error = "--json belongs to detect, read-pes, report, blank-check, verify and list, "
+                 "not to " + options->command;
+        return false;
+    }
     for (const auto& o : only)
         if (o.given && options->command != o.command) {
             *error =
@@ -471,6 +570,19 @@ bool CheckCommand(Options* options, bool yes, bool no, bool quiet, bool verbose,
             return false;
         }
     if (!CheckBench(*options, several, error)) return false;
+    const std::string& c = options->command;
+    if (!options->fromPal.empty() && c != "convert" && c != "show" && c != "diff") {
+        *error = "--from belongs to convert, show and diff, not to " + c;
+        return false;
+    }
+    if (!options->asPal.empty() && c != "write" && c != "verify") {
+        *error = "--as belongs to write, verify and batch, not to " + c;
+        return false;
+    }
+    if (options->command == "convert" && options->fromPal.empty()) {
+        *error = "convert needs --from PALTYPE (" + logic::PalTypeNames() + ")";
+        return false;
+    }
     if (options->securityWithoutVerify && !options->noVerify) {
         *error = "--security-without-verify belongs to --no-verify: without it the security "
                  "fuse waits for \"Verify ok.\"";
@@ -509,7 +621,7 @@ bool ParseCommandLine(int argc, char** argv, Options* options, std::string* erro
     opterr = 0;                       // the messages below say more than getopt's own
     optind = 0;                       // a full restart of glibc's scan
     for (;;) {
-        const int id = getopt_long(argc, argv, ":hqvo:", all.data(), nullptr);
+        const int id = getopt_long(argc, argv, ":hqvVo:", all.data(), nullptr);
         if (id == -1) break;
         if (id == '?') {
             // optopt holds an unknown short option's letter, or the id of a long option that
@@ -521,6 +633,12 @@ bool ParseCommandLine(int argc, char** argv, Options* options, std::string* erro
                 return o.name && arg == std::string("--") + o.name;
             });
             *error = known ? arg + " takes no value" : "unknown option " + arg;
+            if (!known && arg.rfind("--", 0) == 0) {
+                std::vector<std::string> names;
+                for (const struct option& o : all)
+                    if (o.name) names.push_back(std::string("--") + o.name);
+                *error += DidYouMean(arg, names);
+            }
             return false;
         }
         if (id == ':') {
@@ -552,7 +670,7 @@ bool ParseCommandLine(int argc, char** argv, Options* options, std::string* erro
         case 'h':
             options->help = true;
             break;
-        case kVersion:
+        case 'V':
             options->version = true;
             break;
         case 'q':
@@ -578,6 +696,9 @@ bool ParseCommandLine(int argc, char** argv, Options* options, std::string* erro
             break;
         case kList:
             options->listStates = true;
+            break;
+        case kJson:
+            options->json = true;
             break;
         case kUnknownSignature:
             options->unknownSignature = true;

@@ -36,6 +36,8 @@ struct Options {
     std::string pulseText;
     std::string mapFile; // test --map OTHER: the map the vectors run against
     std::string output;      // build -o OUT
+    std::string fromPal;     // convert, show, diff --from PALTYPE: the file is a PAL's dump
+    std::string asPal;       // write, verify --as PALTYPE: the PAL's dump, converted for --type
     std::string vectorsFile; // test SRC --vectors FILE: FILE's vectors against SRC's map
     Answer answer = Answer::Ask;
     bool acceptChecksum = false; // --accept-checksum: OK to "Checksum given X calculated Y"
@@ -45,6 +47,7 @@ struct Options {
     int retry = 0; // write --retry N: after a failed verify, erase and write again up to N times
     bool strict = false;         // check --strict: a warning fails the check
     bool listStates = false;     // board-test --list: the states printed, no port touched
+    bool json = false;           // --json: one JSON object on standard output
     Verbosity verbosity = Verbosity::Normal;
     bool help = false, version = false;
     startup::StartOptions start;
@@ -55,5 +58,15 @@ bool ParseCommandLine(int argc, char** argv, Options* options, std::string* erro
 
 // The help text: the commands from the command table, then the options.
 std::string UsageText();
+
+// The usage text's entries of the options that belong to `command`, "" for none.
+std::string OptionsOfCommand(const std::string& command);
+
+// Whether --json is one of the command's options.
+inline bool TakesJson(const CommandInfo& c) {
+    return c.runner == Runner::Detect || c.runner == Runner::ReadPES ||
+           c.runner == Runner::Report || c.runner == Runner::BlankCheck ||
+           c.runner == Runner::Verify || (c.runner == Runner::Discovery && *c.args == '\0');
+}
 
 } // namespace cli

@@ -2,16 +2,13 @@
 // the steps' own lines still go to standard error as in every command.
 #include "app/cli/report_command.h"
 
-#include <sys/utsname.h>
-
 #include <cstdio>
-#include <fstream>
 #include <sstream>
 #include <string>
 
+#include "app/cli/report_lines.h"
 #include "app/cli/session_steps.h"
 #include "app/cli/terminal.h"
-#include "app/common/program_version.h"
 #include "device/device.h"
 #include "ops/signature.h"
 #include "port/ports.h"
@@ -21,24 +18,7 @@ namespace cli {
 namespace {
 
 void Line(const std::string& name, const std::string& value) {
-    std::printf("%-16s %s\n", (name + ":").c_str(), value.c_str());
-}
-
-std::string KernelRelease() {
-    struct utsname name {};
-    return uname(&name) == 0 ? name.release : "unknown";
-}
-
-// The loaded modules that drive or stand in front of a parallel port.
-std::string ParallelPortModules() {
-    std::ifstream in("/proc/modules");
-    std::string line, found;
-    while (std::getline(in, line)) {
-        const std::string module = line.substr(0, line.find(' '));
-        if (module.find("parport") != std::string::npos || module == "ppdev" || module == "lp")
-            found += (found.empty() ? "" : " ") + module;
-    }
-    return found.empty() ? "none loaded" : found;
+    ReportLine(name, value);
 }
 
 std::string PortLine(const Options& o) {
@@ -68,9 +48,7 @@ std::string SignatureLine() {
 
 void RunReport(HWND dlg, Run& run) {
     const Options& o = run.options;
-    Line("program", "morvenix-cli " + startup::ProgramVersion());
-    Line("kernel", KernelRelease());
-    Line("parport modules", ParallelPortModules());
+    // The lines that need no port came first (report_lines.cpp).
     Line("port", PortLine(o));
     std::fflush(stdout);
     if (!o.type && !DetectAndSelectType(dlg)) {

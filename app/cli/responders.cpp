@@ -10,12 +10,16 @@
 #include "app/cli/terminal.h"
 #include "device/device.h"
 #include "device/globals.h"
+#include "jedec/map_reader.h"
 #include "notice/program.h"
 #include "notice/question.h"
 #include "ops/signature.h"
+#include "ops/verify_explain.h"
+#include "ops/write_checks.h"
 #include "platform/windef.h"
 #include "programmer/protocol.h"
 #include "session/asker.h"
+#include "session/command_scope.h"
 #include "session/session.h"
 
 namespace cli {
@@ -42,18 +46,18 @@ int AnswerChecksum(const std::string& line) {
         Say(line + " [o]k/[c]ancel o  (answered above)");
         return IDOK;
     }
+    // The question and what answers it, said once: Ask names the options when there is no
+    // terminal to ask.
     Reply reply = Reply::Refused;
     if (o.answer == Answer::Ask)
         reply = Ask(o.answer, line, "oc", "--accept-checksum or --no");
     else
-        Tell(line);
+        Tell(line + ": the map's fuses do not match its checksum; check the file, or give "
+                    "--accept-checksum to take the map as it is");
     if (reply == Reply::Yes) {
         run->checksumAccepted = line;
         return IDOK;
     }
-    if (reply == Reply::Refused)
-        Note("the map's fuse checksum does not match its fuses: check the file, or give "
-             "--accept-checksum to take the map as it is");
     run->Fail();
     return IDCANCEL;
 }
@@ -84,8 +88,11 @@ int AnswerUnknownSignature(const std::string& line) {
     } else if (o.answer == Answer::Yes) {
         Tell(line + " [y]es/[n]o n  (--yes does not answer this question)");
         Note(std::string("the signature (PES") + SignatureBytes() + ") names no type: the chip " +
-             "may be of another family than the " + galinfo[gal].name + " (try detect) or its " +
-             "signature erased; give --unknown-signature to go on all the same");
+             "may be of another family than the " + galinfo[gal].name + " (try detect), not " +
+             "seated, or its signature erased; or a line of the board is broken or stuck (run " +
+             "board-test)" + SignatureAddressingNote(gal) +
+             "; give --unknown-signature to go on all the same");
+        if (const std::string hint = SignatureRestoreHint(pes); !hint.empty()) Note(hint);
     } else {
         reply = Ask(o.answer, line, "yn", "--unknown-signature or --no");
     }
@@ -145,6 +152,12 @@ class Terminal : public Asker {
         case Question::UnknownSignature:
             return AnswerUnknownSignature(line);
         case Question::ChangeType:
+            // read-pes only reads: the chip's own type is told and shown, nothing is asked.
+            if (run->command.runner == Runner::ReadPES) {
+                Note(std::string("the chip answers as a ") + galinfo[signaturetype].name +
+                     ", not the --type " + galinfo[gal].name + ": its signature follows");
+                return IDYES;
+            }
             // A type of another family whose fuse map is laid out otherwise is another chip
             // than the one named: --yes does not switch to it, whatever the command.
             if (run->options.answer == Answer::Yes && !SameFuseLayout(gal, signaturetype) &&
@@ -215,6 +228,15 @@ class Terminal : public Asker {
 
     // Every question has come by name: a message is one of the system's errors.
     int Tell(const char* text, unsigned flags, bool) override {
+        // Load JEDEC's refusal and a save that failed are said once, by morvenix-cli, with the
+        // file's name and the place or the reason (session.cpp); the box adds nothing to it.
+        const std::string box = text;
+        if (box == "Error in JEDEC" || box == "Cannot read file" ||
+            box == "Can not create from file" || box == "Cannot write file") {
+            Detail(std::string(progname) + ": " + text);
+            run->Fail();
+            return IDOK;
+        }
         cli::Tell(std::string(progname) + ": " + text);
         run->Fail();
         if ((flags & MB_TYPEMASK) == MB_OK) return IDOK;
@@ -226,7 +248,10 @@ class Terminal : public Asker {
         Detail(std::string("the session works on the ") + galinfo[type].name + " now");
     }
 
-    void Progress(const char*, int, int) override {}
+    // The terminal's progress line, where the run draws one.
+    void Progress(const char* operation, int row, int rows) override {
+        ProgressOutsideTheSession(operation, row, rows);
+    }
 };
 
 Terminal terminal;

@@ -22,7 +22,9 @@
 #include "app/cli/board_test.h"
 #include "app/cli/batch.h"
 #include "app/cli/chip_job.h"
+#include "app/cli/convert_command.h"
 #include "app/cli/jedec_messages.h"
+#include "app/cli/json_results.h"
 #include "app/cli/report_command.h"
 #include "app/cli/session_steps.h"
 #include "app/cli/logic_command.h"
@@ -157,8 +159,9 @@ bool LoadFile(const InputFile& input) {
     case kMapChecksum:
     case kMapNulByte:
     case kMapCutShort:
+        // check's result on standard output, every other command's error on standard error.
         std::fputs(ErrorPlace(input.name, session.loadedtext, mapreport.position).c_str(),
-                   stdout);
+                   loadFor == LoadFor::Check ? stdout : stderr);
         break;
     default:
         break;
@@ -316,7 +319,7 @@ void PrintSignature() {
 
 // The signature check found no chip answering: the window's box, as a line.
 void TellNoChip() {
-    Tell(std::string(progname) + ": " + kNoChipAnswers);
+    Tell(std::string(progname) + ": " + kNoChipAnswers + SignatureAddressingNote(gal));
     run->Fail();
 }
 
@@ -372,6 +375,9 @@ bool Verify(bool lastAttempt = true) {
         run->Fail();
         return false;
     }
+    if (run->options.json)
+        PrintVerifyJson(CommandFileName(), last.pattern != kPatternNone && !session.unknownsignature,
+                        last, session.fusemap.fuses.data(), session.backup.data());
     if (last.outcome == Outcome::VerifyOk) {
         Say(std::string(progname) + ": Verify ok.");
         return true;
@@ -382,10 +388,15 @@ bool Verify(bool lastAttempt = true) {
     // its own has none (it mostly meets a chip that holds another map).
     const bool written = last.pattern != kPatternNone && !session.unknownsignature;
     if (LooksSecured(gal, session.backup.data())) {
-        NoteSecuredChip();
+        // This run's write set no security fuse (it waits for "Verify ok."): the zeros are
+        // the board's or the chip's, and the cause line says which.
+        if (!written) NoteSecuredChip();
+        else Tell("the chip reads every fuse as 0, though the write set no security fuse");
         if (written) Tell("likely cause: " + last.cause);
         return false;
     }
+    if (ProgrammedFuses(gal, session.backup.data()).empty())
+        Note("the chip is blank: every fuse reads 1");
     Tell(std::string("fuses that differ (file ") + galinfo[gal].name + " map vs chip):");
     for (const std::string& line :
          DifferenceReport(gal, last.differing.data(), static_cast<int>(last.differing.size()),
@@ -486,6 +497,7 @@ void WriteMap(const Options& o, const InputFile& input) {
 
 void RunBlankCheck() {
     if (!ReadChip()) return;
+    if (run->options.json) PrintBlankCheckJson(TheSession().fusemap.fuses.data());
     const std::string programmed = ProgrammedFuses(gal, TheSession().fusemap.fuses.data());
     if (programmed.empty()) {
         Say(std::string(galinfo[gal].name) + " is blank");
@@ -547,7 +559,16 @@ void RunReadPES(const Options& o) {
         run->Stop();
         return;
     }
-    PrintSignature();
+    if (!o.json) return PrintSignature();
+    std::vector<std::string> labels, shown;
+    for (int k = 0; k < galinfo[gal].pesbytes; ++k) {
+        char two[4];
+        std::snprintf(two, sizeof two, "%02X", pes[k]);
+        labels.push_back(kSignatureLabels[k]);
+        shown.push_back(two);
+    }
+    PrintReadPesJson(labels, shown, SignatureSummary(), o.type);
+    StandardOutputFailed();
 }
 
 // write-pes: the bytes taken as the signature editor takes them typed into its fields, then
@@ -653,7 +674,10 @@ void RunCommand(const Options& o, const InputFile* inputs) {
     case Runner::Detect:
         if (const int found = DetectType()) {
             Say(std::string("detect: the chip answers as ") + galinfo[found].name);
-            std::printf("%s\n", galinfo[found].name);
+            if (o.json)
+                PrintDetectJson(found);
+            else
+                std::printf("%s\n", galinfo[found].name);
             StandardOutputFailed();
         }
         return;
@@ -677,7 +701,8 @@ void RunCommand(const Options& o, const InputFile* inputs) {
         return RunBoardTest(0, run);
     case Runner::Build:
     case Runner::Diff:
-        return; // run without the session (asm_command.cpp)
+    case Runner::Discovery:
+        return; // run without the session (asm_command.cpp, list_command.cpp)
     }
 }
 
@@ -708,6 +733,13 @@ int RunSession(const Options& options) {
         }
         for (std::size_t i = 0; i < names.size(); ++i) {
             std::string refused;
+            // write --as, verify --as: Load JEDEC reads the PAL dump's GAL map from memory.
+            if (i == 0 && !options.asPal.empty()) {
+                inputs[0].name = names[0];
+                if (ConvertedMapFile(options, names[0], &inputs[0].path, &refused)) continue;
+                Note(refused);
+                return 1;
+            }
             if (!PrepareInput(names[i], &inputs[i], &refused)) {
                 Note(refused);
                 return 1;

@@ -1,14 +1,21 @@
-// Terminal input and output. A question waits for a line on standard input only when that is
-// a terminal; a signal while it waits breaks the read (no SA_RESTART) and is handled at once.
+// Terminal input and output. A question waits for a line on standard input when that is a
+// terminal, and on /dev/tty when standard input is a pipe (a map piped into write) and the
+// program still has a terminal, as other tools ask; a signal while it waits breaks the read
+// (no SA_RESTART) and is handled at once.
 #include "app/cli/terminal.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cctype>
 #include <cerrno>
 #include <cstdio>
 
+#include "app/cli/progress_line.h"
+#include "notice/program.h"
 #include "port/interrupt.h"
+#include "port/io.h"
 
 namespace cli {
 
@@ -16,6 +23,7 @@ namespace {
 
 Verbosity verbosity = Verbosity::Normal;
 bool promptOpen = false; // a question waits on its line for the answer
+std::string lastError;   // the last error said, for report to name what failed
 
 struct Choice {
     char letter;
@@ -43,12 +51,12 @@ std::string Shown(const std::string& choices) {
     return shown;
 }
 
-// A line from standard input, false at the end of input.
-bool ReadLine(std::string* line) {
+// A line from `fd`, false at the end of input.
+bool ReadLine(std::string* line, int fd = STDIN_FILENO) {
     line->clear();
     for (;;) {
         char c = 0;
-        const ssize_t got = read(STDIN_FILENO, &c, 1);
+        const ssize_t got = read(fd, &c, 1);
         if (got < 0 && errno == EINTR) {
             PollInterrupt(); // ends the program when a signal came
             continue;
@@ -59,8 +67,16 @@ bool ReadLine(std::string* line) {
     }
 }
 
+// What morvenix-cli says carries one prefix, its own name: the system's messages, which the
+// window shows in boxes captioned with the program's name, are told with it too.
+std::string OurPrefix(const std::string& line) {
+    const std::string system = std::string(progname) + ": ";
+    return line.rfind(system, 0) == 0 ? "morvenix-cli: " + line.substr(system.size()) : line;
+}
+
 void Print(const std::string& line) {
-    std::fprintf(stderr, "%s%s\n", promptOpen ? "\n" : "", line.c_str());
+    ClearProgressLine();
+    std::fprintf(stderr, "%s%s\n", promptOpen ? "\n" : "", OurPrefix(line).c_str());
     promptOpen = false;
     std::fflush(stderr);
 }
@@ -81,9 +97,22 @@ bool ReplyOfLine(const std::string& line, const std::string& choices, Reply* rep
     return false;
 }
 
+// Where a question's answer is typed: standard input when it is a terminal; the terminal
+// itself when standard input is a pipe; -1 for none. Standard input that is a file or
+// /dev/null was chosen to carry no answers, so the terminal is not asked behind it.
+int AnswerInput() {
+    if (isatty(STDIN_FILENO)) return STDIN_FILENO;
+    struct stat st {};
+    if (fstat(STDIN_FILENO, &st) != 0 || !S_ISFIFO(st.st_mode)) return -1;
+    static const int tty = open("/dev/tty", O_RDWR | O_CLOEXEC | O_NOCTTY);
+    return tty;
+}
+
 } // namespace
 
 bool ReadInputLine(std::string* line) {
+    // What the board is to show while a person reads the question is on its pins first.
+    portio::SettlePorts();
     return ReadLine(line);
 }
 
@@ -100,16 +129,22 @@ void Detail(const std::string& line) {
 }
 
 void Tell(const std::string& line) {
+    lastError = line;
     Print(line);
 }
 
 void Note(const std::string& line) {
+    lastError = line;
     Print("morvenix-cli: " + line);
+}
+
+const std::string& LastError() {
+    return lastError;
 }
 
 Reply Ask(Answer answer, const std::string& prompt, const std::string& choices,
           const std::string& answeredBy) {
-    const std::string question = prompt + " " + Shown(choices) + " ";
+    const std::string question = OurPrefix(prompt) + " " + Shown(choices) + " ";
     if (answer != Answer::Ask) {
         const bool yes = answer == Answer::Yes;
         // In a Yes/No/Cancel question No goes on another way; only Cancel declines.
@@ -117,17 +152,19 @@ Reply Ask(Answer answer, const std::string& prompt, const std::string& choices,
         Say(question + letter + (yes ? "  (--yes)" : "  (--no)"));
         return ChoiceOf(letter).reply;
     }
-    if (!isatty(STDIN_FILENO)) {
+    const int input = AnswerInput();
+    if (input < 0) {
         Tell(question);
         Note("no terminal to answer this question; give " + answeredBy);
         return Reply::Refused;
     }
     for (;;) {
+        ClearProgressLine();
         std::fprintf(stderr, "%s", question.c_str());
         std::fflush(stderr);
         promptOpen = true;
         std::string line;
-        const bool got = ReadLine(&line);
+        const bool got = ReadLine(&line, input);
         promptOpen = false;
         if (!got) {
             std::fprintf(stderr, "\n");

@@ -29,7 +29,10 @@ bool ReadInputLine(std::string* line);
 
 void Say(const std::string& line);    // a step and its result: not when quiet
 void Detail(const std::string& line); // only when verbose
-void Tell(const std::string& line);   // an error of the system: always
+void Tell(const std::string& line);   // an error of the system: always, "Morvenix: " told as
+                                      // "morvenix-cli: "
 void Note(const std::string& line);   // morvenix-cli's own error: always, "morvenix-cli: " + line
+// The last line Tell or Note said, "" for none.
+const std::string& LastError();
 
 } // namespace cli

@@ -90,6 +90,7 @@ bool AttachEmulatedBoard(uint16_t base, const std::string& typeName, const std::
     emulatedBase = base;
     emulatedType = *type;
     emulatedVia = via;
+    portio::WaveformFromModel(via != AdapterChoice::Parport);
     switch (via) {
     case AdapterChoice::Parport:
         emulated->Attach(base);

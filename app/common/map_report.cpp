@@ -24,8 +24,8 @@ int RegionIndex(FuseRegion region) {
 } // namespace
 
 const char kSecuredChip[] =
-    "the chip is secured (its security fuse is set): its fuse map cannot be read back; "
-    "erase it to use it again";
+    "the chip reads as secured: every fuse 0, as a chip whose security fuse is set reads; "
+    "its fuse map cannot be read back: erase it to use it again";
 
 bool LooksSecured(int type, const char* map) {
     for (int f = 0; f < galinfo[type].fuses; ++f)

@@ -128,15 +128,19 @@ bool ParseFaults(const StartOptions& options, board::Faults* faults, std::string
         if (!board::AddFault(spec, k == 0 || k == insertion ? faults : &scratch, error))
             return false;
     }
-    if (options.faultSeed.empty()) return true;
-    char* end = nullptr;
-    errno = 0;
-    const unsigned long long seed = std::strtoull(options.faultSeed.c_str(), &end, 10);
-    if (*end != '\0' || errno != 0 || options.faultSeed[0] == '-') {
-        *error = "--fault-seed " + options.faultSeed + ": give a whole number";
-        return false;
+    if (!options.faultSeed.empty()) {
+        char* end = nullptr;
+        errno = 0;
+        const unsigned long long seed = std::strtoull(options.faultSeed.c_str(), &end, 10);
+        if (*end != '\0' || errno != 0 || options.faultSeed[0] == '-') {
+            *error = "--fault-seed " + options.faultSeed + ": give a whole number";
+            return false;
+        }
+        faults->seed = seed;
     }
-    faults->seed = seed;
+    // Each chip of a batch has weak cells of its own: the K-th chip's seed is K - 1 past the
+    // run's, so the first chip repeats a run of one.
+    if (insertion > 1) faults->seed += static_cast<uint64_t>(insertion - 1);
     return true;
 }
 

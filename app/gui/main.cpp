@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "app/common/pal_dump_load.h"
 #include "app/common/program_version.h"
 #include "app/common/startup.h"
 #include "app/common/verify_details.h"
@@ -24,6 +25,7 @@
 #include "platform/profile.h"
 #include "platform/qt/qt_program.h"
 #include "ui/dialogs.h"
+#include "ui/main_settings.h"
 
 // A sanitizer build of the desktop program checks for no leaks at exit. What that check finds
 // are blocks the desktop's libraries keep until the process ends (fontconfig's caches, D-Bus,
@@ -127,6 +129,14 @@ void OnInterrupted(int signal) {
                  signal == SIGTERM ? "terminated" : "interrupted");
 }
 
+// Whether the profile takes a write: the port index the window writes at start anyway, with
+// the value it holds (or its default).
+bool ProfileTakesWrites() {
+    char port[16];
+    GetProfileString(progname, "Port", "1", port, sizeof port);
+    return WriteProfileString(progname, "Port", port) != FALSE;
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
@@ -149,6 +159,7 @@ int main(int argc, char** argv) {
 
     qtview::QtProgram program(argv[0]);
     InstallSourceTranslator(assembler::SourceToJEDEC); // Load JEDEC opens .pld sources too
+    InstallDumpConverter(paldump::AskAndConvert);      // and converts a PAL's dump
     fusereport::InstallVerifyDetails(); // the fuses of a failed verify, in its box
 
     startup::SetInterruptCleanup(OnInterrupted);
@@ -157,6 +168,7 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "morvenix: %s\n", error.c_str());
         return 1;
     }
+    std::string note; // for the status line, when the window opens
     if (!options.virtualType.empty()) {
         std::fprintf(stderr, "morvenix: the emulated board with a %s is on LPT1 (0378)%s\n",
                      options.virtualType.c_str(),
@@ -164,7 +176,9 @@ int main(int argc, char** argv) {
         // The chip in the emulated socket is the type to work on: the main window selects the
         // type stored as its last choice, so this one is stored first.
         const int type = startup::TypeOfName(options.virtualType);
-        if (type != 0) WriteProfileString(progname, "Type", galinfo[type].name);
+        // A profile that takes no writes still leaves the type selected, for this run.
+        if (type != 0 && !WriteProfileString(progname, "Type", galinfo[type].name))
+            StartWithType(type);
     } else {
         const uint16_t* ports = PrinterPortTable();
         if (ports[0] == 0 && ports[1] == 0 && ports[2] == 0) {
@@ -174,9 +188,17 @@ int main(int argc, char** argv) {
                          "LPT1, LPT2 or LPT3 is set in the [Morvenix] section of %s.\n",
                          ProfilePath().c_str());
             // The status line is as wide as the window: the reason and both ways out, short.
-            program.SetStatusNote("No parallel port: modprobe parport_pc ppdev, or --virtual TYPE");
+            note = "No parallel port: modprobe parport_pc ppdev, or --virtual TYPE";
         }
     }
+    if (!ProfileTakesWrites()) {
+        std::fprintf(stderr, "morvenix: %s cannot be written: the window's place, the port and "
+                             "the type chosen are not kept for the next start\n",
+                     ProfilePath().c_str());
+        note = (note.empty() ? "" : note + "; ") + ProfilePath() +
+               " cannot be written: settings are not kept";
+    }
+    if (!note.empty()) program.SetStatusNote(note);
 
     int status = program.Run([] { return WINMAIN(1, 0, "", 1); });
     PollInterrupt();

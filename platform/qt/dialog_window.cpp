@@ -4,6 +4,7 @@
 // keeps the place the window returns to.
 #include "platform/qt/dialog_window.h"
 
+#include <QAccessible>
 #include <QApplication>
 #include <QCloseEvent>
 #include <QFile>
@@ -11,11 +12,15 @@
 #include <QHBoxLayout>
 #include <QKeySequence>
 #include <QMenu>
+#include <QGuiApplication>
+#include <QScreen>
 #include <QStyle>
+#include <QToolButton>
 #include <QWindow>
 #include <map>
 
 #include "platform/dialog.h"
+#include "platform/progress.h"
 #include "platform/qt/icon_image.h"
 #include "platform/qt/look.h"
 #include "platform/qt/operation_view.h"
@@ -156,12 +161,24 @@ void DialogWindow::BuildStatusLine() {
     statusBar_->setTextVisible(false);
     statusBar_->setMaximumWidth(fontMetrics().horizontalAdvance(QLatin1Char('0')) * 14);
     statusBar_->hide();
+    // Stops the running operation; shown only while one runs (platform/qt/operation_view.h).
+    statusCancel_ = new QToolButton(status_);
+    statusCancel_->setObjectName(QStringLiteral("statuscancel"));
+    statusCancel_->setText(QStringLiteral("Cancel"));
+    statusCancel_->setToolTip(QStringLiteral("Stop the operation and power the board down (Esc)"));
+    statusCancel_->setFocusPolicy(Qt::NoFocus);
+    statusCancel_->hide();
+    connect(statusCancel_, &QToolButton::clicked, this, [] { CancelOperation(); });
     row->addWidget(statusText_, 1);
     row->addWidget(statusBar_);
-    // The bar's height is kept when it shows, so the status line never jumps.
-    status_->setFixedHeight(
-        std::max(statusText_->sizeHint().height(), statusBar_->sizeHint().height()) + 2);
-    ShowStatus(StatusNote(), 0, 0);
+    row->addWidget(statusCancel_);
+    // The bar's and the button's height is kept when they show, so the status line never
+    // jumps.
+    status_->setFixedHeight(std::max({statusText_->sizeHint().height(),
+                                      statusBar_->sizeHint().height(),
+                                      statusCancel_->sizeHint().height()}) +
+                            2);
+    ShowStatus(StatusMessage().isEmpty() ? StatusNote() : StatusMessage(), 0, 0);
 }
 
 void DialogWindow::ShowStatus(const QString& text, int done, int total) {
@@ -169,6 +186,9 @@ void DialogWindow::ShowStatus(const QString& text, int done, int total) {
     if (statusText_->text() != text) {
         statusText_->setText(text);
         statusText_->setToolTip(text);
+        // A screen reader hears the status line as it changes (the bar tells its own value).
+        QAccessibleEvent changed(statusText_, QAccessible::NameChanged);
+        QAccessible::updateAccessibility(&changed);
     }
     if (total > 0) {
         statusBar_->setRange(0, total);
@@ -356,6 +376,16 @@ void DialogWindow::KeepReachable() {
     // A window at its template place has not been placed by anyone: it goes wholly on screen.
     const RECT tpl = engine::DialogUnitsToPixels(d->tpl->x, d->tpl->y, d->tpl->cx, d->tpl->cy);
     const bool first = d->window.left == tpl.left && d->window.top == tpl.top;
+    // The template's size may not fit a screen at a larger scale than the place was stored
+    // at: the window then gives way to the screen rather than growing past it.
+    if (resizable_) {
+        const QRect screen = OnScreenOf(frame, this);
+        if (QScreen* on = QGuiApplication::screenAt(screen.center())) {
+            const QRect room = on->availableGeometry();
+            setMinimumSize(minimumSize().boundedTo(
+                QSize(room.width() - 2 * kBorder, room.height() - title - kBorder)));
+        }
+    }
     const QRect place = ReachablePlace(frame, title, first);
     if (place == frame) return;
     RECT moved;

@@ -12,6 +12,7 @@
 #include <QLabel>
 #include <QMenuBar>
 #include <QProgressBar>
+#include <QToolButton>
 #include <vector>
 
 #include "platform/engine.h"
@@ -29,6 +30,7 @@ class DialogWindow : public QDialog {
     QMenuBar* menu() const { return menu_; } // null when the template has none
     QLabel* statusText() const { return statusText_; } // null without a status line
     QProgressBar* statusBar() const { return statusBar_; }
+    QToolButton* statusCancel() const { return statusCancel_; }
     // Shows `text` in the status line, with a bar of `done` of `total` when total > 0.
     void ShowStatus(const QString& text, int done, int total);
     const std::vector<ControlView*>& controls() const { return controls_; }
@@ -73,6 +75,7 @@ class DialogWindow : public QDialog {
     QWidget* status_ = nullptr;
     QLabel* statusText_ = nullptr;
     QProgressBar* statusBar_ = nullptr;
+    QToolButton* statusCancel_ = nullptr;
     std::vector<ControlView*> controls_;
     QEventLoop* loop_ = nullptr;
     bool presented_ = false, shown_ = false, applying_ = false, destroyed_ = false,

@@ -41,6 +41,12 @@ void RememberFolderOf(const QString& file) {
         WriteProfileString(kSettingsSection, kFolderKey, folder.constData());
 }
 
+// The name of the filter the person chose last, in this run.
+QString& LastFilter() {
+    static QString filter;
+    return filter;
+}
+
 class NameOnlyIcons : public QFileIconProvider {
   public:
     using QFileIconProvider::icon;
@@ -114,6 +120,13 @@ std::optional<std::string> RunFileDialog(QWidget* owner, const engine::FileDialo
         DWORD index = call.settings.nFilterIndex;
         if (index >= 1 && index <= static_cast<DWORD>(filters.size()))
             dialog.selectNameFilter(filters[static_cast<qsizetype>(index - 1)]);
+        // A dialog that asks for no filter but the first starts on the one the person chose
+        // last, where it offers that one too.
+        if (index <= 1)
+            for (qsizetype i = 0; i < filters.size(); ++i)
+                if (QString::fromLatin1(call.filters[static_cast<size_t>(i)].first.c_str()) ==
+                    LastFilter())
+                    dialog.selectNameFilter(filters[i]);
     }
 
     QString folder = call.settings.lpstrInitialDir && *call.settings.lpstrInitialDir
@@ -126,16 +139,21 @@ std::optional<std::string> RunFileDialog(QWidget* owner, const engine::FileDialo
         dialog.selectFile(start.fileName());
     }
 
-    // The size, type and date columns as wide as what they show; the name takes the rest.
+    // Every column as wide as what it shows, the name too, however long (the view scrolls
+    // sideways when they do not fit); the last one takes what room is left.
     if (auto* details = dialog.findChild<QTreeView*>(QStringLiteral("treeView"))) {
         QHeaderView* header = details->header();
-        header->setStretchLastSection(false);
-        header->setSectionResizeMode(0, QHeaderView::Stretch);
-        for (int column = 1; column < header->count(); ++column)
+        header->setStretchLastSection(true);
+        for (int column = 0; column < header->count(); ++column)
             header->setSectionResizeMode(column, QHeaderView::ResizeToContents);
     }
     CentreWhenShown(&dialog, owner);
-    if (dialog.exec() != QDialog::Accepted) return std::nullopt;
+    const int result = dialog.exec();
+    // The dialog names the chosen filter without its patterns.
+    for (qsizetype i = 0; i < filters.size(); ++i)
+        if (filters[i].startsWith(dialog.selectedNameFilter()))
+            LastFilter() = QString::fromLatin1(call.filters[static_cast<size_t>(i)].first.c_str());
+    if (result != QDialog::Accepted) return std::nullopt;
     QStringList chosen = dialog.selectedFiles();
     if (chosen.isEmpty()) return std::nullopt;
     RememberFolderOf(chosen.front());

@@ -1,6 +1,7 @@
 // A message box leaves only by one of its buttons. Escape and the close box count as the
 // button the original platform gave them: Cancel where there is one, OK in a box with OK
-// alone, and nothing in a Yes/No box, which therefore has no close box either. A box is never
+// alone, and nothing in a Yes/No box, which therefore has no close box either, unless the box
+// makes No its default (a question that erases or locks a chip): then Escape answers No too. A box is never
 // narrower than its caption needs, so a short text does not cut the caption off.
 #include "platform/qt/message_box.h"
 
@@ -93,7 +94,9 @@ int RunMessageBox(QWidget* owner, const char* text, const char* caption, UINT fl
     }
     for (auto& [button, id] : buttons)
         box.addButton(button);
-    box.setDefaultButton(buttons.front().first);
+    const bool secondIsDefault = (flags & MB_DEFMASK) == MB_DEFBUTTON2 && buttons.size() > 1;
+    box.setDefaultButton(buttons[secondIsDefault ? 1 : 0].first);
+    if (secondIsDefault && (flags & MB_TYPEMASK) == MB_YESNO) escape = B::No;
     if (escape != B::NoButton)
         box.setEscapeButton(box.button(escape));
     else

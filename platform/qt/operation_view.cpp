@@ -13,6 +13,12 @@
 #include <QApplication>
 #include <QEvent>
 #include <QEventLoop>
+#include <QKeyEvent>
+#include <QMouseEvent>
+#include <QToolButton>
+#include <QWindow>
+#include <algorithm>
+#include <cmath>
 
 #include "platform/engine.h"
 #include "platform/progress.h"
@@ -25,7 +31,9 @@ namespace qtview {
 namespace {
 
 constexpr uint32_t kLeastSleep = 4000;    // microseconds: a paint takes a fraction of it
-constexpr uint64_t kRepaintEvery = 50000; // microseconds on the operation's clock
+constexpr uint64_t kRepaintEvery = 40000; // microseconds on the operation's clock; the waits
+                                          // are slept in parts of 50 ms
+constexpr int kBarSteps = 1000;           // the bar's steps per row
 
 struct Operation {
     bool running = false;
@@ -35,11 +43,17 @@ struct Operation {
     uint64_t paintedAt = 0; // clockctl::PeekMicros of the last paint
     int modal = 0;          // windows open inside the operation, taking input
     bool painting = false;  // inside the sleep hook's event processing
+    uint64_t firstRowAt = 0, rowAt = 0; // when the first and the present row began
 } op;
 
 QString& Note() {
     static QString note;
     return note;
+}
+
+QString& LastMessage() {
+    static QString message;
+    return message;
 }
 
 bool IsInput(QEvent::Type type) {
@@ -72,10 +86,48 @@ bool IsInput(QEvent::Type type) {
     }
 }
 
+// The main window: the outermost open dialog with a status line.
+DialogWindow* MainWindow();
+
+// The main window's Cancel button, while it is there to press.
+QToolButton* CancelButton() {
+    DialogWindow* w = MainWindow();
+    QToolButton* button = w ? w->statusCancel() : nullptr;
+    return button && button->isVisible() && button->isEnabled() ? button : nullptr;
+}
+
+// A mouse event on its way to the Cancel button: at the button itself, or at the window that
+// holds it, over the button, before Qt hands it on.
+bool ForCancel(QObject* target, QEvent* event) {
+    QToolButton* button = CancelButton();
+    if (!button) return false;
+    if (target == button) return true;
+    auto* window = qobject_cast<QWindow*>(target);
+    if (!window || window != button->window()->windowHandle()) return false;
+    switch (event->type()) {
+    case QEvent::MouseButtonPress:
+    case QEvent::MouseButtonRelease:
+    case QEvent::MouseMove: {
+        const QPointF at = static_cast<QMouseEvent*>(event)->scenePosition();
+        return button->rect().contains(button->mapFrom(button->window(), at.toPoint()));
+    }
+    default:
+        return false;
+    }
+}
+
+// While an operation runs, the person's input reaches nothing but the Cancel button; Escape
+// anywhere counts as it. Both are read only inside the operation's waits, as the repaint is.
 class InputDrop : public QObject {
   public:
-    bool eventFilter(QObject*, QEvent* event) override {
-        return op.running && op.modal == 0 && IsInput(event->type());
+    bool eventFilter(QObject* target, QEvent* event) override {
+        if (!op.running || op.modal > 0 || !IsInput(event->type())) return false;
+        if (event->type() == QEvent::KeyPress &&
+            static_cast<QKeyEvent*>(event)->key() == Qt::Key_Escape) {
+            if (CancelButton()) CancelOperation();
+            return true;
+        }
+        return !ForCancel(target, event);
     }
 };
 
@@ -88,23 +140,38 @@ InputDrop* Drop() {
     return drop;
 }
 
-// The main window: the outermost open dialog with a status line.
 DialogWindow* MainWindow() {
     for (HWND dlg : engine::OpenDialogs())
         if (DialogWindow* w = WindowOf(dlg); w && w->statusText()) return w;
     return nullptr;
 }
 
+// How far the present row has come, in bar steps, by its time so far against the rows before
+// it (100 ms for the first): it moves at every repaint, also inside one long pulse, and never
+// reaches the next row's place before that row begins. An operation without rows counts as
+// one.
+int RowPart() {
+    const uint64_t now = clockctl::PeekMicros();
+    const uint64_t typical =
+        op.row > 0 && op.rowAt > op.firstRowAt ? (op.rowAt - op.firstRowAt) / op.row : 100000;
+    const double elapsed = static_cast<double>(now - std::min(now, op.rowAt));
+    const double scale = static_cast<double>(std::max<uint64_t>(typical, 1));
+    const double part = 1.0 - std::exp(-elapsed / scale);
+    return std::clamp(static_cast<int>(part * kBarSteps), 0, kBarSteps - 1);
+}
+
 void ShowState() {
     DialogWindow* w = MainWindow();
     if (!w) return;
+    w->statusCancel()->setVisible(op.running);
+    w->statusCancel()->setEnabled(op.running && !OperationCancelled());
     if (!op.running) {
-        w->ShowStatus(Note(), 0, 0);
+        w->ShowStatus(LastMessage().isEmpty() ? Note() : LastMessage(), 0, 0);
         return;
     }
     QString text = QString::fromLatin1(op.caption ? op.caption : "");
     if (op.rows > 0) text += QStringLiteral(": row %1 of %2").arg(op.row).arg(op.rows);
-    w->ShowStatus(text, op.row, op.rows);
+    w->ShowStatus(text, op.row * kBarSteps + RowPart(), std::max(op.rows, 1) * kBarSteps);
 }
 
 // What the person did while the operation ran arrives now, at the filter, and goes no
@@ -125,6 +192,11 @@ void DropHeldInput() {
 void Ended() {
     if (!op.running) return;
     DropHeldInput();
+    if (OperationCancelled()) {
+        char note[512];
+        CancelledNote(note, sizeof note);
+        LastMessage() = QString::fromLatin1(note);
+    }
     op = Operation{};
     ShowState();
 }
@@ -135,9 +207,18 @@ void OnProgress(const char* caption, int row, int rows) {
         return;
     }
     Drop();
+    // A cancelled operation runs through without driving anything: the row it was at stays.
+    if (op.running && OperationCancelled()) return;
+    const uint64_t now = clockctl::PeekMicros();
     if (!op.running) {
         op.running = true;
         op.painted = false;
+        op.firstRowAt = op.rowAt = now;
+        LastMessage().clear();
+    }
+    if (row != op.row || caption != op.caption) {
+        if (caption != op.caption) op.firstRowAt = now;
+        op.rowAt = now;
     }
     op.caption = caption;
     op.row = row;
@@ -152,13 +233,16 @@ void OnSleep(uint32_t micros) {
     op.paintedAt = now;
     op.painting = true;
     ShowState();
-    QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+    // Input is taken too, so that the Cancel button and Escape are seen; the filter drops
+    // everything else.
+    QCoreApplication::processEvents(QEventLoop::AllEvents);
     op.painting = false;
 }
 
 } // namespace
 
 void InstallOperationView() {
+    LastMessage().clear();
     Drop();
     SetProgressHook(OnProgress);
     SetSleepHook(OnSleep);
@@ -181,6 +265,15 @@ void SetStatusNote(const QString& note) {
 
 QString StatusNote() {
     return Note();
+}
+
+void SetStatusMessage(const QString& message) {
+    LastMessage() = message;
+    if (!op.running) ShowState();
+}
+
+QString StatusMessage() {
+    return LastMessage();
 }
 
 InputForModal::InputForModal() {

@@ -19,6 +19,10 @@ bool OperationRunning();
 // there is none), set before the window opens.
 void SetStatusNote(const QString& note);
 QString StatusNote();
+// A message for the status line in place of the note (why the help came up in the program's
+// own window, how an operation ended), kept until the next operation begins.
+void SetStatusMessage(const QString& message);
+QString StatusMessage();
 
 // While one lives, a window opened inside the operation (a message box, a dialog) takes the
 // person's input; what was done before it opened is thrown away first.

@@ -1,21 +1,19 @@
 // The view's entry points, called by the engine. Each finds the dialog's window and lets it
 // mirror the change; boxes and file dialogs open over the window of their owner, or of the
 // innermost open dialog when the owner has none. A page the desktop cannot open is shown in
-// a help window of the program's own.
+// a help window of the program's own, also when the desktop's opener fails on it later.
 #include "platform/qt/qt_view.h"
 
 #include <QApplication>
-#include <QDesktopServices>
 #include <QFile>
 #include <QFileInfo>
 #include <QFont>
-#include <QUrl>
 
 #include "platform/qt/cursor.h"
+#include "platform/qt/desktop_opener.h"
 #include "platform/qt/dialog_font.h"
 #include "platform/qt/dialog_window.h"
 #include "platform/qt/file_dialog.h"
-#include "platform/qt/help_window.h"
 #include "platform/qt/look.h"
 #include "platform/qt/message_box.h"
 #include "platform/qt/operation_view.h"
@@ -104,14 +102,7 @@ int QtView::ShellOpen(const std::string& file) {
     constexpr int kFileNotFound = 2, kNoAssociation = 31, kStarted = 42;
     QString path = QFile::decodeName(file.c_str());
     if (path.isEmpty() || !QFileInfo(path).isFile()) return kFileNotFound;
-    if (QDesktopServices::openUrl(QUrl::fromLocalFile(QFileInfo(path).absoluteFilePath())))
-        return kStarted;
-    // No program on this desktop opens it (no browser, no xdg-open): a web page can still be
-    // read in the program's own window.
-    const QString suffix = QFileInfo(path).suffix().toLower();
-    if ((suffix == QLatin1String("htm") || suffix == QLatin1String("html")) &&
-        ShowHelpWindow(path, TopWindow()))
-        return kStarted;
+    if (OpenWithDesktop(path)) return kStarted;
     return kNoAssociation;
 }
 

@@ -24,14 +24,8 @@ std::string FuzzParsers(const uint8_t* data, std::size_t size) {
         JEDECTextOfFile(bytes.substr(0, static_cast<std::size_t>(kGalBufferSize)));
     std::memcpy(galbuffer, text.data(), text.size());
     galbuffer[text.size()] = '\0';
-    const int at = ParseFuseMap(0, galbuffer);
-    if (at < 0 || static_cast<std::size_t>(at) > std::strlen(galbuffer))
-        return "the JEDEC reader stopped at " + std::to_string(at) + ", outside the text";
-    for (int fuse = 0; fuse < kFuseMapSize; ++fuse)
-        if (fusemap[fuse] != 0 && fusemap[fuse] != 1)
-            return "fuse " + std::to_string(fuse) + " holds " + std::to_string(fusemap[fuse]);
-    if (security != 0 && security != 1) return "security holds " + std::to_string(security);
-    // The checks around the scanner place every finding inside the text.
+    // The reader Load JEDEC, Write GAL and Verify GAL use, for no type, a 16V8 and a 22V10:
+    // every finding lies inside the text, and the map holds only 0 and 1.
     for (const GALTYPE type : {UNKNOWN, GAL16V8, ATF22V10C}) {
         MapReport report;
         ReadMapText(galbuffer, type, &report);
@@ -41,7 +35,17 @@ std::string FuzzParsers(const uint8_t* data, std::size_t size) {
         for (const MapWarning& w : report.warnings)
             if (w.position < 0 || w.position >= length)
                 return "a warning placed at " + std::to_string(w.position) + ", outside the text";
+        for (int fuse = 0; fuse < kFuseMapSize; ++fuse)
+            if (fusemap[fuse] != 0 && fusemap[fuse] != 1)
+                return "fuse " + std::to_string(fuse) + " holds " + std::to_string(fusemap[fuse]);
+        if (security != 0 && security != 1) return "security holds " + std::to_string(security);
     }
+    // Its checksum question as Load JEDEC asks it, answered from the input's first byte; a
+    // refused checksum puts the caret at its C, inside the text.
+    gal = UNKNOWN;
+    CheckJEDEC(0);
+    if (mapreport.position < 0 || mapreport.position > static_cast<int>(std::strlen(galbuffer)))
+        return "Load JEDEC placed the caret at " + std::to_string(mapreport.position);
 
     board::Chip chip;
     std::string error;

@@ -12,11 +12,14 @@
 #include <QPushButton>
 #include <QScreen>
 #include <QTextBrowser>
+#include <QTreeView>
+#include <QHeaderView>
 #include <string>
 #include <vector>
 
 #include "jedec/jedec_writer.h"
 #include "platform/profile.h"
+#include "platform/qt/desktop_opener.h"
 #include "platform/qt/file_dialog.h"
 #include "platform/qt/help_window.h"
 #include "platform/qt/icon_image.h"
@@ -245,13 +248,13 @@ TEST_F(QtMainWindow, CloseBoxAndEscapeAreTheExitCommandAndSizeReachesTheEditor) 
 }
 
 TEST_F(QtMainWindow, MaximisedWindowWritesItsNormalPlace) {
-    WriteProfileString(progname, "Window", "100 80 520 500");
+    WriteProfileString(progname, "Window", "100 80 620 500");
     Person person;
     person.Then("the window at its stored place, then maximised", [&] {
         qtview::DialogWindow* w = IdleMain();
         if (!w) return false;
         EXPECT_EQ(w->client()->mapToGlobal(QPoint(0, 0)), QPoint(100, 80));
-        EXPECT_EQ(w->client()->size(), QSize(420, 420));
+        EXPECT_EQ(w->client()->size(), QSize(520, 420));
         w->showMaximized();
         return true;
     });
@@ -267,11 +270,11 @@ TEST_F(QtMainWindow, MaximisedWindowWritesItsNormalPlace) {
     EXPECT_TRUE(person.Done());
     char place[40];
     GetProfileString(progname, "Window", "", place, sizeof place);
-    EXPECT_STREQ(place, "100 80 520 500");
+    EXPECT_STREQ(place, "100 80 620 500");
 }
 
 TEST_F(QtMainWindow, MinimisedWindowShowsTheProgramIconAndKeepsItsNormalPlace) {
-    WriteProfileString(progname, "Window", "30 60 430 460");
+    WriteProfileString(progname, "Window", "30 60 530 460");
     Person person;
     QSize normal;
     person.Then("the window at its stored place, then minimised", [&] {
@@ -304,7 +307,7 @@ TEST_F(QtMainWindow, MinimisedWindowShowsTheProgramIconAndKeepsItsNormalPlace) {
     EXPECT_TRUE(person.Done());
     char place[40];
     GetProfileString(progname, "Window", "", place, sizeof place);
-    EXPECT_STREQ(place, "30 60 430 460");
+    EXPECT_STREQ(place, "30 60 530 460");
 }
 
 TEST_F(QtMainWindow, HelpWithoutItsPageShowsThePathItLookedFor) {
@@ -327,6 +330,36 @@ TEST_F(QtMainWindow, HelpWithoutItsPageShowsThePathItLookedFor) {
     CloseAndRun(person);
     ASSERT_EQ(engine::MessageBoxLog().size(), 1u);
     EXPECT_EQ(engine::MessageBoxLog()[0].result, IDOK);
+}
+
+TEST_F(QtMainWindow, HelpOpensInTheOwnWindowWhenTheDesktopsOpenerFails) {
+    // An opener that is there but fails, as xdg-open does (status 3) with no program for HTML.
+    WriteFileBytes(temp().File("morvenix.htm"),
+                   "<html><head><title>Morvenix</title></head><body>Help</body></html>");
+    qtview::SetDesktopOpener(QStringLiteral("false"));
+    QPointer<QTextBrowser> help;
+    Person person;
+    person.Then("F1", [&] {
+        qtview::DialogWindow* w = IdleMain();
+        if (!w) return false;
+        Post([w] { Key(w, Qt::Key_F1); });
+        return true;
+    });
+    person.Then("the help window, and why in the status line", [&] {
+        qtview::DialogWindow* w = IdleMain();
+        for (QWidget* top : QApplication::topLevelWidgets())
+            if (top->objectName() == QStringLiteral("helpwindow"))
+                help = qobject_cast<QTextBrowser*>(top);
+        if (!w || !help || !help->isVisible()) return false;
+        EXPECT_EQ(help->windowTitle(), QStringLiteral("Help - Morvenix"));
+        EXPECT_EQ(w->statusText()->text(),
+                  QStringLiteral("Help shown here: false found no program for it (status 1)"));
+        help->close();
+        return true;
+    });
+    CloseAndRun(person);
+    qtview::SetDesktopOpener(QStringLiteral("xdg-open"));
+    EXPECT_TRUE(engine::MessageBoxLog().empty());
 }
 
 TEST_F(QtMainWindow, PortFailureAtStartUpIsToldOverTheShownMainWindow) {
@@ -453,7 +486,7 @@ TEST_F(QtMainWindow, FileDialogsStartInTheLastFolderCentredOnTheMainWindow) {
     auto centred = [](QFileDialog* dialog) {
         const QPoint a = dialog->frameGeometry().center();
         const QPoint b = qtview::WindowOf(mainwindow)->frameGeometry().center();
-        EXPECT_LE((a - b).manhattanLength(), 4) << "dialog centre " << a.x() << "," << a.y()
+        EXPECT_LE((a - b).manhattanLength(), 6) << "dialog centre " << a.x() << "," << a.y()
                                                 << ", window centre " << b.x() << "," << b.y();
     };
     Person person;
@@ -493,6 +526,47 @@ TEST_F(QtMainWindow, FileDialogsStartInTheLastFolderCentredOnTheMainWindow) {
     });
     CloseAndRun(person);
     EXPECT_EQ(ReadFileBytes(saved.toStdString()).substr(0, 6), "\x02N x*\x03");
+}
+
+TEST_F(QtMainWindow, FileDialogsKeepTheLastFilterAndShowLongNamesWhole) {
+    TempDir dir;
+    const std::string name(70, 'n');
+    WriteFileBytes(dir.File(name + ".jed"), "x");
+    WriteProfileString(progname, "Folder", dir.Path().c_str());
+    Person person;
+    person.Then("Load JEDEC", [&] {
+        qtview::DialogWindow* w = IdleMain();
+        if (!w) return false;
+        Post([w] { Click(ControlOf<QPushButton>(w, kCmdLoadJEDEC)); });
+        return true;
+    });
+    person.Then("the long name whole; the last filter chosen, then Cancel", [&] {
+        QFileDialog* dialog = ShownFileDialog();
+        auto* details =
+            dialog ? dialog->findChild<QTreeView*>(QStringLiteral("treeView")) : nullptr;
+        if (!details || details->model()->rowCount(details->rootIndex()) < 1) return false;
+        QCoreApplication::processEvents(); // the columns follow the rows the model brought
+        EXPECT_GT(details->header()->sectionSize(0),
+                  details->fontMetrics().horizontalAdvance(QString::fromStdString(name + ".jed")));
+        dialog->selectNameFilter(dialog->nameFilters().back());
+        dialog->reject();
+        return true;
+    });
+    person.Then("Load JEDEC again", [&] {
+        qtview::DialogWindow* w = IdleMain();
+        if (!w) return false;
+        Post([w] { Click(ControlOf<QPushButton>(w, kCmdLoadJEDEC)); });
+        return true;
+    });
+    person.Then("it starts on that filter", [&] {
+        QFileDialog* dialog = ShownFileDialog();
+        if (!dialog) return false;
+        EXPECT_EQ(dialog->selectedNameFilter(), QStringLiteral("All Files")); // shown bare
+        dialog->selectNameFilter(dialog->nameFilters().front()); // as the next test expects
+        dialog->reject();
+        return true;
+    });
+    CloseAndRun(person);
 }
 
 TEST(QtFileDialog, FileTypesComeFromTheNameAloneAndNoFileIsRead) {

@@ -71,7 +71,7 @@ int UsbDescriptor(ftdi_context*) {
 
 constexpr FtdiCalls kRecording{Create,      Destroy,     SetInterface, OpenDevice, Reset,
                                SetLatency,  SetBitmode,  Flush,        WriteBytes, ReadBytes,
-                               CloseDevice, ErrorString, UsbDescriptor};
+                               CloseDevice, ErrorString, UsbDescriptor, true};
 
 } // namespace
 

@@ -76,7 +76,7 @@ void Release(gpiod_line_bulk* bulk) {
 }
 
 constexpr GpioCalls kRecording{OpenChip,     CloseChip, GetLines, RequestOutputs,
-                               RequestInput, SetValues, GetValue, Release};
+                               RequestInput, SetValues, GetValue, Release,   true};
 
 } // namespace
 

@@ -134,6 +134,12 @@ int FakeIoctl(int, unsigned long request, void* argument) {
                                static_cast<const uint8_t*>(bulk->data)[i]);
         break;
     }
+    case USBDEVFS_CONTROL: {
+        const auto* control = static_cast<const usbdevfs_ctrltransfer*>(argument);
+        std::snprintf(text, sizeof text, "USBDEVFS_CONTROL %02X %02X %04X %04X",
+                      control->bRequestType, control->bRequest, control->wValue, control->wIndex);
+        break;
+    }
     case GPIOHANDLE_SET_LINE_VALUES_IOCTL: {
         const auto* values = static_cast<const gpiohandle_data*>(argument);
         int n = std::snprintf(text, sizeof text, "GPIOHANDLE_SET_LINE_VALUES");
