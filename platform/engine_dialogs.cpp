@@ -7,12 +7,16 @@
 
 #include "platform/dialog.h"
 #include "platform/engine_internal.h"
+#include "port/operation.h"
 
 namespace engine::detail {
 
 LRESULT CallDialogProc(HWND dlg, UINT msg, WPARAM wParam, LPARAM lParam) {
     DialogRecord* r = FindDialog(dlg);
     if (!r || !r->state.proc) return 0;
+    // All that one message sets off is one command for the port: the real-time scheduling
+    // taken at its first port access lasts to its end.
+    const PortCommand command;
     return r->state.proc(dlg, msg, wParam, lParam);
 }
 
