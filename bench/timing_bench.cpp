@@ -207,8 +207,8 @@ void Measure(const std::function<void()>& operation, const std::string& files, F
     const RunRecord exact = RunOnce(timed, false, operation, files);
     // The waits, in their order, for the sleeper: a gap of whole milliseconds on the virtual
     // clock (which adds only microseconds of readings to a Delay).
-    auto* replay = static_cast<Replay*>(mmap(nullptr, sizeof(Replay), PROT_READ | PROT_WRITE,
-                                             MAP_SHARED | MAP_ANONYMOUS, -1, 0));
+    auto* replay = static_cast<Replay*>(
+        mmap(nullptr, sizeof(Replay), PROT_READ | PROT_WRITE, MAP_SHARED | MAP_ANONYMOUS, -1, 0));
     if (replay == MAP_FAILED) {
         f->comparable = false;
         return;

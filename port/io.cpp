@@ -107,7 +107,7 @@ bool EnsureOpen(Attachment& a) {
         a.error = error;
         return false;
     }
-    realtime::Prefault(); // the guard's fork shares the stack's pages until they are written
+    realtime::Prefault(); // the guard shares the program's pages until they are written
     a.state = PortState::Open;
     return true;
 }

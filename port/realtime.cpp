@@ -33,6 +33,7 @@ constexpr size_t kStackPrefaultBytes = 128 * 1024;
 
 bool wanted = false;
 bool entered = false;
+bool lockedWhole = false; // every page made present (not MCL_ONFAULT)
 int policyBefore = SCHED_OTHER;
 int priorityBefore = 0;
 Got last;
@@ -184,8 +185,8 @@ void Enter() {
         got.policy = policyBefore;
         got.priority = priorityBefore;
     }
-    got.memoryLocked = schedulingcalls.lockMemory(kLockFlags) == 0 ||
-                       schedulingcalls.lockMemory(kLockOnFaultFlags) == 0;
+    lockedWhole = schedulingcalls.lockMemory(kLockFlags) == 0;
+    got.memoryLocked = lockedWhole || schedulingcalls.lockMemory(kLockOnFaultFlags) == 0;
     PrefaultStack();
     last = got;
     Tell(got);
@@ -209,7 +210,11 @@ void Leave() {
 }
 
 void Prefault() {
-    if (entered) PrefaultStack();
+    if (!entered) return;
+    // Locking again makes every page present and writable anew, which gives the program its
+    // own copy of each page it shares with the new child.
+    if (lockedWhole) schedulingcalls.lockMemory(kLockFlags);
+    PrefaultStack();
 }
 
 const Got& LastGot() {
