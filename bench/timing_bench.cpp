@@ -32,6 +32,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <cstdlib>
 #include <ctime>
 #include <filesystem>
@@ -223,6 +224,7 @@ void Measure(const std::function<void()>& operation, const std::string& files, F
     const pid_t sleeper = StartSleeper(replay);
     const RunRecord real = RunOnce(timed, true, operation, files);
     if (sleeper > 0) waitpid(sleeper, nullptr, 0);
+    const uint64_t monotonicOrigin = MonotonicNanos() - clockctl::PeekNanos();
     portio::DetachAllPorts();
     clockctl::UseVirtualClock();
 
@@ -232,11 +234,20 @@ void Measure(const std::function<void()>& operation, const std::string& files, F
         munmap(replay, sizeof(Replay));
         return;
     }
+    // With TIMING_BENCH_DETAIL set, every gap over that many microseconds is told with its
+    // CLOCK_MONOTONIC end, to be found in a kernel trace (ftrace with trace_clock mono).
+    const char* detail = std::getenv("TIMING_BENCH_DETAIL");
+    const double detailOver = detail ? std::atof(detail) : 0;
     for (size_t i = 1; i < real.nanos.size(); ++i) {
         const uint64_t mandatedMs = (exact.nanos[i] - exact.nanos[i - 1]) / 1000000u;
         const double gapUs = static_cast<double>(real.nanos[i] - real.nanos[i - 1]) / 1000.0;
         const double over = gapUs - static_cast<double>(mandatedMs) * 1000.0 - kTimerCountMicros;
         const bool powered = real.powered[i - 1] != 0;
+        if (detail && over > detailOver)
+            std::fprintf(stderr, "gap %zu of %zu: %s, %llu ms asked, %.1f us over, ends at %.6f\n",
+                         i, real.nanos.size(), powered ? "powered" : "at rest",
+                         static_cast<unsigned long long>(mandatedMs), over,
+                         static_cast<double>(monotonicOrigin + real.nanos[i]) / 1e9);
         if (powered) f->gapPoweredWorst = std::max(f->gapPoweredWorst, over);
         if (mandatedMs > 0) (powered ? f->powered : f->rest).push_back(over);
     }

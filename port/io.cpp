@@ -399,6 +399,11 @@ void AnnounceWait(uint64_t micros) {
     }
 }
 
+void TimingSpan(bool open) {
+    for (Attachment& a : Attachments())
+        a.guard.Operating(open);
+}
+
 bool AnyPortPowered() {
     return anyPowered != 0;
 }

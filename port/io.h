@@ -60,6 +60,9 @@ void PortLost(void* context, const std::string& reason);
 // The program is about to wait `micros` without an access (Delay): the guards are told, and a
 // guard found ended stops the operation there.
 void AnnounceWait(uint64_t micros);
+// An operation's timing span opens (before its first access) or closes: the guards watch on
+// their own inside it (PortGuard::Operating).
+void TimingSpan(bool open);
 // Whether any open port's board is powered (VCC or VPP on). Safe in a signal handler.
 bool AnyPortPowered();
 // A stop signal (Ctrl-Z) in an operation: every powered board is powered down and the

@@ -8,6 +8,7 @@
 #include <utility>
 #include <vector>
 
+#include "port/io.h"
 #include "port/realtime.h"
 #include "port/trace_file.h"
 
@@ -27,13 +28,14 @@ std::vector<Held>& HeldWork() {
     return *held;
 }
 
-// Writes are held before the scheduling changes, so that nothing of the span is written by the
-// port's thread, and let go after it returns, so that the files are written at ordinary
-// priority.
+// Writes are held and the guards told before the scheduling changes, so that nothing of the
+// span is written by the port's thread nor wakes another process, and let go after it returns,
+// so that the files are written at ordinary priority.
 void OpenSpan() {
     if (spanOpen) return;
     spanOpen = true;
     tracefile::HoldWrites(true);
+    portio::TimingSpan(true);
     realtime::Enter();
 }
 
@@ -41,6 +43,7 @@ void CloseSpan() {
     if (!spanOpen) return;
     spanOpen = false;
     realtime::Leave();
+    portio::TimingSpan(false);
     tracefile::HoldWrites(false);
 }
 
