@@ -2,9 +2,9 @@
 // port's thread, which only copies into it and moves the head; whoever holds the file's
 // writing lock (the writer thread while writes are held, the port's thread otherwise) writes
 // from the tail. The port's thread never takes a lock, makes a system call or wakes anyone while
-// writes are held: the writer thread looks every few milliseconds on its own. The ring is kept
-// out of the guard process (MADV_DONTFORK), so that the guard's fork leaves no page of it to be
-// copied at its first write.
+// writes are held: the writer thread looks every few milliseconds on its own. A child forked
+// from the program gets the ring's pages new and empty (MADV_WIPEONFORK), so that the guard's
+// fork leaves no page of it shared, to be copied at its first write.
 #include "port/trace_file.h"
 
 #include <fcntl.h>
@@ -25,6 +25,9 @@ namespace {
 // How often the writer thread looks while writes are held: the files trail by about this.
 constexpr auto kWriterPeriod = std::chrono::milliseconds(5);
 constexpr size_t kWriterStackBytes = 64 * 1024;
+// One write(2) copies at most this much: the kernel may not give the processor up inside a
+// copy, and the port's thread may be waking on the same processor.
+constexpr size_t kMostPerWrite = 64 * 1024;
 
 // What the writer thread shares, never destroyed: at the program's exit the thread still waits
 // on the condition, whose destruction would wait for it.
@@ -93,7 +96,7 @@ bool TraceFile::Open(const std::string& path, int* error) {
         close(fd);
         return false;
     }
-    madvise(ring, kRingBytes, MADV_DONTFORK);
+    madvise(ring, kRingBytes, MADV_WIPEONFORK);
     std::memset(ring, 0, kRingBytes); // every page present before the first operation
     ring_ = static_cast<char*>(ring);
     head_ = 0;
@@ -152,8 +155,8 @@ void TraceFile::Drain() {
             tail_.store(head);
             return;
         }
-        const size_t piece =
-            std::min(static_cast<size_t>(head - tail), kRingBytes - tail % kRingBytes);
+        const size_t piece = std::min(
+            {static_cast<size_t>(head - tail), kRingBytes - tail % kRingBytes, kMostPerWrite});
         const ssize_t n = ::write(fd_, ring_ + tail % kRingBytes, piece);
         if (void (*seen)(int, size_t) = observer.load()) seen(fd_, piece);
         if (n < 0 && errno == EINTR) continue;
