@@ -93,6 +93,7 @@ int DialogBox(HINSTANCE instance, int templateId, HWND owner, DLGPROC proc) {
 }
 
 int DialogBoxParam(HINSTANCE, int templateId, HWND owner, DLGPROC proc, LPARAM param) {
+    PortWaitsForUser();
     const DialogTemplate* tpl = FindDialogTemplate(templateId);
     if (!tpl) {
         Unanswered("no dialog template " + std::to_string(templateId));

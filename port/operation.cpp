@@ -83,6 +83,10 @@ void PortAccessStarts() {
     if (commandDepth > 0 && !spanOpen) OpenSpan();
 }
 
+void PortWaitsForUser() {
+    if (!inProgress) CloseSpan();
+}
+
 bool PortTimingSpanOpen() {
     return spanOpen;
 }

@@ -8,7 +8,8 @@
 // The timing span: from the command's first port access (or, outside a command, from the
 // power-up) to the command's end (or the power-down) the thread that drives the port runs with
 // real-time priority (port/realtime.h), so the waits at rest between the operations of one
-// command keep their time as the pulses do, and it returns to its own scheduling after it.
+// command keep their time as the pulses do, and it returns to its own scheduling after it and
+// whenever the command waits for the user between two operations.
 #pragma once
 
 // Before the power-up's first access; a second Begin before the End changes nothing.
@@ -31,6 +32,9 @@ class PortCommand {
 // Called by the I/O space before every access to a port: inside a command the first one begins
 // the timing span.
 void PortAccessStarts();
+// The program waits for the user (a dialog, a message box): outside an operation the timing
+// span ends there, and the command's next access begins it again.
+void PortWaitsForUser();
 // From the span's beginning to its end (tests, the bench).
 bool PortTimingSpanOpen();
 

@@ -160,29 +160,38 @@ TEST_F(PortOperation, TheChipFileIsUntouchedInsideTheOperationAndWrittenRightAft
 
 TEST_F(PortOperation, ACommandRunsRealTimeFromItsFirstAccessToItsEndThroughTheRest) {
     realtime::Want(true);
+    const auto allRealTime = [this] {
+        for (size_t i = 0; i < watched_.policies.size(); ++i)
+            if (watched_.policies[i] != SCHED_FIFO) return false;
+        return !watched_.policies.empty();
+    };
     {
         const PortCommand command;
         EXPECT_EQ(scheduler_.Log(), ""); // nothing before the first access
-        WriteRandomMap();
+        ReadGAL(0, backup);
         // At rest between two operations of the command: still real-time, still locked.
         EXPECT_FALSE(PortOperationInProgress());
         EXPECT_TRUE(PortTimingSpanOpen());
         EXPECT_EQ(BasePolicy(scheduler_.policy), SCHED_FIFO);
         EXPECT_TRUE(scheduler_.locked);
         {
-            const PortCommand nested; // a dialog's message inside the command
+            const PortCommand nested; // a message inside the command
         }
-        EXPECT_EQ(BasePolicy(scheduler_.policy), SCHED_FIFO);
+        watched_.policies.clear();
+        ReadGAL(0, backup);
+        EXPECT_TRUE(allRealTime());
+        // Raised once for both operations and the rest between them.
+        const std::string log = scheduler_.Log();
+        EXPECT_EQ(log.find("set SCHED_FIFO"), log.rfind("set SCHED_FIFO")) << log;
+        // The parameter dialog waits for the user: the span ends there, and the write's first
+        // access begins it again.
         WriteRandomMap();
-        for (size_t i = 0; i < watched_.policies.size(); ++i)
-            ASSERT_EQ(watched_.policies[i], SCHED_FIFO) << "access " << i;
+        EXPECT_TRUE(allRealTime());
+        EXPECT_NE(scheduler_.Log().find("set SCHED_OTHER"), std::string::npos);
     }
     EXPECT_FALSE(PortTimingSpanOpen());
     EXPECT_EQ(BasePolicy(scheduler_.policy), SCHED_OTHER) << scheduler_.Log();
     EXPECT_FALSE(scheduler_.locked);
-    // Raised once for the whole command.
-    const std::string log = scheduler_.Log();
-    EXPECT_EQ(log.find("set SCHED_FIFO"), log.rfind("set SCHED_FIFO")) << log;
     // A command that touches no port raises nothing.
     scheduler_.log.clear();
     { const PortCommand idle; }
