@@ -7,12 +7,16 @@
 
 #include "platform/dialog.h"
 #include "platform/engine_internal.h"
+#include "port/operation.h"
 
 namespace engine::detail {
 
 LRESULT CallDialogProc(HWND dlg, UINT msg, WPARAM wParam, LPARAM lParam) {
     DialogRecord* r = FindDialog(dlg);
     if (!r || !r->state.proc) return 0;
+    // All that one message sets off is one command for the port: the real-time scheduling
+    // taken at its first port access lasts to its end.
+    const PortCommand command;
     return r->state.proc(dlg, msg, wParam, lParam);
 }
 
@@ -89,6 +93,7 @@ int DialogBox(HINSTANCE instance, int templateId, HWND owner, DLGPROC proc) {
 }
 
 int DialogBoxParam(HINSTANCE, int templateId, HWND owner, DLGPROC proc, LPARAM param) {
+    PortWaitsForUser();
     const DialogTemplate* tpl = FindDialogTemplate(templateId);
     if (!tpl) {
         Unanswered("no dialog template " + std::to_string(templateId));

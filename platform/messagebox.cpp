@@ -5,6 +5,7 @@
 
 #include "platform/engine_internal.h"
 #include "platform/messagebox.h"
+#include "port/operation.h"
 
 using namespace engine;
 using namespace engine::detail;
@@ -25,6 +26,7 @@ const std::string& MessageDetails() {
 } // namespace engine
 
 int MessageBox(HWND owner, const char* text, const char* caption, UINT flags) {
+    PortWaitsForUser();
     Engine& e = State();
     engine::MessageBoxCall call{owner, text ? text : "", caption ? caption : "Error", flags, 0};
     call.details = std::move(pendingDetails);

@@ -42,6 +42,7 @@ struct GuardPage {
     std::atomic<uint64_t> lastAccessNanos; // CLOCK_MONOTONIC at the end of the last access
     std::atomic<uint64_t> allowedNanos;    // the wait announced since then
     std::atomic<uint8_t> noted;            // writes in notedWrites, for a board it cannot reach
+    std::atomic<uint8_t> operating;        // inside a timing span: the guard looks on its own
     NotedWrite notedWrites[2];
     std::atomic<uint64_t> beatNanos;    // CLOCK_MONOTONIC when the guard last ran its loop
     std::atomic<uint64_t> poweredNanos; // when the program last powered the board up
@@ -149,7 +150,9 @@ bool VppOn(const GuardPage* page) {
 // The watchdog: how many milliseconds the guard may sleep before it must look again (-1: until
 // the program says something), having taken the board if VPP has been on past its deadline.
 int Watch(GuardPage* page, const GuardReach& reach, uint16_t base) {
-    if (!page->watch || page->access == kTaken || !VppOn(page)) return -1;
+    constexpr int kOperatingLookMillis = 5;
+    if (!page->watch || page->access == kTaken) return -1;
+    if (!VppOn(page)) return page->operating ? kOperatingLookMillis : -1;
     // The wait is read before the time of the access it belongs to, which the program stores
     // first: a wait of the access before is never paired with the time of the next.
     const uint64_t allowed = page->allowedNanos;
@@ -247,6 +250,7 @@ bool PortGuard::Start(const GuardReach& reach, uint16_t base, uint8_t control, b
     page->written = control;
     page->pending = control;
     page->watch = watch ? 1 : 0;
+    page->operating = operating_ ? 1 : 0;
     page->lastAccessNanos = Now();
     page->beatNanos = Now();
     int lifeline[2];
@@ -338,7 +342,8 @@ void PortGuard::Written(uint8_t control) {
     // The time before the wait: the guard reads them the other way round.
     page_->lastAccessNanos = Now();
     page_->allowedNanos = 0;
-    if ((!vppWasOn && wiring::On(control, wiring::VPP)) || poweredUp) {
+    // Inside a timing span the guard looks on its own; a wake-up there would cost the pulse.
+    if (((!vppWasOn && wiring::On(control, wiring::VPP)) || poweredUp) && !page_->operating) {
         send(lifeline_, "v", 1, MSG_NOSIGNAL | MSG_DONTWAIT);
         guardWakes_ = page_->lastAccessNanos;
     }
@@ -350,7 +355,8 @@ void PortGuard::Written(uint8_t control) {
 // go unseen until the old deadline.
 void PortGuard::DeadlineMoved(uint64_t deadline) {
     constexpr uint64_t kSlackNanos = 1000000;
-    if (deadline + kSlackNanos < guardWakes_) {
+    // Inside a timing span the guard looks every few milliseconds without being woken.
+    if (deadline + kSlackNanos < guardWakes_ && !page_->operating) {
         send(lifeline_, "d", 1, MSG_NOSIGNAL | MSG_DONTWAIT);
         guardWakes_ = deadline;
     }
@@ -367,6 +373,13 @@ void PortGuard::AnnounceWait(uint64_t micros) {
     page_->lastAccessNanos = now;
     page_->allowedNanos = micros * 1000u;
     DeadlineMoved(now + micros * 1000u);
+}
+
+void PortGuard::Operating(bool on) {
+    operating_ = on;
+    if (!page_) return;
+    page_->operating = on ? 1 : 0;
+    if (on) send(lifeline_, "o", 1, MSG_NOSIGNAL | MSG_DONTWAIT);
 }
 
 bool PortGuard::Alive() {

@@ -71,6 +71,10 @@ class PortGuard {
     void Written(uint8_t control);
     // The program is about to wait this long without an access.
     void AnnounceWait(uint64_t micros);
+    // Inside an operation's timing span (from before its first access) the guard looks at the
+    // page every few milliseconds on its own, so that VPP switched on costs the program no word
+    // to it (a system call that wakes another process).
+    void Operating(bool on);
     // False once the guard process has ended (killed, say) while the program lives.
     bool Alive();
     // The writes the guard noted (Noted reach) and the program has not made yet; at most two.
@@ -89,4 +93,5 @@ class PortGuard {
     uint64_t guardWakes_ = 0; // the latest deadline the guard may be asleep until
     int pid_ = -1;
     int lifeline_ = -1; // the program's end of the socket, held by the program alone
+    bool operating_ = false;
 };

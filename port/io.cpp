@@ -15,8 +15,10 @@
 #include "port/clock.h"
 #include "port/interrupt.h"
 #include "port/ioports_fence.h"
+#include "port/operation.h"
 #include "port/ports.h"
 #include "port/power_rules.h"
+#include "port/realtime.h"
 #include "port/trace.h"
 #include "port/vcd.h"
 
@@ -118,6 +120,7 @@ bool EnsureOpen(Attachment& a) {
         a.error = error;
         return false;
     }
+    realtime::Prefault(); // the guard shares the program's pages until they are written
     a.state = PortState::Open;
     return true;
 }
@@ -297,6 +300,7 @@ int inp(uint16_t address) {
     PollInterrupt();
     if (address == kTimerChannel0) return ReadTimer();
     Attachment* a = FindAddress(address);
+    if (a != nullptr) PortAccessStarts();
     if (a == nullptr || !EnsureOpen(*a)) return 0xFF;
     // Only the status register can be read: data and control are written from shadows.
     if (address - a->base != 1) return 0xFF;
@@ -315,6 +319,7 @@ int outp(uint16_t address, int value) {
     // Any command word puts the timer's read flip-flop back to the low byte, as on the PC.
     if (address == kTimerCommand) highByteNext = false;
     Attachment* a = FindAddress(address);
+    if (a != nullptr) PortAccessStarts();
     if (a == nullptr || !EnsureOpen(*a)) return byte;
     const int offset = address - a->base;
     if (offset == 1) return byte; // the status register takes no writes
@@ -471,6 +476,11 @@ void WaveformFromModel(bool fromModel) {
 void SettlePorts() {
     for (Attachment& a : Attachments())
         if (a.state == PortState::Open) Settle(a);
+}
+
+void TimingSpan(bool open) {
+    for (Attachment& a : Attachments())
+        a.guard.Operating(open);
 }
 
 bool AnyPortPowered() {

@@ -80,6 +80,9 @@ void WaveformFromModel(bool fromModel);
 // Before the program waits for a person (a question, a prompt) or holds a state for a
 // countdown: whatever an adapter still queues is sent and on its pins when this returns.
 void SettlePorts();
+// An operation's timing span opens (before its first access) or closes: the guards watch on
+// their own inside it (PortGuard::Operating).
+void TimingSpan(bool open);
 // Whether any open port's board is powered (VCC or VPP on). Safe in a signal handler.
 bool AnyPortPowered();
 // A stop signal (Ctrl-Z) in an operation: every powered board is powered down and the

@@ -21,15 +21,19 @@ const char* const kFallbackText = "pulses may stretch on a busy machine: no real
 
 namespace {
 
-// MCL_ONFAULT locks what is resident and each page as it is first touched, instead of reading
-// in every page of every library mapped; a process that may not lock that much goes on unlocked.
-constexpr int kLockFlags = MCL_CURRENT | MCL_FUTURE | MCL_ONFAULT;
+// Every page mapped is made present and locked before the first access, and every page mapped
+// later as it is mapped, so that no access or wait of the span takes a page fault. A process
+// that may not lock that much locks what is resident and each page as it is first touched
+// (MCL_ONFAULT); one that may not lock at all goes on unlocked.
+constexpr int kLockFlags = MCL_CURRENT | MCL_FUTURE;
+constexpr int kLockOnFaultFlags = MCL_CURRENT | MCL_FUTURE | MCL_ONFAULT;
 // The deepest an operation's calls reach, with room; touched before the first access so that
 // no stack page is first faulted inside a wait.
 constexpr size_t kStackPrefaultBytes = 128 * 1024;
 
 bool wanted = false;
 bool entered = false;
+bool lockedWhole = false; // every page made present (not MCL_ONFAULT)
 int policyBefore = SCHED_OTHER;
 int priorityBefore = 0;
 Got last;
@@ -181,7 +185,8 @@ void Enter() {
         got.policy = policyBefore;
         got.priority = priorityBefore;
     }
-    got.memoryLocked = schedulingcalls.lockMemory(kLockFlags) == 0;
+    lockedWhole = schedulingcalls.lockMemory(kLockFlags) == 0;
+    got.memoryLocked = lockedWhole || schedulingcalls.lockMemory(kLockOnFaultFlags) == 0;
     PrefaultStack();
     last = got;
     Tell(got);
@@ -202,6 +207,14 @@ void Leave() {
                         " ms without a pause, and its real-time priority was withdrawn";
         Tell(withdrawn);
     }
+}
+
+void Prefault() {
+    if (!entered) return;
+    // Locking again makes every page present and writable anew, which gives the program its
+    // own copy of each page it shares with the new child.
+    if (lockedWhole) schedulingcalls.lockMemory(kLockFlags);
+    PrefaultStack();
 }
 
 const Got& LastGot() {

@@ -59,6 +59,9 @@ void Want(bool want);
 // Power-up and power-down of one operation (through the operation bracket).
 void Enter();
 void Leave();
+// Makes the memory present again (inside a span only): a process forked since the span began
+// (the guard) shares the program's pages until each is first written, which would fault then.
+void Prefault();
 // What the last operation got, and as a line for the user.
 const Got& LastGot();
 std::string Describe(const Got& got);

@@ -1,5 +1,6 @@
 // The port trace: one text line per access to a parallel-port register, written as the
-// accesses happen: "<microseconds since start> <W|R> <address, 4 hex digits> <value, 2 hex>",
+// accesses happen, or within milliseconds of them while an operation runs (port/trace_file.h):
+// "<microseconds since start> <W|R> <address, 4 hex digits> <value, 2 hex>",
 // for example "120345 W 037A 0E". Timer reads are not traced. A write that fails (a full
 // disk, /dev/full) stops the trace and is kept as an error for the program to report once;
 // the operation itself goes on, so the board still ends powered down.

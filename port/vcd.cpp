@@ -6,12 +6,12 @@
 
 #include <array>
 #include <cerrno>
+#include <cstdio>
 #include <cstring>
 #include <ctime>
-#include <fcntl.h>
-#include <unistd.h>
 
 #include "port/clock.h"
+#include "port/trace_file.h"
 #include "port/wiring.h"
 
 namespace {
@@ -22,7 +22,10 @@ constexpr std::array<wiring::Line, 8> kShown = {wiring::VCC,   wiring::VPP,  wir
                                                 wiring::SDOUT, wiring::ROW};
 constexpr int kRowBits = 6;
 
-int fd = -1;
+TraceFile& File() {
+    static auto* file = new TraceFile; // never destroyed: the exit handlers may still record
+    return *file;
+}
 std::string fileName;
 std::string failure;
 uint64_t origin = 0;
@@ -36,31 +39,35 @@ char Code(wiring::Line line) {
     return '?';
 }
 
+void KeepFailure(int error) {
+    if (error != 0 && failure.empty())
+        failure = "the VCD file " + fileName + " could not be written: " + std::strerror(error);
+}
+
 bool WriteAll(const std::string& text) {
-    if (fd < 0) return false;
-    size_t done = 0;
-    while (done < text.size()) {
-        const ssize_t n = write(fd, text.data() + done, text.size() - done);
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) {
-            failure = "the VCD file " + fileName +
-                      " could not be written: " + std::strerror(n < 0 ? errno : ENOSPC);
-            close(fd);
-            fd = -1;
-            return false;
-        }
-        done += static_cast<size_t>(n);
+    File().Append(text.data(), text.size());
+    KeepFailure(File().Failure());
+    return failure.empty();
+}
+
+// One line's value as the dump writes it ("1!", "b000101 ("), at `out`; the length written.
+size_t PutValue(char* out, wiring::Line line, int value) {
+    size_t n = 0;
+    if (line != wiring::ROW) {
+        out[n++] = value < 0 ? 'x' : value ? '1' : '0';
+    } else {
+        out[n++] = 'b';
+        for (int k = kRowBits - 1; k >= 0; --k)
+            out[n++] = value < 0 ? 'x' : ((value >> k) & 1) ? '1' : '0';
+        out[n++] = ' ';
     }
-    return true;
+    out[n++] = Code(line);
+    return n;
 }
 
 std::string Value(wiring::Line line, int value) {
-    if (line != wiring::ROW)
-        return std::string(1, value < 0 ? 'x' : value ? '1' : '0') + Code(line);
-    std::string bits = "b";
-    for (int k = kRowBits - 1; k >= 0; --k)
-        bits += value < 0 ? 'x' : ((value >> k) & 1) ? '1' : '0';
-    return bits + ' ' + Code(line);
+    char text[16];
+    return std::string(text, PutValue(text, line, value));
 }
 
 std::string Stamp(uint64_t micros) {
@@ -107,12 +114,11 @@ bool OpenWaveform(const std::string& path, const std::string& version, uint64_t 
     lastStamp = 0;
     shown.fill(-1);
     // Opened without blocking, so a FIFO nobody reads is refused instead of waited on.
-    fd = open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_NONBLOCK | O_CLOEXEC | O_NOCTTY, 0644);
-    if (fd < 0) {
-        if (error) *error = "Cannot create the VCD file " + path + ": " + std::strerror(errno);
+    int opening = 0;
+    if (!File().Open(path, &opening)) {
+        if (error) *error = "Cannot create the VCD file " + path + ": " + std::strerror(opening);
         return false;
     }
-    fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK);
     if (!WriteAll(Header(version, note))) {
         if (error) *error = failure;
         return false;
@@ -121,16 +127,17 @@ bool OpenWaveform(const std::string& path, const std::string& version, uint64_t 
 }
 
 void CloseWaveform() {
-    if (fd < 0) return;
+    if (!File().IsOpen()) return;
     const uint64_t end = Now();
     if (end > lastStamp) WriteAll(Stamp(end));
-    if (fd >= 0) close(fd);
-    fd = -1;
+    KeepFailure(File().Close());
 }
 
+// Formatted on the stack: an access allocates nothing and writes nothing itself.
 void WaveformPortAccess(bool write, int offset, uint8_t value) {
-    if (fd < 0) return;
-    std::string changes;
+    if (!File().IsOpen() || !failure.empty()) return;
+    char changes[256];
+    size_t n = 0;
     for (const wiring::Pin& pin : wiring::kPins) {
         if (static_cast<int>(pin.reg) != offset) continue;
         // Output lines change with writes of their register, SDOUT with reads of status.
@@ -139,17 +146,22 @@ void WaveformPortAccess(bool write, int offset, uint8_t value) {
             pin.line == wiring::ROW ? wiring::RowOf(value) : (wiring::On(value, pin.line) ? 1 : 0);
         if (level == shown[pin.line]) continue;
         shown[pin.line] = level;
-        changes += Value(pin.line, level) + "\n";
+        n += PutValue(changes + n, pin.line, level);
+        changes[n++] = '\n';
     }
-    if (changes.empty()) return;
+    if (n == 0) return;
     const uint64_t now = Now();
     if (now > lastStamp) {
-        changes = Stamp(now) + changes;
+        char stamp[32];
+        const int length =
+            std::snprintf(stamp, sizeof stamp, "#%llu\n", static_cast<unsigned long long>(now));
+        if (length > 0) File().Append(stamp, static_cast<size_t>(length));
         lastStamp = now;
     }
-    WriteAll(changes);
+    File().Append(changes, n);
 }
 
 std::string WaveformError() {
+    KeepFailure(File().Failure());
     return failure;
 }

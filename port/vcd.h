@@ -3,8 +3,8 @@
 // the board sees (VCC and VPP 1 while on, the others as at the connector), decoded through
 // the wiring table from the same stream of port accesses the trace gets. Times are the
 // trace's: microseconds since its start. Lines not yet driven show as x; SDOUT is known only
-// when the program reads it. Like the trace, each access is written as it happens, so the
-// file is complete up to the last access however the program ends.
+// when the program reads it. Like the trace, each access is written as it happens, or by the
+// writer thread within milliseconds while an operation runs (port/trace_file.h).
 #pragma once
 
 #include <cstdint>

@@ -1,19 +1,26 @@
 // The operation bracket around real device operations on the emulated board: the thread runs
 // with real-time priority at every access from the power-up's first to the power-down's last
-// (seen through the fake scheduler) and with its own scheduling before and after; the chip
-// file is not touched between the first and the last access and holds the new chip right
-// after the operation.
+// (seen through the fake scheduler) and with its own scheduling before and after, and inside a
+// command from its first access to its end; the chip file is not touched between the first and
+// the last access and holds the new chip right after the operation; the trace and the VCD file
+// get no write from the port's thread inside the operation and are complete right after it.
 #include <sys/stat.h>
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <atomic>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "board/chip.h"
 #include "ops/fusearray.h"
 #include "ops/signature.h"
 #include "port/operation.h"
+#include "port/trace.h"
+#include "port/trace_file.h"
+#include "port/vcd.h"
 #include "tests/support/fake_scheduler.h"
 #include "tests/support/ops_support.h"
 
@@ -151,6 +158,99 @@ TEST_F(PortOperation, TheChipFileIsUntouchedInsideTheOperationAndWrittenRightAft
     EXPECT_EQ(saved.array, board_.GetChip().array);
     EXPECT_EQ(saved.cfg, board_.GetChip().cfg);
     EXPECT_TRUE(board_.SaveError().empty()) << board_.SaveError();
+}
+
+TEST_F(PortOperation, ACommandRunsRealTimeFromItsFirstAccessToItsEndThroughTheRest) {
+    realtime::Want(true);
+    const auto allRealTime = [this] {
+        for (size_t i = 0; i < watched_.policies.size(); ++i)
+            if (watched_.policies[i] != SCHED_FIFO) return false;
+        return !watched_.policies.empty();
+    };
+    {
+        const PortCommand command;
+        EXPECT_EQ(scheduler_.Log(), ""); // nothing before the first access
+        ReadGAL(0, backup);
+        // At rest between two operations of the command: still real-time, still locked.
+        EXPECT_FALSE(PortOperationInProgress());
+        EXPECT_TRUE(PortTimingSpanOpen());
+        EXPECT_EQ(BasePolicy(scheduler_.policy), SCHED_FIFO);
+        EXPECT_TRUE(scheduler_.locked);
+        {
+            const PortCommand nested; // a message inside the command
+        }
+        watched_.policies.clear();
+        ReadGAL(0, backup);
+        EXPECT_TRUE(allRealTime());
+        // Raised once for both operations and the rest between them.
+        const std::string log = scheduler_.Log();
+        EXPECT_EQ(log.find("set SCHED_FIFO"), log.rfind("set SCHED_FIFO")) << log;
+        // The parameter dialog waits for the user: the span ends there, and the write's first
+        // access begins it again.
+        WriteRandomMap();
+        EXPECT_TRUE(allRealTime());
+        EXPECT_NE(scheduler_.Log().find("set SCHED_OTHER"), std::string::npos);
+    }
+    EXPECT_FALSE(PortTimingSpanOpen());
+    EXPECT_EQ(BasePolicy(scheduler_.policy), SCHED_OTHER) << scheduler_.Log();
+    EXPECT_FALSE(scheduler_.locked);
+    // A command that touches no port raises nothing.
+    scheduler_.log.clear();
+    { const PortCommand idle; }
+    EXPECT_EQ(scheduler_.Log(), "");
+}
+
+// Every write(2) of a recording file, with the thread that made it and whether the port's
+// timing span was open then.
+struct SeenWrite {
+    std::thread::id thread;
+    bool inSpan;
+};
+std::vector<SeenWrite>* seenWrites = nullptr;
+std::atomic<bool> seenLock{false};
+
+void SeeWrite(int, size_t) {
+    while (seenLock.exchange(true)) {
+    }
+    seenWrites->push_back({std::this_thread::get_id(), PortTimingSpanOpen()});
+    seenLock = false;
+}
+
+TEST_F(PortOperation, ThePortsThreadWritesNoRecordingFileInsideAnOperation) {
+    std::vector<SeenWrite> writes;
+    seenWrites = &writes;
+    tracefile::SetWriteObserver(SeeWrite);
+    const std::string trace = temp().File("port.trace"), vcd = temp().File("lines.vcd");
+    ASSERT_TRUE(OpenPortTrace(trace));
+    std::string error;
+    ASSERT_TRUE(OpenWaveform(vcd, "test", clockctl::PeekMicros(), &error)) << error;
+    const size_t opening = writes.size(); // the VCD header, written at once
+    WriteRandomMap();
+    const size_t afterOperation = writes.size();
+    // Right after the operation, before either file is closed, every access is in the trace.
+    const std::string lines = ReadFileBytes(trace);
+    EXPECT_EQ(static_cast<int>(std::count(lines.begin(), lines.end(), '\n')), watched_.accesses);
+    ClosePortTrace();
+    CloseWaveform();
+    tracefile::SetWriteObserver(nullptr);
+
+    EXPECT_GT(afterOperation, opening);
+    for (size_t i = opening; i < afterOperation; ++i)
+        EXPECT_FALSE(writes[i].inSpan && writes[i].thread == std::this_thread::get_id())
+            << "write " << i << " by the port's thread inside the operation";
+    EXPECT_EQ(PortTraceError(), "");
+    EXPECT_EQ(WaveformError(), "");
+}
+
+// A file that fails inside an operation (a full disk) is told after it like one failing
+// outside, and the operation ends as always.
+TEST_F(PortOperation, ARecordingFileThatFailsInsideAnOperationIsToldAfterIt) {
+    ASSERT_TRUE(OpenPortTrace("/dev/full"));
+    WriteRandomMap();
+    EXPECT_FALSE(PortOperationInProgress());
+    EXPECT_EQ(PortTraceError(),
+              "the trace /dev/full could not be written: No space left on device");
+    ClosePortTrace();
 }
 
 } // namespace

@@ -131,6 +131,22 @@ TEST_F(RealtimeTest, NothingChangesWhereTheProgramDoesNotWantIt) {
     EXPECT_TRUE(told.empty());
 }
 
+TEST_F(RealtimeTest, MemoryIsLockedWholeOrElseAsItIsTouched) {
+    realtime::Enter();
+    realtime::Prefault(); // after the guard's fork: made present again
+    realtime::Leave();
+    EXPECT_EQ(fake.Log().substr(fake.Log().find("lock")), "lock, lock, set SCHED_OTHER 0, unlock");
+
+    FakeScheduler limited; // an RLIMIT_MEMLOCK below what is mapped
+    limited.mayLockAll = false;
+    realtime::Enter();
+    EXPECT_TRUE(realtime::LastGot().memoryLocked);
+    realtime::Prefault();
+    realtime::Leave();
+    EXPECT_EQ(limited.Log().substr(limited.Log().find("lock")),
+              "lock, lock on fault, set SCHED_OTHER 0, unlock");
+}
+
 TEST_F(RealtimeTest, MemoryThatCannotBeLockedLeavesThePriorityAsItIs) {
     fake.mayLock = false;
     realtime::Enter();

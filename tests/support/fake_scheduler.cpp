@@ -3,6 +3,7 @@
 #include "tests/support/fake_scheduler.h"
 
 #include <cerrno>
+#include <sys/mman.h>
 
 namespace {
 
@@ -69,9 +70,9 @@ int SetLimit(int resource, const rlimit* limit) {
     return 0;
 }
 
-int LockMemory(int) {
-    fake->log.push_back("lock");
-    if (!fake->mayLock) {
+int LockMemory(int flags) {
+    fake->log.push_back((flags & MCL_ONFAULT) ? "lock on fault" : "lock");
+    if (!fake->mayLock || (!(flags & MCL_ONFAULT) && !fake->mayLockAll)) {
         errno = ENOMEM;
         return -1;
     }

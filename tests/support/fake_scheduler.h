@@ -30,6 +30,7 @@ struct FakeScheduler {
     // What it may do: root or CAP_SYS_NICE, locking its memory.
     bool privileged = true;
     bool mayLock = true;
+    bool mayLockAll = true; // false: only MCL_ONFAULT (an RLIMIT_MEMLOCK below the mapped size)
     // RealtimeKit: on the bus at all, and its limits. Like the daemon it refuses a client
     // whose hard RLIMIT_RTTIME is unlimited or above rtTimeMax, or a priority above its own.
     bool realtimeKit = false;
