@@ -44,6 +44,7 @@
 #include "platform/files.h"
 #include "platform/windef.h"
 #include "port/interrupt.h"
+#include "port/operation.h"
 #include "programmer/protocol.h"
 #include "programmer/signal.h"
 #include "session/command_scope.h"
@@ -750,8 +751,11 @@ int RunSession(const Options& options) {
     if (options.info->runner == Runner::Write || options.info->runner == Runner::Verify)
         InstallSourceTranslator(assembler::SourceToJEDEC);
     {
-        // Every message and question of the run comes to the terminal's Asker.
+        // Every message and question of the run comes to the terminal's Asker, and the run is
+        // one command on the port: real-time from its first access to its end, but while it
+        // waits for a person (terminal.cpp).
         CommandScope scope(TerminalAsker());
+        const PortCommand command;
         if (PulseIsOffered(options) && SetUp(options)) RunCommand(options, inputs);
         HoldTheVerdictAgainstTheTable(options);
     }

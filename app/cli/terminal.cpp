@@ -16,6 +16,7 @@
 #include "notice/program.h"
 #include "port/interrupt.h"
 #include "port/io.h"
+#include "port/operation.h"
 
 namespace cli {
 
@@ -111,8 +112,10 @@ int AnswerInput() {
 } // namespace
 
 bool ReadInputLine(std::string* line) {
-    // What the board is to show while a person reads the question is on its pins first.
+    // What the board is to show while a person reads the question is on its pins first, and
+    // the run waits at its own priority.
     portio::SettlePorts();
+    PortWaitsForUser();
     return ReadLine(line);
 }
 
