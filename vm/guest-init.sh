@@ -134,7 +134,8 @@ $cli --yes --no-verify --pulse 100 --trace /tmp/guest-stop.trace write $jed </de
 victim=$!
 caught=no
 for _ in $(seq 1 2000); do
-    if [ "$(grep -c ' W 037A 01$' /tmp/guest-stop.trace 2>/dev/null)" -ge 3 ] &&
+    pulses=$(grep -c ' W 037A 01$' /tmp/guest-stop.trace 2>/dev/null)
+    if [ "${pulses:-0}" -ge 3 ] &&
         tail -n 1 /tmp/guest-stop.trace | grep -q ' W 037A 01$'; then
         kill -STOP $victim
         caught=yes
@@ -143,6 +144,8 @@ for _ in $(seq 1 2000); do
     kill -0 $victim 2>/dev/null || break
     usleep 5000
 done
+# The stopped write's progress line has no end yet: the listing starts on a line of its own.
+echo
 echo "@@FDS"
 ls -l /proc/$victim/fd
 echo "@@FDS end"

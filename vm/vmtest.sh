@@ -274,6 +274,10 @@ boot() {
         fi
         [ "$read_status" = 0 ] || break # QEMU has ended
         line=${line%$'\r'}
+        # As a terminal shows it: a progress line rewritten in place (a return, then erase to
+        # the line's end) leaves only what follows its last return.
+        line=${line##*$'\r'}
+        line=${line//$'\e[K'/}
         printf '%s\n' "$line" >>"$console"
         case "$line" in
         @@STEP\ *)
