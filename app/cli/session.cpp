@@ -51,7 +51,8 @@
 #include "session/pulse_question.h"
 #include "session/session.h"
 #include "session/signature_text.h"
-#include "ui/main_settings.h"
+#include "programmer/port_settings.h"
+#include "session/type_setting.h"
 
 namespace cli {
 
