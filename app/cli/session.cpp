@@ -700,7 +700,7 @@ void RunCommand(const Options& o, const InputFile* inputs) {
     case Runner::Rest:
         return RunRest(0, run);
     case Runner::BoardTest:
-        return RunBoardTest(0, run);
+        return RunBoardTest(session, run);
     case Runner::Build:
     case Runner::Diff:
     case Runner::Discovery:
