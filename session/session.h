@@ -67,6 +67,9 @@ class Session {
     int lpt = -1; // index of the port, -1 for none
     MapValue fusemap; // the map the commands program and compare
     std::array<char, kFuseMapSize> backup{}; // the chip as Verify GAL read it
+    // The signature the last check read (what its questions showed), or the bytes Write PES
+    // took; the operations read it from the program-wide `pes`, which the session sets.
+    std::array<unsigned char, 12> pes{};
     // The last signature check went on past a signature that names no type.
     bool unknownsignature = false;
 
@@ -74,6 +77,9 @@ class Session {
     const GALINFO& row() const { return galinfo[gal]; }
     void SelectType(GALTYPE type);
     void SelectPort(int index);
+    // Takes the selected type's pesbytes of `bytes` as the signature (write-pes's bytes,
+    // described by the summary before they are written).
+    void SetSignature(const unsigned char* bytes);
     void SetOwner(HWND owner) { owner_ = owner; }
 
     // A port and a type are chosen (each missing one told); Outcome::None when both are.

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
 #include <deque>
 #include <functional>
 #include <string>
@@ -187,6 +188,27 @@ TEST_F(SessionTest, EraseGalAsksFirstOnlyForAMaster) {
         EXPECT_EQ(r.outcome, answer == IDYES ? Outcome::Done : Outcome::Cancelled);
         EXPECT_EQ(VppEverOn(), answer == IDYES);
     }
+}
+
+// The session holds the signature its check read, and the bytes Write PES wrote, which the
+// chip then reads back.
+TEST_F(SessionTest, TheSessionKeepsTheSignatureItReadAndTheOneItWrote) {
+    Start(GAL16V8, GAL16V8);
+    const std::vector<uint8_t> before = board::SignatureBytes(board_.GetChip());
+    ASSERT_EQ(session_.ReadPES().outcome, Outcome::Done);
+    const size_t n = static_cast<size_t>(galinfo[GAL16V8].pesbytes);
+    EXPECT_EQ(std::vector<uint8_t>(session_.pes.begin(), session_.pes.begin() + n),
+              std::vector<uint8_t>(before.begin(), before.begin() + n));
+
+    std::array<unsigned char, 12> bytes = session_.pes;
+    bytes[0] = 0x5A; // a user byte
+    ASSERT_EQ(session_.WritePES(bytes.data()).outcome, Outcome::Done);
+    EXPECT_EQ(session_.pes, bytes);
+    const std::vector<uint8_t> after = board::SignatureBytes(board_.GetChip());
+    EXPECT_EQ(std::vector<uint8_t>(after.begin(), after.begin() + n),
+              std::vector<uint8_t>(bytes.begin(), bytes.begin() + n));
+    ASSERT_EQ(session_.ReadPES().outcome, Outcome::Done);
+    EXPECT_EQ(session_.pes, bytes);
 }
 
 TEST_F(SessionTest, ReadGalReportsItsRowsAndTakesTheChipAsTheMapValue) {
