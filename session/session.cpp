@@ -179,7 +179,14 @@ bool Session::CheckWith(Asker& answering, Result* stop) {
         return false;
     }
     unknownsignature = signaturetype == UNKNOWN;
+    TakeUpParameters();
     return true;
+}
+
+void Session::TakeUpParameters() {
+    vpp = ::vpp;
+    progtime = ::progtime;
+    erasetime = ::erasetime;
 }
 
 bool Session::Check(Result* stop) {
@@ -216,7 +223,9 @@ bool Session::MapFitsTheChip(Result* stop) {
 }
 
 bool Session::Confirm(int mode) {
-    return ConfirmPulse(asker_, mode);
+    if (!ConfirmPulse(asker_, mode)) return false;
+    TakeUpParameters();
+    return true;
 }
 
 Outcome Session::Operate(int mode, void (*operation)(HWND wnd, int type)) {

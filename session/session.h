@@ -70,6 +70,12 @@ class Session {
     // The signature the last check read (what its questions showed), or the bytes Write PES
     // took; the operations read it from the program-wide `pes`, which the session sets.
     std::array<unsigned char, 12> pes{};
+    // The programming parameters: the ones the signature calls for (taken up after each
+    // check), with the pulse width confirmed last. The operations read the program-wide ones,
+    // which the check and the confirmation set.
+    int16_t vpp = 0;       // programming voltage in quarter volts (48 = 12.00 V)
+    int16_t progtime = 0;  // programming pulse, ms
+    int16_t erasetime = 0; // erase pulse, ms
     // The last signature check went on past a signature that names no type.
     bool unknownsignature = false;
 
@@ -126,6 +132,7 @@ class Session {
     bool MapFitsTheChip(Result* stop);
     Outcome Operate(int mode, void (*operation)(HWND wnd, int type));
     bool Confirm(int mode);
+    void TakeUpParameters();
     Result Ended(Outcome outcome);
 
     Asker& asker_;

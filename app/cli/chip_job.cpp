@@ -86,7 +86,7 @@ ChipRecord RecordOfChip(const Run& chipRun, const ChipJob& job, const ChipResult
     r.mapChecksum = job.mapChecksum;
     r.mapSha256 = MapSha256(job);
     r.serial = outcome.serial;
-    if (o.info->runner == Runner::Write && !chipRun.confirmedPulse.empty()) r.pulseMs = progtime;
+    if (o.info->runner == Runner::Write && !chipRun.confirmedPulse.empty()) r.pulseMs = TheSession().progtime;
     const Result& result = LastResult();
     r.result = outcome.passed ? (o.noVerify ? "written" : "pass") : "fail";
     if (!outcome.passed && outcome.signatureRead && result.outcome != Outcome::VerifyFailed &&
