@@ -9,7 +9,7 @@
 #include "platform/format.h"
 
 // clang-format off
-constexpr QUESTIONINFO questions[10] = {
+constexpr QUESTIONINFO questions[11] = {
     {Question::UnknownSignature, "Unknown or illegal PES, continue?", MB_ICONQUESTION | MB_YESNO},
     {Question::ChangeType,
      "PES indicates a different GAL type than selected. Change to detected GAL type %s?",
@@ -34,11 +34,12 @@ constexpr QUESTIONINFO questions[10] = {
     {Question::OddSignature,
      "With this signature the chip will read as %s. Write it all the same?",
      MB_ICONEXCLAMATION | MB_YESNO | MB_DEFBUTTON2},
+    {Question::MeterShows, "%s", MB_ICONQUESTION | MB_YESNOCANCEL},
 };
 // clang-format on
 
 constexpr bool EveryQuestionAtItsIndex() {
-    for (unsigned i = 0; i < 10; i++)
+    for (unsigned i = 0; i < 11; i++)
         if (static_cast<unsigned>(questions[i].question) != i) return false;
     return true;
 }

@@ -17,6 +17,7 @@ enum class Question : unsigned {
     ReplaceFile,      // the file to save exists: replace it? (asked by the save dialog)
     MapType,          // the map's fuse count is another type's: switch to that type?
     OddSignature,     // the signature to write names no chip: write it all the same?
+    MeterShows,       // board-test: does the meter show the state held? Yes, No, Cancel stops
 };
 
 struct QUESTIONINFO {
@@ -24,11 +25,11 @@ struct QUESTIONINFO {
     const char* text; // a wvsprintf format: Checksum takes the given and the calculated sum,
                       // ReplaceFile the file's name, MapType the counts and the types,
                       // OddSignature what the chip will read as, ChangeType the detected
-                      // type's name
+                      // type's name, MeterShows the state and what to look for
     unsigned flags;   // message-box buttons and icon
 };
 
-extern const QUESTIONINFO questions[10]; // indexed by Question
+extern const QUESTIONINFO questions[11]; // indexed by Question
 
 // An answerer gets the question's name, its formatted text and flags, and returns the button
 // (IDYES, IDNO, IDOK, IDCANCEL) that answers it.

@@ -2,7 +2,8 @@
 // type), the map value, the signature check and the questions it asks, the pulse confirmed
 // before VPP is raised, the operation, and what it came to. The device operations still work
 // on the program-wide `gal`, `pes` and `fusemap`; the session sets them from what it holds
-// before each command and takes up what the signature check changed.
+// before each command and takes up what the signature check changed (the type switched to,
+// the signature read).
 #include "session/session.h"
 
 #include <cstring>
@@ -68,6 +69,12 @@ std::string OtherLayoutSentence(GALTYPE chip, GALTYPE map) {
 void Session::SelectType(GALTYPE type) {
     gal = type;
     ::gal = type;
+}
+
+void Session::SetSignature(const unsigned char* bytes) {
+    const size_t count = static_cast<size_t>(galinfo[gal].pesbytes);
+    if (bytes != pes.data()) std::memcpy(pes.data(), bytes, count);
+    if (bytes != ::pes) std::memcpy(::pes, pes.data(), count);
 }
 
 void Session::SelectPort(int index) {
@@ -163,14 +170,23 @@ bool Session::CheckWith(Asker& answering, Result* stop) {
     CommandScope scope(answering);
     ::gal = gal;
     unknownsignature = false;
-    if (!TestProperGAL(owner_)) {
+    const bool proper = TestProperGAL(owner_);
+    std::memcpy(pes.data(), ::pes, sizeof ::pes);
+    if (!proper) {
         stop->outcome = portfailed ? Outcome::PortLost
                         : nochip   ? Outcome::NoChip
                                    : Outcome::Cancelled;
         return false;
     }
     unknownsignature = signaturetype == UNKNOWN;
+    TakeUpParameters();
     return true;
+}
+
+void Session::TakeUpParameters() {
+    vpp = ::vpp;
+    progtime = ::progtime;
+    erasetime = ::erasetime;
 }
 
 bool Session::Check(Result* stop) {
@@ -207,7 +223,9 @@ bool Session::MapFitsTheChip(Result* stop) {
 }
 
 bool Session::Confirm(int mode) {
-    return ConfirmPulse(asker_, mode);
+    if (!ConfirmPulse(asker_, mode)) return false;
+    TakeUpParameters();
+    return true;
 }
 
 Outcome Session::Operate(int mode, void (*operation)(HWND wnd, int type)) {
@@ -334,14 +352,14 @@ Result Session::CheckSignature() {
 Result Session::WritePES(const unsigned char* bytes) {
     CommandScope scope(asker_);
     ::gal = gal;
-    if (bytes != pes) std::memcpy(pes, bytes, static_cast<size_t>(galinfo[gal].pesbytes));
+    SetSignature(bytes);
     // A socket where no chip answers gets no VPP, unless the person goes on (an erased
     // signature reads so too).
     if (!SocketAnswersBeforeWritePES(owner_))
         return Ended(portfailed ? Outcome::PortLost : Outcome::Cancelled);
     writeorerase = 0;
     if (!Confirm(kModeWritePES)) return Ended(Outcome::Cancelled);
-    ::WritePES(owner_, pes);
+    ::WritePES(owner_, pes.data());
     confirmedmode = -1;
     const Outcome written = Ran();
     if (written == Outcome::Done && !SignatureReadsAsWritten(owner_))
@@ -369,7 +387,7 @@ Detection Session::Detect() {
             d.result.outcome = Outcome::PortLost;
             break;
         }
-        d.reads.push_back({family, std::vector<uint8_t>(pes, pes + galinfo[family].pesbytes),
+        d.reads.push_back({family, std::vector<uint8_t>(pes.begin(), pes.begin() + galinfo[family].pesbytes),
                            found != UNKNOWN});
         d.found = found;
         // The signature check has read every addressing already, and no chip answered.

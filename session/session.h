@@ -67,6 +67,15 @@ class Session {
     int lpt = -1; // index of the port, -1 for none
     MapValue fusemap; // the map the commands program and compare
     std::array<char, kFuseMapSize> backup{}; // the chip as Verify GAL read it
+    // The signature the last check read (what its questions showed), or the bytes Write PES
+    // took; the operations read it from the program-wide `pes`, which the session sets.
+    std::array<unsigned char, 12> pes{};
+    // The programming parameters: the ones the signature calls for (taken up after each
+    // check), with the pulse width confirmed last. The operations read the program-wide ones,
+    // which the check and the confirmation set.
+    int16_t vpp = 0;       // programming voltage in quarter volts (48 = 12.00 V)
+    int16_t progtime = 0;  // programming pulse, ms
+    int16_t erasetime = 0; // erase pulse, ms
     // The last signature check went on past a signature that names no type.
     bool unknownsignature = false;
 
@@ -74,6 +83,9 @@ class Session {
     const GALINFO& row() const { return galinfo[gal]; }
     void SelectType(GALTYPE type);
     void SelectPort(int index);
+    // Takes the selected type's pesbytes of `bytes` as the signature (write-pes's bytes,
+    // described by the summary before they are written).
+    void SetSignature(const unsigned char* bytes);
     void SetOwner(HWND owner) { owner_ = owner; }
 
     // A port and a type are chosen (each missing one told); Outcome::None when both are.
@@ -120,6 +132,7 @@ class Session {
     bool MapFitsTheChip(Result* stop);
     Outcome Operate(int mode, void (*operation)(HWND wnd, int type));
     bool Confirm(int mode);
+    void TakeUpParameters();
     Result Ended(Outcome outcome);
 
     Asker& asker_;

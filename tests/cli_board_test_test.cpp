@@ -73,6 +73,13 @@ bool HoldsTheLine(const Step& step, uint8_t data, uint8_t control) {
     }
 }
 
+int Count(const std::string& text, const std::string& part) {
+    int n = 0;
+    for (size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1))
+        ++n;
+    return n;
+}
+
 class CliBoardTestTest : public CliTest {
   protected:
     Result BoardTest(const std::string& answers) {
@@ -155,6 +162,29 @@ TEST_F(CliBoardTestTest, QuittingStopsWithTheBoardAtRest) {
     const Result r = BoardTest("maybe\ny\nq\n");
     EXPECT_TRUE(Contains(r.err, "answer y (the meter shows it), n (it does not) or q")) << r.err;
     EXPECT_TRUE(Contains(r.err, "board-test 2 of 22: VPP on for 3 s")) << r.err;
+}
+
+// SDOUT held low with VCC on may be a chip left in the socket: after the warning and the VCC
+// question the test stops, VPP never raised, the rest named as untested.
+TEST_F(CliBoardTestTest, SdoutHeldLowStopsTheTestBeforeVpp) {
+    const std::string script = File("answers.txt");
+    WriteFileBytes(script, "y\ny\ny\n");
+    SetInput(script);
+    const Result r = Cli({"--virtual", "GAL16V8", "--chip", Chip(), "--fault", "empty", "--fault",
+                          "SDOUT=0", "--trace", File("trace.txt"), "board-test"});
+    EXPECT_EQ(r.status, 1) << r.err;
+    EXPECT_TRUE(Contains(r.err, "reads 0 with VCC on: with the socket empty something holds it "
+                                "low"))
+        << r.err;
+    EXPECT_TRUE(Contains(r.err, "board-test: stopped before VPP, since SDOUT is held low")) << r.err;
+    EXPECT_TRUE(Contains(r.err, "not tested to the end: VPP PV STB")) << r.err;
+    EXPECT_EQ(Count(r.err, "[y]es/[n]o/[q]uit"), 1) << r.err;
+    const std::vector<Access> trace = ParseTrace(ReadFileBytes(File("trace.txt")));
+    bool vppWithoutVcc = false;
+    const std::vector<Span> spans = PoweredSpans(trace, &vppWithoutVcc);
+    ASSERT_EQ(spans.size(), 1u);
+    EXPECT_FALSE(spans[0].vpp);
+    EXPECT_FALSE(vppWithoutVcc);
 }
 
 // The list for a logic probe needs no port and names every state with its DB-25 pin; the type

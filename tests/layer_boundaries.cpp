@@ -143,6 +143,14 @@
 #error "a folder that declares app/common/ does not see it"
 #endif
 
+#if __has_include("app/window/verify_details.h")
+#if !defined(SEES_APP_WINDOW) && !defined(MAY_SEE_APP_WINDOW)
+#error "app/window/ is in the reach of a folder that does not declare it"
+#endif
+#elif defined(SEES_APP_WINDOW)
+#error "a folder that declares app/window/ does not see it"
+#endif
+
 #if __has_include("app/cli/options.h")
 #if !defined(SEES_APP_CLI) && !defined(MAY_SEE_APP_CLI)
 #error "app/cli/ is in the reach of a folder that does not declare it"

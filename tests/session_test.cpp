@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
 #include <deque>
 #include <functional>
 #include <string>
@@ -13,6 +14,7 @@
 
 #include "board/chip.h"
 #include "jedec/jedec_writer.h"
+#include "session/pulse_question.h"
 #include "session/session.h"
 #include "tests/support/ops_support.h"
 
@@ -37,6 +39,7 @@ class ScriptedAsker : public Asker {
   public:
     std::deque<int> answers;
     bool cancelPulse = false;
+    int pulse = 0; // the width to confirm, 0 for the one in force
     std::vector<std::string> heard;
     std::string progressOf;
     int lastRow = 0, lastRows = 0;
@@ -51,6 +54,7 @@ class ScriptedAsker : public Asker {
     int ConfirmPulse(const PulseQuestion& q) override {
         heard.push_back(std::string("pulse ") + q.caption);
         if (cancelPulse) return 0;
+        if (pulse) return pulse;
         return q.selected >= 0 ? q.offered[static_cast<size_t>(q.selected)] : q.offered.front();
     }
     int Tell(const char* text, unsigned, bool) override {
@@ -187,6 +191,47 @@ TEST_F(SessionTest, EraseGalAsksFirstOnlyForAMaster) {
         EXPECT_EQ(r.outcome, answer == IDYES ? Outcome::Done : Outcome::Cancelled);
         EXPECT_EQ(VppEverOn(), answer == IDYES);
     }
+}
+
+// The session holds the signature its check read, and the bytes Write PES wrote, which the
+// chip then reads back.
+TEST_F(SessionTest, TheSessionKeepsTheSignatureItReadAndTheOneItWrote) {
+    Start(GAL16V8, GAL16V8);
+    const std::vector<uint8_t> before = board::SignatureBytes(board_.GetChip());
+    ASSERT_EQ(session_.ReadPES().outcome, Outcome::Done);
+    const size_t n = static_cast<size_t>(galinfo[GAL16V8].pesbytes);
+    EXPECT_EQ(std::vector<uint8_t>(session_.pes.begin(), session_.pes.begin() + n),
+              std::vector<uint8_t>(before.begin(), before.begin() + n));
+
+    std::array<unsigned char, 12> bytes = session_.pes;
+    bytes[0] = 0x5A; // a user byte
+    ASSERT_EQ(session_.WritePES(bytes.data()).outcome, Outcome::Done);
+    EXPECT_EQ(session_.pes, bytes);
+    const std::vector<uint8_t> after = board::SignatureBytes(board_.GetChip());
+    EXPECT_EQ(std::vector<uint8_t>(after.begin(), after.begin() + n),
+              std::vector<uint8_t>(bytes.begin(), bytes.begin() + n));
+    ASSERT_EQ(session_.ReadPES().outcome, Outcome::Done);
+    EXPECT_EQ(session_.pes, bytes);
+}
+
+// The programming parameters are the session's: the signature's after the check, the width
+// the person confirmed after the confirmation, with which the operation then pulses.
+TEST_F(SessionTest, TheSessionKeepsTheParametersOfTheCheckAndTheConfirmedWidth) {
+    Start(GAL16V8, GAL16V8);
+    ASSERT_EQ(session_.ReadPES().outcome, Outcome::Done);
+    const PulseQuestion q = PulseQuestionFor(kModeEraseGAL);
+    ASSERT_GE(q.selected, 0);
+    EXPECT_EQ(session_.erasetime, q.offered[static_cast<size_t>(q.selected)]);
+    EXPECT_GT(session_.vpp, 0);
+    const int other = q.offered.back() == session_.erasetime ? q.offered.front() : q.offered.back();
+    asker_.pulse = other;
+    ClearRecords();
+    ASSERT_EQ(session_.EraseGAL().outcome, Outcome::Done);
+    EXPECT_EQ(session_.erasetime, other);
+    uint64_t longest = 0;
+    for (const board::Pulse& p : board_.Pulses())
+        if (p.vpp) longest = std::max(longest, p.widthMicros);
+    EXPECT_NEAR(static_cast<double>(longest), other * 1000.0, 1000.0);
 }
 
 TEST_F(SessionTest, ReadGalReportsItsRowsAndTakesTheChipAsTheMapValue) {

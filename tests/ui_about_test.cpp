@@ -14,7 +14,7 @@
 #include "platform/win.h"
 #include "tests/support/engine_support.h"
 #include "ui/dialogs.h"
-#include "ui/project.h"
+#include "notice/project.h"
 #include "ui/resources.h"
 
 namespace {

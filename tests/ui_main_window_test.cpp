@@ -7,7 +7,8 @@
 #include <vector>
 
 #include "platform/version_block.h"
-#include "ui/project.h"
+#include "notice/project.h"
+#include "notice/version_info.h"
 
 namespace {
 

@@ -6,9 +6,10 @@
 #include <cstdlib>
 
 #include "notice/program.h"
+#include "notice/project.h"
+#include "notice/version_info.h"
 #include "platform/win.h"
 #include "ui/dialogs.h"
-#include "ui/project.h"
 #include "ui/resources.h"
 
 namespace {

@@ -8,7 +8,7 @@
 #include <string>
 
 #include "platform/files.h"
-#include "ui/project.h"
+#include "notice/project.h"
 
 namespace {
 

@@ -3,6 +3,7 @@
 // registers exactly the same resources and has the same dialogs open in an operation.
 #include "ui/resources.h"
 
+#include "notice/version_info.h"
 #include "ui/dialogs.h"
 
 void RegisterResources() {

@@ -57,11 +57,3 @@ extern const DialogTemplate kAboutTemplate;     // about_dialog.cpp
 extern const DialogTemplate kProgramTemplate;   // program_dialog.cpp
 extern const MenuTemplate kMainMenuTemplate;    // menu.cpp
 extern const IconTemplate kAppIconTemplate;     // icon.cpp
-
-// The version information embedded in the executable (layout: platform/version_block.h),
-// which the About box reads back from the file by the executable's path.
-extern const unsigned char* const kVersionBlock;
-extern const unsigned kVersionBlockSize;
-// Touches the block so that the linker keeps it in every executable that registers the
-// resources or shows the About box.
-void KeepVersionBlock();

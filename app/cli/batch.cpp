@@ -37,11 +37,12 @@ struct Tally {
 
 enum class Socket { Ready, Empty, OtherType, NoType, Lost };
 
+// The signature the session's last check read.
 std::string SignatureBytes() {
     std::string bytes;
     for (int k = 0; k < galinfo[gal].pesbytes; ++k) {
         char two[4];
-        std::snprintf(two, sizeof two, " %02X", pes[k]);
+        std::snprintf(two, sizeof two, " %02X", TheSession().pes[k]);
         bytes += two;
     }
     return bytes;
@@ -49,7 +50,7 @@ std::string SignatureBytes() {
 
 bool AllBytes(unsigned char value) {
     for (int k = 0; k < galinfo[gal].pesbytes; ++k)
-        if (pes[k] != value) return false;
+        if (TheSession().pes[k] != value) return false;
     return true;
 }
 

@@ -7,17 +7,14 @@
 // only for the supply, which every data sheet gives.
 #include "app/cli/board_test.h"
 
-#include <unistd.h>
-
 #include <algorithm>
-#include <cctype>
-#include <cstdio>
 #include <cstring>
 #include <string>
 #include <vector>
 
 #include "app/cli/terminal.h"
 #include "device/device.h"
+#include "notice/question.h"
 #include "port/io.h"
 #include "port/wiring.h"
 #include "programmer/protocol.h"
@@ -75,9 +72,9 @@ constexpr const char* kPortHigh = "about 5 V";
 constexpr const char* kAdapterHigh = "3.3 V";
 constexpr const char* kEitherHigh = "about 5 V (3.3 V behind an FTDI or GPIO adapter)";
 
-const char* HighOfSelectedPort() {
+const char* HighOfPort(int index) {
     const std::string device =
-        lpt >= 0 && lpt <= 2 ? portio::DeviceName(static_cast<uint16_t>(lptport[lpt])) : "";
+        index >= 0 && index <= 2 ? portio::DeviceName(static_cast<uint16_t>(lptport[index])) : "";
     return device == "ftdi" || device == "gpio" ? kAdapterHigh : kPortHigh;
 }
 
@@ -97,8 +94,8 @@ std::string StateText(const Probe& p, bool high, int type, const char* highLevel
 }
 
 // Every line low but STB, which rests high: the state each step starts from, VCC on.
-void PowerUp(HWND dlg) {
-    TurnOn(dlg, kModeReadPES);
+void PowerUp() {
+    TurnOn(0, kModeReadPES);
     SetRow(0);
     SetSDIN(0);
 }
@@ -120,41 +117,29 @@ void Drive(const Probe& p, bool high) {
     }
 }
 
-// 'y', 'n' or 'q'; the end of input is 'q'. An answer that comes from a script is echoed, so
-// that the record reads as a session at the terminal.
+// Asks the person whether the meter shows what `prompt` describes, through the session's
+// Asker (the terminal's): 'y', 'n' or 'q'.
 char AnswerOf(const std::string& prompt) {
-    for (;;) {
-        std::fprintf(stderr, "%s [y]es/[n]o/[q]uit ", prompt.c_str());
-        std::fflush(stderr);
-        std::string line;
-        if (!ReadInputLine(&line)) {
-            std::fputs("\n", stderr);
-            return 'q';
-        }
-        if (!isatty(STDIN_FILENO)) std::fprintf(stderr, "%s\n", line.c_str());
-        std::string word;
-        for (char c : line)
-            if (!std::isspace(static_cast<unsigned char>(c)))
-                word += static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-        for (const char* w : {"yes", "no", "quit"})
-            if (word == std::string(1, w[0]) || word == w) return w[0];
-        Tell("answer y (the meter shows it), n (it does not) or q (stop the test)");
-    }
+    const int answer = Ask(0, Question::MeterShows, prompt.c_str());
+    return answer == IDYES ? 'y' : answer == IDNO ? 'n' : 'q';
 }
 
-// What SDOUT reads with VCC on and the socket empty, and what that shows.
-void TellSdout() {
+// What SDOUT reads with VCC on and the socket empty, and what that shows; true when something
+// holds it low.
+bool TellSdout() {
     const wiring::Pin& pin = wiring::PinOf(wiring::SDOUT);
     const std::string where =
         "SDOUT (DB-25 pin " + std::to_string(pin.connectorPin) + ", " + pin.portLine + ")";
-    if (GetSDOUT())
+    if (GetSDOUT()) {
         Tell("board-test: " + where + " reads 1: with no chip nothing drives it and the status " +
              "input floats high, as it should. That cannot tell whether SDOUT reaches the " +
              "socket (a broken line reads 1 as well); only a chip's signature (read-pes) can");
-    else
-        Tell("board-test: " + where + " reads 0 with VCC on: with the socket empty something " +
-             "holds it low (a chip in the socket, a short to ground, the board's buffer); " +
-             "every chip would read all zeros");
+        return false;
+    }
+    Tell("board-test: " + where + " reads 0 with VCC on: with the socket empty something " +
+         "holds it low (a chip in the socket, a short to ground, the board's buffer); " +
+         "every chip would read all zeros");
+    return true;
 }
 
 } // namespace
@@ -170,10 +155,10 @@ std::string BoardTestStates(int type) {
     return text;
 }
 
-void RunBoardTest(HWND dlg, Run* run) {
+void RunBoardTest(Session& session, Run* run) {
     if (run->Halted()) return;
     const int type = run->options.type;
-    const char* highLevel = HighOfSelectedPort();
+    const char* highLevel = HighOfPort(session.lpt);
     int total = 0;
     for (const Probe& p : kProbes)
         total += StatesOf(p);
@@ -181,20 +166,27 @@ void RunBoardTest(HWND dlg, Run* run) {
          "the meter shows it, n it does not, q stop the test");
     std::string failed, untested;
     int n = 0;
-    bool quit = false;
+    bool quit = false, sdoutHeld = false;
     for (const Probe& p : kProbes) {
+        // Whatever holds SDOUT low may be a chip left in the socket: VPP is not raised on it.
+        if (p.line == wiring::VPP && sdoutHeld && !quit) {
+            Tell("board-test: stopped before VPP, since SDOUT is held low: take out the chip, or "
+                 "find what holds SDOUT low, and run board-test again");
+            run->Fail();
+            quit = true;
+        }
         if (quit) {
             untested += std::string(untested.empty() ? "" : " ") + p.name;
             continue;
         }
         bool shown = true;
-        PowerUp(dlg);
+        PowerUp();
         if (portfailed) {
             TurnOff();
             run->Fail();
             return;
         }
-        if (p.line == wiring::VCC) TellSdout();
+        if (p.line == wiring::VCC) sdoutHeld = TellSdout();
         for (int s = 0; s < StatesOf(p) && !quit; ++s) {
             const std::string state = "board-test " + std::to_string(++n) + " of " +
                                       std::to_string(total) + ": " + StateText(p, s == 0, type, highLevel);

@@ -5,6 +5,7 @@
 
 #include <unistd.h>
 
+#include <array>
 #include <chrono>
 #include <cstdio>
 
@@ -79,16 +80,17 @@ ChipRecord RecordOfChip(const Run& chipRun, const ChipJob& job, const ChipResult
     r.port = lpt >= 0 && lpt <= 2 ? "LPT" + std::to_string(lpt + 1) : "";
     r.type = galinfo[gal].name;
     r.command = (o.batch ? "batch " : "") + o.command;
-    if (outcome.signatureRead) r.signature.assign(pes, pes + galinfo[gal].pesbytes);
+    const std::array<unsigned char, 12>& pes = TheSession().pes; // the check's read
+    if (outcome.signatureRead) r.signature.assign(pes.begin(), pes.begin() + galinfo[gal].pesbytes);
     r.mapFile = CommandFileName();
     r.mapChecksum = job.mapChecksum;
     r.mapSha256 = MapSha256(job);
     r.serial = outcome.serial;
-    if (o.info->runner == Runner::Write && !chipRun.confirmedPulse.empty()) r.pulseMs = progtime;
+    if (o.info->runner == Runner::Write && !chipRun.confirmedPulse.empty()) r.pulseMs = TheSession().progtime;
     const Result& result = LastResult();
     r.result = outcome.passed ? (o.noVerify ? "written" : "pass") : "fail";
     if (!outcome.passed && outcome.signatureRead && result.outcome != Outcome::VerifyFailed &&
-        SignatureOfEmptySocket(pes, galinfo[gal].pesbytes))
+        SignatureOfEmptySocket(pes.data(), galinfo[gal].pesbytes))
         r.result = "no chip";
     r.reason = outcome.reason;
     if (!outcome.passed && result.outcome == Outcome::VerifyFailed) {

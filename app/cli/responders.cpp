@@ -1,8 +1,13 @@
 // morvenix-cli's Asker. The system's questions come by name and are answered from the command
-// line (--yes, --no, --unknown-signature, --accept-checksum) or the terminal; the pulse
+// line (--yes, --no, --unknown-signature, --accept-checksum) or the terminal (board-test's
+// only from the person, or a script of answers); the pulse
 // confirmation prints the device, signature and parameter lines and takes --pulse or the
 // width in force; every message of the system is printed as it stands and fails the run.
+#include <unistd.h>
+
 #include <algorithm>
+#include <cctype>
+#include <cstdio>
 #include <string>
 
 #include "app/common/map_report.h"
@@ -130,6 +135,31 @@ int AnswerGoAhead(const std::string& line, unsigned flags) {
     return IDCANCEL;
 }
 
+// Whether the meter shows a state of board-test: y, n or q (IDYES, IDNO, IDCANCEL), from the
+// person alone; the end of input is q. An answer that comes from a script is echoed, so that
+// the record reads as a session at the terminal.
+int AnswerMeter(const char* prompt) {
+    if (run->Declining()) return IDCANCEL;
+    for (;;) {
+        std::fprintf(stderr, "%s [y]es/[n]o/[q]uit ", prompt);
+        std::fflush(stderr);
+        std::string line;
+        if (!ReadInputLine(&line)) {
+            std::fputs("\n", stderr);
+            return IDCANCEL;
+        }
+        if (!isatty(STDIN_FILENO)) std::fprintf(stderr, "%s\n", line.c_str());
+        std::string word;
+        for (char c : line)
+            if (!std::isspace(static_cast<unsigned char>(c)))
+                word += static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+        if (word == "y" || word == "yes") return IDYES;
+        if (word == "n" || word == "no") return IDNO;
+        if (word == "q" || word == "quit") return IDCANCEL;
+        cli::Tell("answer y (the meter shows it), n (it does not) or q (stop the test)");
+    }
+}
+
 std::string Offered(const PulseQuestion& q) {
     std::string offered;
     for (int width : q.offered)
@@ -140,6 +170,7 @@ std::string Offered(const PulseQuestion& q) {
 class Terminal : public Asker {
   public:
     int Ask(Question question, const char* text, unsigned flags) override {
+        if (question == Question::MeterShows) return AnswerMeter(text);
         const std::string line = std::string(progname) + ": " + text;
         switch (question) {
         case Question::Checksum:

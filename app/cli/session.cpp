@@ -9,6 +9,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <array>
 #include <cerrno>
 #include <climits>
 #include <cstdio>
@@ -51,7 +52,8 @@
 #include "session/pulse_question.h"
 #include "session/session.h"
 #include "session/signature_text.h"
-#include "ui/main_settings.h"
+#include "programmer/port_settings.h"
+#include "session/type_setting.h"
 
 namespace cli {
 
@@ -307,6 +309,7 @@ void PrintMapText() {
 // The signature, the names of its bytes and what they mean, as the signature editor shows
 // them.
 void PrintSignature() {
+    const std::array<unsigned char, 12>& pes = TheSession().pes;
     std::string bytes, labels;
     for (int k = 0; k < galinfo[gal].pesbytes; ++k) {
         char two[4];
@@ -564,7 +567,7 @@ void RunReadPES(const Options& o) {
     std::vector<std::string> labels, shown;
     for (int k = 0; k < galinfo[gal].pesbytes; ++k) {
         char two[4];
-        std::snprintf(two, sizeof two, "%02X", pes[k]);
+        std::snprintf(two, sizeof two, "%02X", TheSession().pes[k]);
         labels.push_back(kSignatureLabels[k]);
         shown.push_back(two);
     }
@@ -588,8 +591,7 @@ void RunWritePES(const Options& o) {
         run->Usage();
         return;
     }
-    unsigned char bytes[sizeof pes];
-    std::memcpy(bytes, pes, sizeof pes);
+    std::array<unsigned char, 12> bytes = session.pes;
     std::string shown;
     for (int k = 0; k < count; ++k) {
         const std::string& text = o.args[static_cast<size_t>(k)];
@@ -603,12 +605,12 @@ void RunWritePES(const Options& o) {
         bytes[k] = static_cast<unsigned char>(value);
         shown += " " + text;
     }
-    std::memcpy(pes, bytes, sizeof pes);
+    session.SetSignature(bytes.data());
     Detail(std::string(progname) + ": Write PES");
     Detail(" " + labels);
     Detail(" " + shown);
     Detail("  " + SignatureSummary());
-    RunOperation([&] { return session.WritePES(pes); }, "Write PES");
+    RunOperation([&] { return session.WritePES(session.pes.data()); }, "Write PES");
     verdict = last.outcome;
 }
 
@@ -699,7 +701,7 @@ void RunCommand(const Options& o, const InputFile* inputs) {
     case Runner::Rest:
         return RunRest(0, run);
     case Runner::BoardTest:
-        return RunBoardTest(0, run);
+        return RunBoardTest(session, run);
     case Runner::Build:
     case Runner::Diff:
     case Runner::Discovery:

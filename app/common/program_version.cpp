@@ -1,11 +1,13 @@
 // Reading the block through the platform's version calls, as the About box does.
 #include "app/common/program_version.h"
 
+#include "notice/version_info.h"
 #include "platform/shell.h"
 
 namespace startup {
 
 std::string ProgramVersion() {
+    KeepVersionBlock();
     char path[4096];
     GetModuleFileName(0, path, sizeof path);
     DWORD handle = 0;

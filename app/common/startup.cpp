@@ -1,7 +1,8 @@
-// Start-up shared by both programs: options, clock, port devices, resources and the signal
-// handling. A signal only sets a flag (RequestInterrupt); the clock and port calls of the
-// running operation poll it and run the hook below in normal context, so the board is powered
-// down (VPP off before VCC) by the system's own TurnOff before the program ends.
+// Start-up shared by both programs: options, clock, port devices and the signal handling (the
+// window registers its dialogs' resources itself). A signal only sets a flag
+// (RequestInterrupt); the clock and port calls of the running operation poll it and run the
+// hook below in normal context, so the board is powered down (VPP off before VCC) by the
+// system's own TurnOff before the program ends.
 #include "app/common/startup.h"
 
 #include <fcntl.h>
@@ -33,7 +34,6 @@
 #include "port/vcd.h"
 #include "programmer/protocol.h"
 #include "programmer/signal.h"
-#include "ui/resources.h"
 
 namespace startup {
 namespace {
@@ -391,7 +391,6 @@ bool Start(const StartOptions& options, std::string* error) {
         return false;
     }
 
-    RegisterResources();
     InstallSignalHandlers();
     return true;
 }

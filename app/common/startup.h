@@ -1,7 +1,7 @@
 // Start-up shared by both programs: the options that choose the hardware (--virtual, --chip,
-// --trace), the clock, the port devices, the resources and the Ctrl-C/SIGTERM handling. The
-// emulated board runs on the virtual clock, so long pulses cost no time; --real-time keeps it
-// on the real clock, so that a person (or a test) can watch or interrupt an operation.
+// --trace), the clock, the port devices and the Ctrl-C/SIGTERM handling. The emulated board
+// runs on the virtual clock, so long pulses cost no time; --real-time keeps it on the real
+// clock, so that a person (or a test) can watch or interrupt an operation.
 // Nothing here talks to a terminal: the programs print what they want through the callbacks.
 #pragma once
 
@@ -66,8 +66,8 @@ std::string TypeNames();
 int TypeOfName(std::string_view name);
 
 // Chooses the clock, attaches the port devices and fills the printer-port table, opens the
-// trace and the VCD file, registers the resources and installs the signal handling. On
-// failure `error` says what to check.
+// trace and the VCD file and installs the signal handling. On failure `error` says what to
+// check.
 // Opens /dev/null on each of descriptors 0, 1 and 2 that the program was started without, so
 // that no file the program opens later (a chip file, a trace) becomes its standard output or
 // error and takes its messages. Both programs call it first.

@@ -13,7 +13,7 @@
 #include "app/common/pal_dump_load.h"
 #include "app/common/program_version.h"
 #include "app/common/startup.h"
-#include "app/common/verify_details.h"
+#include "app/window/verify_details.h"
 #include "asm/jedec_output.h"
 #include "jedec/jedec_file.h"
 #include "device/device.h"
@@ -25,7 +25,7 @@
 #include "platform/profile.h"
 #include "platform/qt/qt_program.h"
 #include "ui/dialogs.h"
-#include "ui/main_settings.h"
+#include "session/type_setting.h"
 
 // A sanitizer build of the desktop program checks for no leaks at exit. What that check finds
 // are blocks the desktop's libraries keep until the process ends (fontconfig's caches, D-Bus,

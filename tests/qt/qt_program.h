@@ -11,7 +11,7 @@
 #include <cstring>
 #include <ctime>
 
-#include "app/common/verify_details.h"
+#include "app/window/verify_details.h"
 #include "device/device.h"
 #include "device/globals.h"
 #include "notice/program.h"

@@ -2,13 +2,14 @@
 // platform/version_block.h, a 32-bit little-endian byte count, then (query path, value) text
 // pairs and an empty text. The About box reads it back from the executable file by its path,
 // so the block must survive linking: it has external linkage, is marked used, and
-// KeepVersionBlock (called at start-up and by the About box) reads it.
+// KeepVersionBlock (called where the version is read: --version and the About box) reads it.
+#include "notice/version_info.h"
+
 #include <array>
 #include <cstddef>
 
+#include "notice/project.h"
 #include "platform/version_block.h"
-#include "ui/project.h"
-#include "ui/resources.h"
 
 namespace {
 

@@ -1,6 +1,6 @@
 // One text for the box, kept until the next: the list as morvenix-cli prints it, under a
 // heading of its own, its count line flush left, and the likely cause where there is one.
-#include "app/common/verify_details.h"
+#include "app/window/verify_details.h"
 
 #include <string>
 #include <vector>
