@@ -221,10 +221,20 @@ TEST_F(BenchRecordTest, NumberedChipsVerifyAndEachResultIsLoggedAsItWas) {
     EXPECT_TRUE(Contains(r.err, "checking serial number 41 in the UES")) << r.err;
     r = Cli(Board("GAL16V8"), {"--serial", "42", "--log", log, "verify", kMap});
     EXPECT_EQ(r.status, 1) << r.err;
-    // Without --serial the array and the configuration are verified and the number told.
-    r = Cli(Board("GAL16V8"), {"verify", kMap});
+    // Without --serial the array and the configuration are verified and the number told,
+    // from the one read of the verify: the board is powered for the signature and the read.
+    const std::string trace = File("verify.trace");
+    r = Cli(Board("GAL16V8"), {"--trace", trace, "verify", kMap});
     EXPECT_EQ(r.status, 0) << r.err;
     EXPECT_TRUE(Contains(r.err, "the chip's UES holds serial number 41")) << r.err;
+    int powerUps = 0;
+    bool powered = false;
+    for (const Access& a : ParseTrace(ReadFileBytes(trace))) {
+        if (a.kind != 'W' || a.address != 0x37A) continue;
+        if (VccOn(a.value) && !powered) ++powerUps;
+        powered = VccOn(a.value);
+    }
+    EXPECT_EQ(powerUps, 2);
     r = Cli(Board("GAL16V8"), {"--yes", "--no-verify", "--log", log, "write", kMap});
     EXPECT_EQ(r.status, 0) << r.err;
     r = Cli(Board("GAL16V8"), {"--yes", "--fault", "empty", "--log", log, "write", kMap});

@@ -81,27 +81,30 @@ void LogInterruptedChip() {
     LogChip(*chip.run, record);
 }
 
-std::optional<uint64_t> TakeTheChipsUes(HWND dlg, const Run& run, const ChipJob& job) {
+bool UesHoldsASerial(const Run& run, const MapValue& map, const char* chip,
+                     const std::vector<int16_t>& differing, std::optional<uint64_t>* number) {
+    const GALINFO& info = galinfo[gal];
+    for (const int16_t fuse : differing)
+        if (fuse < info.uesfuse || fuse >= info.uesfuse + 8 * info.uesbytes) return false;
     const SerialFormat format = run.options.serial.format;
-    const std::vector<uint8_t> mapUes = UesBytesOfMap(gal, job.map.fuses.data());
+    const std::vector<uint8_t> mapUes = UesBytesOfMap(gal, map.fuses.data());
     bool mapBlank = true;
     for (uint8_t b : mapUes)
         mapBlank = mapBlank && b == 0;
-    static char chip[kFuseMapSize];
-    ReadGAL(dlg, chip); // reading only; Verify GAL's signature check follows
-    if (portfailed) return std::nullopt;
     const std::vector<uint8_t> ues = UesBytesOfMap(gal, chip);
     bool blank = true, erased = true;
     for (uint8_t b : ues) {
         blank = blank && b == 0;
         erased = erased && b == 0xFF;
     }
-    if (blank || erased || ues == mapUes) return std::nullopt;
+    if (differing.empty() || blank || erased || ues == mapUes) return false;
     // A UES of digits is a number written by --serial; bytes of any other kind stand in for
     // one only where the map names no UES of its own (binary numbers are any bytes).
-    const std::optional<uint64_t> number = NumberOfSerialBytes(ues, format);
-    if (!mapBlank && (!number || format == SerialFormat::Binary)) return std::nullopt;
-    TheSession().fusemap = MapWithSerial(job.map, ues);
+    *number = NumberOfSerialBytes(ues, format);
+    if (!mapBlank && (!*number || format == SerialFormat::Binary)) {
+        number->reset();
+        return false;
+    }
     std::string bytes;
     for (uint8_t b : ues) {
         char two[4];
@@ -109,10 +112,10 @@ std::optional<uint64_t> TakeTheChipsUes(HWND dlg, const Run& run, const ChipJob&
         bytes += two;
     }
     Say("the chip's UES holds " +
-        (number ? "serial number " + std::to_string(*number) : "the bytes" + bytes) +
+        (*number ? "serial number " + std::to_string(**number) : "the bytes" + bytes) +
         ", which the map leaves blank: the array and the configuration are verified (give "
         "--serial N to check the number)");
-    return number;
+    return true;
 }
 
 std::string MapSha256(const ChipJob& job) {

@@ -6,6 +6,7 @@
 #include <chrono>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "app/cli/chip_job.h"
 #include "app/cli/run.h"
@@ -24,10 +25,12 @@ void EndLoggedChip();
 // serial number back.
 void LogInterruptedChip();
 
-// verify without --serial of a numbered chip: the chip's UES is read first and, when it holds
-// a number in --serial-format (or anything, where the map leaves the UES blank), put into the
-// map, so that the array and the configuration are checked; its number is told and returned.
-std::optional<uint64_t> TakeTheChipsUes(HWND dlg, const Run& run, const ChipJob& job);
+// verify without --serial of a numbered chip, after Verify GAL read it into `chip`: true when
+// the only fuses that differ are the UES's and the chip's UES holds what --serial writes (a
+// number in --serial-format, or any bytes where the map leaves its UES blank), so that the
+// array and the configuration are verified; the number is told and left in `number`.
+bool UesHoldsASerial(const Run& run, const MapValue& map, const char* chip,
+                     const std::vector<int16_t>& differing, std::optional<uint64_t>* number);
 
 // The SHA-256 of the map's file as it lies on disk (read once), or of the text loaded from
 // standard input.

@@ -144,8 +144,8 @@ ChipResult RunChip(HWND dlg, Run& chipRun, const ChipJob& job) {
     if (o.info->runner == Runner::Write) {
         WriteLoadedMap(dlg);
     } else {
-        if (!job.serials) outcome.serial = TakeTheChipsUes(dlg, chipRun, job);
         VerifyLoadedMap(dlg);
+        if (!job.serials) outcome.serial = SerialOfTheChipsUes();
     }
     outcome.passed = !chipRun.Halted();
     if (job.serials) {

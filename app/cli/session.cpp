@@ -22,6 +22,7 @@
 
 #include "app/cli/board_test.h"
 #include "app/cli/batch.h"
+#include "app/cli/bench_run.h"
 #include "app/cli/chip_job.h"
 #include "app/cli/convert_command.h"
 #include "app/cli/jedec_messages.h"
@@ -365,6 +366,8 @@ bool RunOperation(const std::function<Result()>& command, const std::string& ste
 
 // Verify GAL, then what its result does not say: which fuses differ, or that the chip is
 // secured. A failed verify fails the command unless another attempt is to follow.
+std::optional<uint64_t> uesSerial; // what the last verify found in a numbered chip's UES
+
 bool Verify(bool lastAttempt = true) {
     Session& session = TheSession();
     last = session.VerifyGAL();
@@ -378,6 +381,16 @@ bool Verify(bool lastAttempt = true) {
         Note("Verify GAL ended without comparing the chip with the map");
         run->Fail();
         return false;
+    }
+    // A numbered chip verified without --serial: its UES holds its own number, the rest is
+    // compared.
+    uesSerial.reset();
+    if (last.outcome == Outcome::VerifyFailed && run->command.runner == Runner::Verify &&
+        !run->options.serial.given &&
+        UesHoldsASerial(*run, session.fusemap, session.backup.data(), last.differing,
+                        &uesSerial)) {
+        last.outcome = verdict = Outcome::VerifyOk;
+        last.differing.clear();
     }
     if (run->options.json)
         PrintVerifyJson(CommandFileName(), last.pattern != kPatternNone && !session.unknownsignature,
@@ -624,6 +637,10 @@ bool LoadCommandMap(HWND, bool say) {
 
 void WriteLoadedMap(HWND) {
     WriteMap(run->options, inputs[0]);
+}
+
+const std::optional<uint64_t>& SerialOfTheChipsUes() {
+    return uesSerial;
 }
 
 void VerifyLoadedMap(HWND) {

@@ -3,6 +3,8 @@
 // failure ends that chip and not the batch.
 #pragma once
 
+#include <cstdint>
+#include <optional>
 #include <string>
 
 #include "app/cli/run.h"
@@ -18,6 +20,9 @@ bool LoadCommandMap(HWND dlg, bool say);
 void WriteLoadedMap(HWND dlg);
 // verify: Verify GAL, and what its result does not say.
 void VerifyLoadedMap(HWND dlg);
+// The serial number the last verify found in the chip's UES in place of the map's (verify
+// without --serial of a numbered chip), none when it found none.
+const std::optional<uint64_t>& SerialOfTheChipsUes();
 // The run the session's steps and the Asker work for from now on; returns the one before.
 Run* UseRun(Run* run);
 // The type whose addressing the chip answers to, selected; 0 having told why none.
