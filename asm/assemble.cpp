@@ -1,9 +1,10 @@
 // The 16V8/20V8 mode follows from the whole source: a registered output makes it registered,
 // else a tristate output or a read of a pin that has no column in simple mode makes it complex,
-// else it is simple. Only then can each equation be held against its macrocell (how many terms
-// it has, which pins the array reads), so those faults name what chose the mode. Terms fill
-// their macrocell's rows in source order after its enable row; unused rows, and every row of
-// an unused macrocell or input, stay 0 (false), and every PTD fuse is 1.
+// else it is simple (or complex, when pins named NC are to be left undriven and simple mode
+// would drive one of them). Only then can each equation be held against its macrocell (how
+// many terms it has, which pins the array reads), so those faults name what chose the mode.
+// Terms fill their macrocell's rows in source order after its enable row; unused rows, and
+// every row of an unused macrocell or input, stay 0 (false), and every PTD fuse is 1.
 #include "asm/assemble.h"
 
 #include "device/device.h"
@@ -22,8 +23,8 @@ struct Cell {
 
 class Builder {
   public:
-    Builder(std::string_view text, Assembly* out, SourceError* error)
-        : text_(text), out_(*out), error_(*error) {}
+    Builder(std::string_view text, Assembly* out, SourceError* error, bool undrivenNC)
+        : text_(text), out_(*out), error_(*error), undrivenNC_(undrivenNC) {}
 
     bool Run(int type) {
         if (!ParseSource(text_, &source_, &error_)) return false;
@@ -40,6 +41,7 @@ class Builder {
                     if (const int n = logic::CellOfPin(layout_, l.pin); n >= 0) cells_[n].read = true;
         }
         if (!layout_.v10) ChooseMode();
+        if (!layout_.v10 && undrivenNC_ && out_.mode == Mode::Simple) LeaveCentreUndriven();
         for (const Equation& e : source_.equations)
             if (!Fits(e)) return false;
         WriteFuses();
@@ -102,6 +104,24 @@ class Builder {
                                           ", and simple mode has no input from it";
                         return;
                     }
+    }
+
+    bool IsNC(int pin) const { return source_.pinNames[pin - 1] == "NC"; }
+
+    // Simple mode drives its two centre macrocells' pins whatever AC1 says.
+    void LeaveCentreUndriven() {
+        std::vector<int> pins;
+        for (int pin = 1; pin <= static_cast<int>(source_.pinNames.size()); ++pin)
+            if (logic::CellOfPin(layout_, pin) >= 0 && IsNC(pin) &&
+                logic::ColumnOfPin(layout_, Mode::Simple, pin) < 0)
+                pins.push_back(pin);
+        if (pins.empty()) return;
+        const bool one = pins.size() == 1;
+        out_.mode = Mode::Complex;
+        out_.modeReason = (one ? "pin " : "pins ") + std::to_string(pins.front()) +
+                          (one ? "" : " and " + std::to_string(pins.back())) + " (NC) " +
+                          (one ? "is" : "are") + " to be left undriven, and simple mode drives " +
+                          (one ? "it" : "them");
     }
 
     std::string InMode() const {
@@ -184,8 +204,11 @@ class Builder {
             out_.fuses[layout_.s0Fuse + 2 * n + 1] = output ? !Registered(c) : c.read;
         } else {
             out_.fuses[layout_.xorFuse + n] = activeHigh;
+            // AC1 1 on an unused cell: an input in simple mode, else an enable row left false.
+            const bool undriven =
+                undrivenNC_ && IsNC(logic::RowsOf(layout_, n, out_.mode, true).pin);
             out_.fuses[layout_.ac1Fuse + n] = output ? out_.mode != Mode::Simple && !Registered(c)
-                                                     : c.read;
+                                                     : c.read || undriven;
         }
         if (!output) return;
         const logic::CellRows rows = RowsOfCell(n);
@@ -224,13 +247,15 @@ class Builder {
     Source source_;
     logic::Layout layout_;
     std::vector<Cell> cells_;
+    bool undrivenNC_;
 };
 
 } // namespace
 
-bool Assemble(std::string_view text, int type, Assembly* out, SourceError* error) {
+bool Assemble(std::string_view text, int type, Assembly* out, SourceError* error,
+              bool undrivenNC) {
     Assembly a;
-    Builder builder(text, &a, error);
+    Builder builder(text, &a, error, undrivenNC);
     if (!builder.Run(type)) return false;
     *out = std::move(a);
     return true;

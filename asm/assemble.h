@@ -24,7 +24,11 @@ struct Assembly {
 
 // Assembles `text` for `type`, or for the device its first line names when `type` is 0; a
 // type must have that device's fuse layout (GAL16V8 and ATF16V8B; the three 22V10s). False
-// with the first fault in `error`.
-bool Assemble(std::string_view text, int type, Assembly* out, SourceError* error);
+// with the first fault in `error`. With `undrivenNC` no pin the source names NC is driven: on a
+// 16V8/20V8 its macrocell takes AC1 1 (an input in simple mode, an output whose enable term is
+// never true in the other two), and a centre pin, which simple mode always drives, puts the
+// device in complex mode; the other pins' logic stays what it is.
+bool Assemble(std::string_view text, int type, Assembly* out, SourceError* error,
+              bool undrivenNC = false);
 
 } // namespace assembler

@@ -58,6 +58,23 @@ bool HasFuseField(std::string_view text) {
     return false;
 }
 
+int FuseDataEnd(std::string_view text) {
+    int end = 0;
+    for (const JEDECField& f : JEDECFields(text)) {
+        if (text[static_cast<size_t>(f.start)] != 'L') continue;
+        int p = f.start + 1;
+        const std::string_view number = JEDECDigits(text, &p, f.end);
+        if (number.empty() || number.size() > 5) continue;
+        int fuse = 0;
+        for (char c : number)
+            fuse = fuse * 10 + (c - '0');
+        for (; p < f.end; ++p)
+            if (text[static_cast<size_t>(p)] == '0' || text[static_cast<size_t>(p)] == '1') ++fuse;
+        if (fuse > end) end = fuse;
+    }
+    return end;
+}
+
 std::string_view JEDECDigits(std::string_view text, int* pos, int end) {
     while (*pos < end && IsJEDECBlank(text[static_cast<size_t>(*pos)]))
         ++*pos;

@@ -36,6 +36,11 @@ std::vector<JEDECField> JEDECFields(std::string_view text);
 // Whether any field of `text` is an L or F field: whether it holds a fuse map at all.
 bool HasFuseField(std::string_view text);
 
+// One past the last fuse an L field of `text` sets (0 when none does): how far a map without
+// QF reaches. An L field whose fuse number the reader refuses (none, or over five digits) is
+// passed over.
+int FuseDataEnd(std::string_view text);
+
 // The decimal digits at text[*pos] on, blanks before them skipped: their text (a view into
 // `text`, empty when there are none) and *pos after them; the digits stop at `end`.
 std::string_view JEDECDigits(std::string_view text, int* pos, int end);

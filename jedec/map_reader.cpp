@@ -120,6 +120,28 @@ void SelectType(HWND wnd, int type) {
     SendMessage(wnd, WM_COMMAND, kTypeList, MAKELONG(0, CBN_SELCHANGE));
 }
 
+// The first of the fuses that set the type's mode and macrocells: the 16V8 family's AC1, PT,
+// SYN and AC0 after its UES (its XOR fuses, before the UES, are the outputs' polarity, where a
+// P-type PAL's dump has its polarity fuses), the 22V10 family's S0 and S1 after its array.
+int FirstModeFuse(int type) {
+    const GALINFO& t = galinfo[type];
+    int first = t.fuses;
+    for (int i = 0; t.cfg && i < t.cfgbits; ++i)
+        if (t.family != kFamily16V8 || t.cfg[i] >= t.uesfuse)
+            first = t.cfg[i] < first ? t.cfg[i] : first;
+    return first;
+}
+
+// Whether an F field of `text` sets every fuse it does not list to 1.
+bool DefaultsToOne(std::string_view text) {
+    for (const JEDECField& f : JEDECFields(text)) {
+        if (text[static_cast<size_t>(f.start)] != 'F') continue;
+        int p = f.start + 1;
+        if (JEDECDigits(text, &p, f.end) == "1") return true;
+    }
+    return false;
+}
+
 // A count quoted in a message box, short enough for its buffer whatever the file holds.
 std::string Quoted(const std::string& digits) {
     return digits.size() <= 40 ? digits : digits.substr(0, 40) + "...";
@@ -171,6 +193,13 @@ bool FuseCountFits(int type, long count) {
     return AcceptsFuseCount(type, count);
 }
 
+int PalDumpWithoutCount(std::string_view text, int type) {
+    if (type == UNKNOWN) return 0;
+    const int end = FuseDataEnd(text);
+    if (!IsPalDumpFuseCount(end) || TypeOfFuseCount(end) != UNKNOWN) return 0;
+    return end <= FirstModeFuse(type) && !DefaultsToOne(text) ? end : 0;
+}
+
 void ReadMapText(const char* chars, int type, MapReport* report) {
     *report = MapReport{};
     const std::string_view text(chars);
@@ -202,6 +231,13 @@ void ReadMapText(const char* chars, int type, MapReport* report) {
         return;
     }
     if (type == UNKNOWN) report->type = report->countType;
+    // Written as it is, a dump would leave the GAL's mode fuses 0: a chip that does not work.
+    const int dumpFuses = hasCount ? 0 : PalDumpWithoutCount(text, type);
+    if (dumpFuses) {
+        report->refusal = kMapPalDump;
+        report->fuses = dumpFuses;
+        return;
+    }
 
     const FuseMapScan scan = ScanFuseMap(chars);
     if (scan.stop != report->textLength) {
@@ -267,6 +303,13 @@ int ShowMapRefusal(HWND wnd) {
                     MB_ICONEXCLAMATION, count.c_str(), qf.c_str());
         }
         return 0; // after Cancel the person knows already
+    case kMapPalDump:
+        Message(wnd, "The fuse map gives no fuse count (QF) and its fuses end at %d, a PAL's "
+                     "count: it is a PAL's dump, which sets none of the %s's mode fuses. Convert "
+                     "it for the %s first.",
+                nullptr, MB_ICONEXCLAMATION, mapreport.fuses, galinfo[mapreport.type].name,
+                galinfo[mapreport.type].name);
+        return 0;
     case kMapPowerDownFuse:
         Message(wnd, "The fuse map sets the power-down fuse (%d), which this programmer does "
                      "not program",

@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <functional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "platform/windef.h"
@@ -25,6 +26,8 @@ enum MapRefusal : int16_t {
     kMapCutShort,      // the text ends inside a field, at `position`: a file cut short
     kMapPowerDownFuse, // an ATF22V10C map that sets the power-down fuse
     kMapChecksum,      // the checksum question was answered Cancel; `position`: its C
+    kMapPalDump,       // no QF, and the fuses end at a PAL's count short of the type's mode
+                       // fuses (`fuses`: that count): a PAL's dump, to be converted
 };
 
 struct MapWarning {
@@ -55,6 +58,23 @@ extern MapReport mapreport;
 int TypeOfFuseCount(long count);
 // Whether a map of `count` fuses is one for `type`.
 bool FuseCountFits(int type, long count);
+
+// The fuse counts of the bipolar PALs' dumps (the PAL table, logic/pal_types.cpp, is checked
+// against them when it is built): a map of one of these counts and of no GAL's is a dump, for
+// the PAL-to-GAL conversion, not a map to write as it is.
+inline constexpr int kPalDumpFuseCounts[] = {192, 224, 320, 328, 384, 390, 448, 452, 480, 512,
+                                             514, 560, 640, 720, 1600, 2048, 2056, 2560, 5828};
+constexpr bool IsPalDumpFuseCount(int count) {
+    for (int c : kPalDumpFuseCounts)
+        if (c == count) return true;
+    return false;
+}
+
+// A PAL's dump that gives no QF (as real dumps often do), read for `type`: its L fields end
+// exactly at a PAL's fuse count that is no GAL's, before the first of the type's mode fuses,
+// and no F1 sets those. Its fuse count then, else 0. A GAL map without QF reaches its mode
+// fuses (an F1 counts), so it is never taken for one.
+int PalDumpWithoutCount(std::string_view text, int type);
 
 // Reads `text` for device type `type` (0: none selected) into `fusemap`, `security` and
 // `checksum`, and fills `report`, asking nobody: a checksum that does not match is only

@@ -178,6 +178,11 @@ bool ReadFuseMap(const std::string& text, std::vector<char>* fuses, std::string*
         *error = "the map has " + report.fuseCountDec + " fuses (QF" + report.fuseCountQF +
                  "), not a count of the " + galinfo[type].name;
         return false;
+    case kMapPalDump:
+        *error = "the map gives no fuse count (QF) and its fuses end at " +
+                 std::to_string(report.fuses) + ": a PAL's dump, not a map of the " +
+                 galinfo[type].name + " (give --from PALTYPE; see convert)";
+        return false;
     case kMapPowerDownFuse:
         *error = "the map sets the ATF22V10C's power-down fuse (5892), which this programmer "
                  "does not program";

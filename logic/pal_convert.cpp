@@ -308,18 +308,7 @@ bool PalFuseCountFits(const PalType& type, int qf, int dataEnd, std::string* rea
 }
 
 int PalFuseDataEnd(std::string_view text) {
-    int end = 0;
-    for (const JEDECField& f : JEDECFields(text)) {
-        if (text[static_cast<size_t>(f.start)] != 'L') continue;
-        int p = f.start + 1;
-        const std::string_view number = JEDECDigits(text, &p, f.end);
-        if (number.empty() || number.size() > 5) continue; // the reader refuses these
-        int fuse = std::stoi(std::string(number));
-        for (; p < f.end; ++p)
-            if (text[static_cast<size_t>(p)] == '0' || text[static_cast<size_t>(p)] == '1') ++fuse;
-        end = std::max(end, fuse);
-    }
-    return end;
+    return FuseDataEnd(text);
 }
 
 std::vector<int> PalTargets(const PalType& type) {

@@ -7,6 +7,8 @@
 
 #include <cctype>
 
+#include "jedec/map_reader.h"
+
 namespace logic {
 
 namespace {
@@ -131,6 +133,21 @@ constexpr bool CountsAddUp() {
 }
 static_assert(CountsAddUp());
 
+// The reader refuses a dump without QF by the PAL counts it knows: they are exactly the
+// table's.
+constexpr bool ReaderKnowsTheCounts() {
+    for (const PalType& t : kPalTypes)
+        if (!IsPalDumpFuseCount(t.fuses)) return false;
+    for (int count : kPalDumpFuseCounts) {
+        bool found = false;
+        for (const PalType& t : kPalTypes)
+            found = found || t.fuses == count;
+        if (!found) return false;
+    }
+    return true;
+}
+static_assert(ReaderKnowsTheCounts());
+
 const PalType* FindPalType(std::string_view name) {
     std::string upper;
     for (char c : name)
@@ -153,6 +170,14 @@ std::vector<const PalType*> PalTypesOfFuseCount(int count) {
     for (const PalType& t : kPalTypes)
         if (t.fuses == count) types.push_back(&t);
     return types;
+}
+
+std::string PalTypesOfFuseCountListed(int count) {
+    const std::vector<const PalType*> types = PalTypesOfFuseCount(count);
+    std::string text;
+    for (size_t i = 0; i < types.size(); ++i)
+        text += std::string(i == 0 ? "" : i + 1 == types.size() ? " or " : ", ") + types[i]->name;
+    return text;
 }
 
 int PalOutputPin(const PalType& type, int k) {

@@ -48,6 +48,8 @@ std::string PalTypeNames();
 
 // The types whose dumps have `count` fuses.
 std::vector<const PalType*> PalTypesOfFuseCount(int count);
+// Their names as a sentence lists them: "PAL16L8, PAL16R4, PAL16R6 or PAL16R8".
+std::string PalTypesOfFuseCountListed(int count);
 
 // Output k's pin; the pin whose low level enables the registers (pin 11 or 13).
 int PalOutputPin(const PalType& type, int k);

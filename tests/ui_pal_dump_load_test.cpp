@@ -106,4 +106,32 @@ TEST_F(PalDumpLoadTest, CancelOrAPalNoGalHoldsLeavesTheDumpUnconverted) {
     EXPECT_EQ(Messages().size(), before);
 }
 
+TEST_F(PalDumpLoadTest, ADumpWithoutQFIsAskedAboutAndNotTakenAsAMapAfterCancel) {
+    // The same dump as real ones are written: no QF, its fuses ending at 2047.
+    std::string dump = kDump;
+    dump.replace(dump.find("*QP000020*QF002048*F0*"), 22, "*QP000020*F0*");
+    dump.replace(dump.find("\n*\x03"), 4, "\n*L02016 00000000000000000000000000000000*\x03");
+    WriteFileBytes(chosen, dump);
+    answers = {IDCANCEL};
+    stand_in::WithWindow(GAL16V8, [&](HWND dlg) {
+        LoadJEDEC(dlg);
+        EXPECT_EQ(Messages().front().find("The fuse map has 2048 fuses: it is the dump of a "
+                                          "PAL16L8"),
+                  0u);
+        // Write GAL's reading of the editor refuses it as a dump.
+        EXPECT_EQ(CheckJEDEC(dlg), 0);
+    });
+    EXPECT_EQ(mapreport.refusal, kMapPalDump);
+    EXPECT_EQ(Messages().back(), "The fuse map gives no fuse count (QF) and its fuses end at "
+                                 "2048, a PAL's count: it is a PAL's dump, which sets none of "
+                                 "the GAL16V8's mode fuses. Convert it for the GAL16V8 first.");
+    // With the mode fuses set it is a GAL map: nothing is asked.
+    const size_t before = Messages().size();
+    dump.replace(dump.find("*\x03"), 2, "*L02192 10*\x03");
+    WriteFileBytes(chosen, dump);
+    stand_in::WithWindow(GAL16V8, [&](HWND dlg) { LoadJEDEC(dlg); });
+    EXPECT_EQ(mapreport.refusal, kMapAccepted);
+    EXPECT_EQ(Messages().size(), before);
+}
+
 } // namespace

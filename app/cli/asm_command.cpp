@@ -110,9 +110,12 @@ PinNames SourcePins(const assembler::Assembly& a) {
     return PinNamesOfSource(a.source.pinNames, a.source.declaredLow);
 }
 
-// A source assembled for `type` (0: its own device); 0 when done, else the exit status.
-int AssembleFile(const std::string& name, int type, assembler::Assembly* out) {
-    std::string text;
+// A source assembled for `type` (0: its own device), its text kept in `source` when given; 0
+// when done, else the exit status.
+int AssembleFile(const std::string& name, int type, assembler::Assembly* out,
+                 std::string* source = nullptr) {
+    std::string kept;
+    std::string& text = source ? *source : kept;
     if (!ReadNamed(name, kSourceLimit + 1, &text)) return 1;
     assembler::SourceError error;
     if (text.size() > kSourceLimit) {
@@ -190,10 +193,55 @@ int LoadMap(const std::string& name, int type, Map* map) {
     return 0;
 }
 
+// build's map with the pins named NC that it drives left undriven when the person says so
+// (--undriven-nc, or Yes to the question, which is put only when the source can be built so);
+// 0 to go on, else the exit status. Where nobody can answer (no option, no terminal: a
+// script), the map is written as it is, with the warnings.
+int LeaveNCUndriven(const Options& o, const std::string& name, const std::string& source,
+                    assembler::Assembly* assembly) {
+    const std::vector<std::string> driven =
+        DrivenUnusedPins(assembly->type, assembly->fuses.data(), SourcePins(*assembly));
+    if (driven.empty()) return 0;
+    assembler::Assembly undriven;
+    assembler::SourceError error;
+    const bool possible = assembler::Assemble(source, o.type, &undriven, &error, true);
+    if (o.undrivenNC && !possible) {
+        ReportSourceError(name, source, error);
+        return 2;
+    }
+    if (!o.undrivenNC) {
+        for (const std::string& warning : driven)
+            Note("build: warning: " + warning);
+        if (!possible) {
+            Note("build: the NC pins cannot be left undriven: " + error.message);
+            return 0;
+        }
+        if (!CanAsk(o.answer)) {
+            Note("build: give --undriven-nc to leave them undriven");
+            return 0;
+        }
+        const Reply reply = Ask(o.answer, "Leave the NC pins undriven?", "yn",
+                                "--undriven-nc, --yes or --no");
+        if (reply == Reply::No) return 0;
+        if (reply != Reply::Yes) {
+            Note("build: nothing was written");
+            return 1;
+        }
+    }
+    *assembly = std::move(undriven);
+    const std::vector<std::string> still =
+        DrivenUnusedPins(assembly->type, assembly->fuses.data(), SourcePins(*assembly));
+    for (const std::string& warning : still)
+        Note("build: warning: " + warning);
+    if (still.empty()) Say("build: the NC pins are left undriven");
+    return 0;
+}
+
 int Build(const Options& o) {
     const std::string& source = o.args[0];
     assembler::Assembly assembly;
-    if (const int status = AssembleFile(source, o.type, &assembly)) return status;
+    std::string text;
+    if (const int status = AssembleFile(source, o.type, &assembly, &text)) return status;
     std::string out = o.output;
     if (out.empty()) {
         if (source == "-") {
@@ -203,11 +251,9 @@ int Build(const Options& o) {
         out = (IsSourceName(source) ? source.substr(0, source.size() - 4) : source) + ".jed";
     }
     if (const int status = MayWriteOut(o, source, out)) return status;
+    if (const int status = LeaveNCUndriven(o, source, text, &assembly)) return status;
     const std::string file = assembler::JedecFile(
         WithPinNotes(assembler::JedecText(assembly.type, assembly.fuses), SourcePins(assembly)));
-    for (const std::string& warning :
-         DrivenUnusedPins(assembly.type, assembly.fuses.data(), SourcePins(assembly)))
-        Note("build: warning: " + warning);
     std::string reason;
     if (out == "-") {
         std::fwrite(file.data(), 1, file.size(), stdout);

@@ -64,6 +64,12 @@ std::string RefusalSentence(const std::string& name, const MapReport& report) {
         return name + " is a map of " + report.fuseCountDec + " fuses (QF" + report.fuseCountQF +
                "), but a " + info.name + " has " + has + ": check --type";
     }
+    case kMapPalDump:
+        return name + " gives no fuse count (QF) and its fuses end at " +
+               std::to_string(report.fuses) + ": the dump of a " +
+               logic::PalTypesOfFuseCountListed(report.fuses) +
+               ", not a map for the " + galinfo[report.type].name +
+               ": give --as PALTYPE to convert it (see convert)";
     default:
         return "";
     }

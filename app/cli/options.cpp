@@ -87,12 +87,15 @@ const char kUsageOptions[] =
     "  --as PALTYPE         write, verify, batch: the file is a dump of that PAL,\n"
     "                       converted in memory for --type and written as its map\n"
     "  --strict             check: a warning fails the check\n"
+    "  --undriven-nc        build: leave the pins the source names NC undriven\n"
+    "                       (complex mode or an output never enabled)\n"
     "  --list               board-test: print the states it holds, one a line,\n"
     "                       for a logic probe; no port is touched\n"
     "  --yes | --no         the answer to the go-ahead questions: the parameter\n"
     "                       dialog, SECURITY, ERASE ALL, erasing a MASTER, the\n"
-    "                       change to the detected type and replacing read's\n"
-    "                       OUT; without either they are asked on the terminal\n"
+    "                       change to the detected type, replacing read's and\n"
+    "                       build's OUT, leaving build's NC pins undriven;\n"
+    "                       without either they are asked on the terminal\n"
     "                       (and refused when there is none)\n"
     "  --unknown-signature  answer Yes to \"Unknown or illegal PES, continue?\",\n"
     "                       which --yes does not answer: without it a signature\n"
@@ -180,6 +183,7 @@ enum : int {
     kAcceptChecksum,
     kNoVerify,
     kStrict,
+    kUndrivenNC,
     kVectors,
     kUnknownSignature,
     kSecurityWithoutVerify,
@@ -206,6 +210,7 @@ constexpr struct option kOwnOptions[] = {
     {"accept-checksum", no_argument, nullptr, kAcceptChecksum},
     {"no-verify", no_argument, nullptr, kNoVerify},
     {"strict", no_argument, nullptr, kStrict},
+    {"undriven-nc", no_argument, nullptr, kUndrivenNC},
     {"unknown-signature", no_argument, nullptr, kUnknownSignature},
     {"security-without-verify", no_argument, nullptr, kSecurityWithoutVerify},
     {"retry", required_argument, nullptr, kRetry},
@@ -553,6 +558,7 @@ bool CheckCommand(Options* options, bool yes, bool no, bool quiet, bool verbose,
                 {!options->vectorsFile.empty(), "--vectors", "test"},
                 {!options->output.empty() && options->command != "convert", "--output", "build"},
                 {options->strict, "--strict", "check"},
+                {options->undrivenNC, "--undriven-nc", "build"},
                 {options->noVerify, "--no-verify", "write"},
                 {options->retry > 0, "--retry", "write"},
                 {options->listStates, "--list", "board-test"},
@@ -690,6 +696,9 @@ bool ParseCommandLine(int argc, char** argv, Options* options, std::string* erro
             break;
         case kNoVerify:
             options->noVerify = true;
+            break;
+        case kUndrivenNC:
+            options->undrivenNC = true;
             break;
         case kStrict:
             options->strict = true;

@@ -46,6 +46,7 @@ struct Options {
     bool noVerify = false;       // write --no-verify: Write GAL alone, as the window's button
     int retry = 0; // write --retry N: after a failed verify, erase and write again up to N times
     bool strict = false;         // check --strict: a warning fails the check
+    bool undrivenNC = false;     // build --undriven-nc: no pin named NC is driven
     bool listStates = false;     // board-test --list: the states printed, no port touched
     bool json = false;           // --json: one JSON object on standard output
     Verbosity verbosity = Verbosity::Normal;

@@ -145,6 +145,10 @@ const std::string& LastError() {
     return lastError;
 }
 
+bool CanAsk(Answer answer) {
+    return answer != Answer::Ask || AnswerInput() >= 0;
+}
+
 Reply Ask(Answer answer, const std::string& prompt, const std::string& choices,
           const std::string& answeredBy) {
     const std::string question = OurPrefix(prompt) + " " + Shown(choices) + " ";

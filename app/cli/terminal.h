@@ -22,6 +22,9 @@ void SetVerbosity(Verbosity verbosity);
 Reply Ask(Answer answer, const std::string& prompt, const std::string& choices,
           const std::string& answeredBy = "--yes or --no");
 
+// Whether Ask would get an answer: from an option, or from a terminal it can ask on.
+bool CanAsk(Answer answer);
+
 // A line typed on standard input (terminal or not: board-test and batch take a script of
 // answers), without its newline; false at the end of input. A signal while it waits is
 // handled at once.

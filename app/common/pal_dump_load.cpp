@@ -15,13 +15,6 @@ namespace paldump {
 
 namespace {
 
-std::string Listed(const std::vector<const logic::PalType*>& types) {
-    std::string text;
-    for (size_t i = 0; i < types.size(); ++i)
-        text += std::string(i == 0 ? "" : i + 1 == types.size() ? " or " : ", ") + types[i]->name;
-    return text;
-}
-
 DumpResult Refuse(HWND wnd, const std::string& why) {
     Message(wnd, "The PAL dump was not converted: %s", nullptr, MB_ICONEXCLAMATION, why.c_str());
     return DumpResult::Refused;
@@ -34,8 +27,9 @@ DumpResult AskAndConvert(HWND wnd, std::string_view view, int type, std::vector<
     logic::JedecFields fields;
     std::string error;
     if (!logic::ReadFields(text, &fields, &error)) return DumpResult::NotADump;
-    const int count = fields.fuseCount ? fields.fuseCount : logic::PalFuseDataEnd(text);
-    if (TypeOfFuseCount(count) != UNKNOWN) return DumpResult::NotADump;
+    // Without QF, only a text the reader takes for a dump is one: a GAL map reaches its mode.
+    const int count = fields.fuseCount ? fields.fuseCount : PalDumpWithoutCount(text, type);
+    if (!count || TypeOfFuseCount(count) != UNKNOWN) return DumpResult::NotADump;
     const std::vector<const logic::PalType*> types = logic::PalTypesOfFuseCount(count);
     if (types.empty() || type == UNKNOWN) return DumpResult::NotADump;
     const logic::PalType* chosen = nullptr;
@@ -43,7 +37,7 @@ DumpResult AskAndConvert(HWND wnd, std::string_view view, int type, std::vector<
         const int answer =
             Message(wnd, "The fuse map has %d fuses: it is the dump of a %s, not a map for the "
                          "%s.\n\nIs it a %s? It is then converted into a map for the %s.",
-                    "Load JEDEC", MB_YESNOCANCEL | MB_ICONQUESTION, count, Listed(types).c_str(),
+                    "Load JEDEC", MB_YESNOCANCEL | MB_ICONQUESTION, count, logic::PalTypesOfFuseCountListed(count).c_str(),
                     galinfo[type].name, t->name, galinfo[type].name);
         if (answer == IDYES) {
             chosen = t;
