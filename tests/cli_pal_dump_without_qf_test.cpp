@@ -5,6 +5,7 @@
 // the shared fixtures and skipped when absent.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <regex>
@@ -47,6 +48,8 @@ class PalDumpWithoutQFTest : public clitest::CliTest {
         const Result write = Cli(Board(type), {"--yes", "write", file});
         EXPECT_EQ(write.status, 1) << write.err;
         EXPECT_TRUE(Contains(write.err, "give --as PALTYPE")) << write.err;
+        // Said once, in morvenix-cli's words.
+        EXPECT_EQ(std::count(write.err.begin(), write.err.end(), '\n'), 1) << write.err;
         EXPECT_FALSE(Contains(write.out + write.err, "Write GAL")) << write.out << write.err;
     }
 };

@@ -9,6 +9,7 @@
 #include <cctype>
 #include <cstdio>
 #include <string>
+#include <vector>
 
 #include "app/common/map_report.h"
 #include "app/cli/run.h"
@@ -34,6 +35,7 @@ using fusereport::SameFuseLayout;
 namespace {
 
 Run* run = nullptr; // the run the Asker answers for
+std::vector<std::string>* held = nullptr; // the system's messages kept for morvenix-cli to judge
 
 // The checksum question is answered OK only by --accept-checksum or at the terminal: --yes
 // is for going ahead, not for taking a map whose fuses do not match its own checksum. show and
@@ -259,11 +261,15 @@ class Terminal : public Asker {
 
     // Every question has come by name: a message is one of the system's errors.
     int Tell(const char* text, unsigned flags, bool) override {
-        // Load JEDEC's refusal and a save that failed are said once, by morvenix-cli, with the
+        // A map's refusal and a save that failed are said once, by morvenix-cli, with the
         // file's name and the place or the reason (session.cpp); the box adds nothing to it.
+        if (held && (flags & MB_TYPEMASK) == MB_OK) {
+            held->push_back(text);
+            run->Fail();
+            return IDOK;
+        }
         const std::string box = text;
-        if (box == "Error in JEDEC" || box == "Cannot read file" ||
-            box == "Can not create from file" || box == "Cannot write file") {
+        if (box == "Can not create from file" || box == "Cannot write file") {
             Detail(std::string(progname) + ": " + text);
             run->Fail();
             return IDOK;
@@ -291,6 +297,10 @@ Terminal terminal;
 
 Asker& TerminalAsker() {
     return terminal;
+}
+
+void HoldMessages(std::vector<std::string>* into) {
+    held = into;
 }
 
 Run* AnswerFor(Run* next) {

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 #include "app/cli/options.h"
 
@@ -50,6 +51,9 @@ class Run {
 Asker& TerminalAsker();
 // The run the Asker answers for from now on; returns the one before.
 Run* AnswerFor(Run* run);
+// From now on the system's messages (those with an OK button alone) are kept in `into`
+// instead of printed, for morvenix-cli to say in its own words; null prints them again.
+void HoldMessages(std::vector<std::string>* into);
 
 // The one session of this process, on the Asker above.
 Session& TheSession();

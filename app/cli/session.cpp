@@ -153,23 +153,31 @@ LoadFor loadFor = LoadFor::Programming;
 // and a caret under it, then what to do.
 bool LoadFile(const InputFile& input) {
     Session& session = TheSession();
+    std::vector<std::string> held;
+    HoldMessages(&held);
     session.LoadMapFile(input.path);
-    switch (mapreport.refusal) {
-    case kMapAccepted:
+    HoldMessages(nullptr);
+    // What the system said of the map stands where morvenix-cli has no sentence of its own
+    // for it; a refusal it says better is only a detail.
+    const bool placed = mapreport.refusal == kMapSyntax || mapreport.refusal == kMapChecksum ||
+                        mapreport.refusal == kMapNulByte || mapreport.refusal == kMapCutShort;
+    const bool refused = mapreport.refusal != kMapAccepted;
+    const bool said = !RefusalSentence(input.name, mapreport).empty();
+    for (const std::string& message : held) {
+        if (refused && (said || (placed && message == "Error in JEDEC")))
+            Detail(std::string(progname) + ": " + message);
+        else
+            Tell(std::string(progname) + ": " + message);
+    }
+    if (mapreport.refusal == kMapAccepted) {
         if (loadFor == LoadFor::Programming && !mapreport.warnings.empty())
             std::fputs(WarningLines(input.name, session.loadedtext, mapreport).c_str(), stderr);
         return !run->Halted();
-    case kMapSyntax:
-    case kMapChecksum:
-    case kMapNulByte:
-    case kMapCutShort:
-        // check's result on standard output, every other command's error on standard error.
+    }
+    // check's result on standard output, every other command's error on standard error.
+    if (placed)
         std::fputs(ErrorPlace(input.name, session.loadedtext, mapreport.position).c_str(),
                    loadFor == LoadFor::Check ? stdout : stderr);
-        break;
-    default:
-        break;
-    }
     const std::string sentence = RefusalSentence(input.name, mapreport);
     if (!sentence.empty()) Note(sentence);
     run->Fail();
