@@ -127,7 +127,7 @@ char AnswerOf(const std::string& prompt) {
         std::fprintf(stderr, "%s [y]es/[n]o/[q]uit ", prompt.c_str());
         std::fflush(stderr);
         std::string line;
-        if (!ReadInputLine(&line)) {
+        if (!ReadInputLine(&line, true)) {
             std::fputs("\n", stderr);
             return 'q';
         }

@@ -125,8 +125,8 @@ void OnScheduling(const realtime::Got& got) {
 
 void OnInterrupted(int signal) {
     ReportFaults();
-    std::fprintf(stderr, "morvenix: %s; the board is powered down\n",
-                 signal == SIGTERM ? "terminated" : "interrupted");
+    std::fprintf(stderr, "morvenix: %s; %s\n", signal == SIGTERM ? "terminated" : "interrupted",
+                 BoardAfterInterrupt());
 }
 
 // Whether the profile takes a write: the port index the window writes at start anyway, with

@@ -151,7 +151,8 @@ TEST(DesktopCommandLine, ATracePipeWhoseReaderWentIsToldNotFatal) {
     EXPECT_NE(o.err.find("the trace " + fifo + " could not be written: Broken pipe"),
               std::string::npos)
         << o.err;
-    EXPECT_NE(o.err.find("the board is powered down"), std::string::npos) << o.err;
+    EXPECT_NE(o.err.find("terminated; the board is at rest (powered down)"), std::string::npos)
+        << o.err;
 }
 
 } // namespace
