@@ -22,9 +22,10 @@ jobs=${JOBS:-$(nproc 2>/dev/null || echo 2)}
 # python3 read the chip log back.
 # libsystemd-dev brings sd-bus, through which an operation asks RealtimeKit for real-time priority.
 # libftdi1-dev and libgpiod-dev are the FTDI and GPIO adapters' libraries (pkg-config finds them).
+# nettle-dev brings Nettle's SHA-256, which names the map in the chip log.
 packages=(cmake g++ ninja-build pkg-config libgtest-dev libgmock-dev libbenchmark-dev libsystemd-dev
           qt6-base-dev qt6-qpa-plugins fonts-dejavu-core mame-tools sigrok-cli gtkwave dpkg-dev
-          jq python3 libftdi1-dev libgpiod-dev)
+          jq python3 libftdi1-dev libgpiod-dev nettle-dev)
 
 # What ./do vmtest needs besides the build: QEMU, a static busybox and cpio for the initramfs;
 # make, the kernel's compiler and xz to build gpio-sim against the kernel's headers.

@@ -14,6 +14,10 @@ constexpr std::array<const char*, static_cast<size_t>(FaultLine::kCount)> kLineN
     "VCC", "VPP", "PV", "STB", "SCLK", "SDIN", "SDOUT", "ROW0", "ROW1", "ROW2", "ROW3", "ROW4",
     "ROW5"};
 
+// The wiring's line of each fault line; the row lines are bits of ROW.
+constexpr std::array<wiring::Line, static_cast<size_t>(FaultLine::ROW0)> kWiringLines = {
+    wiring::VCC, wiring::VPP, wiring::PV, wiring::STB, wiring::SCLK, wiring::SDIN, wiring::SDOUT};
+
 constexpr const char* kAccepted =
     "LINE=0 or LINE=1 (LINE one of VCC VPP PV STB SCLK SDIN SDOUT ROW0..ROW5), weak=P with "
     "0 < P <= 1, empty or reversed";
@@ -89,6 +93,17 @@ std::string FaultsText(const Faults& faults) {
     if (faults.empty) add("empty");
     if (faults.reversed) add("reversed");
     return text;
+}
+
+std::vector<WaveformStuck> WaveformStuckLines(const Faults& faults) {
+    std::vector<WaveformStuck> lines;
+    constexpr size_t kRow0 = static_cast<size_t>(FaultLine::ROW0);
+    for (size_t k = 0; k < faults.stuck.size(); ++k) {
+        if (!faults.stuck[k]) continue;
+        if (k < kRow0) lines.push_back({kWiringLines[k], 0, *faults.stuck[k]});
+        else lines.push_back({wiring::ROW, static_cast<int>(k - kRow0), *faults.stuck[k]});
+    }
+    return lines;
 }
 
 } // namespace board

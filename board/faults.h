@@ -17,6 +17,8 @@
 #include <string>
 #include <vector>
 
+#include "port/vcd.h"
+
 namespace board {
 
 // The device lines a fault may hold: the VCD's names, with ROW0..ROW5 one at a time.
@@ -43,5 +45,8 @@ bool AddFault(const std::string& spec, Faults* faults, std::string* error);
 
 // The faults as one line, "SDIN=0 weak=0.05 (seed 7) empty", for trace and VCD headers.
 std::string FaultsText(const Faults& faults);
+
+// The stuck lines as the VCD file shows them, at the level the chip sees.
+std::vector<WaveformStuck> WaveformStuckLines(const Faults& faults);
 
 } // namespace board

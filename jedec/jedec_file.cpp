@@ -21,6 +21,7 @@
 #include "platform/dialog.h"
 #include "platform/files.h"
 #include "platform/format.h"
+#include "platform/read_file.h"
 
 namespace {
 
@@ -31,6 +32,9 @@ std::string failedSource;
 
 // Room for STX, the text, ETX and four checksum digits in the 16384-byte buffer.
 constexpr int kTextCapacity = kGalBufferSize - 5; // counts the NUL: at most 16378 characters
+// A source is read whole, up to far more than any real one (a few kilobytes, mostly
+// comments), as build takes it; the bound keeps a file without end from filling memory.
+constexpr std::size_t kSourceLimit = 16 << 20;
 
 // Both dialogs start empty on the first file type; the chosen path lands in galbuffer.
 void FileDialogSettings(OPENFILENAME& ofn, HWND wnd, const char* title, DWORD flags) {
@@ -71,17 +75,25 @@ void LoadMadeText(HWND wnd) {
     SendDlgItemMessage(wnd, kEditor, EM_SETMODIFY, 1, 0);
 }
 
+// The editor's whole text, however long.
+std::string EditorText(HWND wnd) {
+    const LRESULT length = SendDlgItemMessage(wnd, kEditor, WM_GETTEXTLENGTH, 0, 0);
+    std::string text(static_cast<size_t>(length > 0 ? length : 0) + 1, '\0');
+    const int got = GetDlgItemText(wnd, kEditor, text.data(), static_cast<int>(text.size()));
+    text.resize(static_cast<size_t>(got > 0 ? got : 0));
+    return text;
+}
+
 // The source's JEDEC text goes into the editor as a changed text, not yet saved. A fault puts
-// the source itself there with the caret on it, as the reader's errors do.
-void LoadSource(HWND wnd, UINT count, const char* path) {
+// the source itself there, whole, with the caret on it, as the reader's errors do.
+void LoadSource(HWND wnd, const std::string& source, const char* path) {
     std::string text, message;
     int position = 0;
     gal = SelectedType(wnd);
     SetDocumentName(wnd, path);
-    if (!sourceTranslator(std::string_view(galbuffer, count), gal, &text, &message, &position)) {
-        galbuffer[count] = '\0';
-        SetDlgItemText(wnd, kEditor, galbuffer);
-        failedSource.assign(galbuffer, count);
+    if (!sourceTranslator(source, gal, &text, &message, &position)) {
+        SetDlgItemText(wnd, kEditor, source.c_str());
+        failedSource = EditorText(wnd);
         Message(wnd, "%s", nullptr, MB_ICONEXCLAMATION, message.c_str());
         SendDlgItemMessage(wnd, kEditor, EM_SETSEL, 0,
                            MAKELONG(static_cast<WORD>(position), static_cast<WORD>(position)));
@@ -96,9 +108,7 @@ void LoadSource(HWND wnd, UINT count, const char* path) {
 
 // Whether the editor still holds, as it was placed there, a source the assembler refused.
 bool HoldsFailedSource(HWND wnd) {
-    if (failedSource.empty()) return false;
-    const int length = GetDlgItemText(wnd, kEditor, galbuffer, kGalBufferSize);
-    return failedSource == std::string_view(galbuffer, static_cast<size_t>(length));
+    return !failedSource.empty() && failedSource == EditorText(wnd);
 }
 
 // The file could not be opened or read: the system's reason goes into the report for a face
@@ -141,6 +151,18 @@ std::string loadedFileBytes;
 
 JEDECFileText ReadJEDECFile(const char* path, bool source) {
     JEDECFileText f;
+    if (source) {
+        // Only a regular file, opened without waiting: a FIFO named x.pld never hangs the
+        // window.
+        if (!ReadRegularFile(path, kSourceLimit + 1, &f.text, &f.reason)) {
+            f.refusal = kMapUnreadable;
+        } else if (f.text.size() > kSourceLimit) {
+            f.refusal = kMapUnreadable;
+            f.reason = "larger than 16 MiB, far more than any equation source";
+        }
+        if (f.refusal != kMapAccepted) f.text.clear();
+        return f;
+    }
     const HFILE file = _lopen(path, OF_READ);
     if (file == HFILE_ERROR) {
         f.refusal = kMapUnreadable;
@@ -160,10 +182,6 @@ JEDECFileText ReadJEDECFile(const char* path, bool source) {
         return f;
     }
     const std::string_view all{bytes, count};
-    if (source) {
-        f.text = std::string(all);
-        return f;
-    }
     loadedFileBytes.assign(all);
     const std::string_view text = JEDECTextOfFile(all);
     f.text = std::string(text);
@@ -211,9 +229,9 @@ void LoadJEDEC(HWND wnd) {
     KeepPath(path, sizeof path);
     const JEDECFileText f = ReadJEDECFile(galbuffer, source);
     if (f.refusal == kMapUnreadable) return RefuseUnreadable(wnd, f.reason);
+    if (source) return LoadSource(wnd, f.text, path);
     std::memcpy(galbuffer, f.text.data(), f.text.size());
     galbuffer[f.text.size()] = '\0';
-    if (source) return LoadSource(wnd, static_cast<UINT>(f.text.size()), path);
     SetDlgItemText(wnd, kEditor, galbuffer);
     SetDocumentName(wnd, path);
 

@@ -26,7 +26,7 @@ void InstallSourceTranslator(SourceTranslator translator);
 // A .jed file's JEDEC text as Load JEDEC reads it (at most 16384 bytes, STX/ETX framing
 // dropped), with what makes it unusable before the reader looks at it: unreadable (`reason`),
 // a NUL, a text that runs past what is read or past what the editor takes, or no text at all.
-// A source's bytes are taken as they are.
+// A source's bytes are taken whole, as they are, from a regular file of up to 16 MiB.
 struct JEDECFileText {
     MapRefusal refusal = kMapAccepted;
     int position = 0;

@@ -316,7 +316,8 @@ void ExplainVerifyPattern(VerifyPattern pattern, char* text, int size) {
         std::snprintf(text, static_cast<size_t>(size),
                       "%s (%d of %d) did not program: VPP too low for this chip (its "
                       "signature asks for %d.%02d V: measure VPP at the socket with board-test, "
-                      "see \"Setting VPP\" in the README) or a worn chip: erase and write again",
+                      "see \"Setting VPP\" in the help, or in man morvenix-cli) or a worn chip: "
+                      "erase and write again",
                       few ? "a few scattered cells" : "many programmed cells", cellsLeft,
                       cellsProgrammed, vpp / 4, (vpp % 4) * 25);
         return;

@@ -80,11 +80,11 @@ bool RowLinesKeepTheSignatureRow(HWND wnd) {
     }
     TurnOff();
     if (portfailed) return false; // told by the port layer
+    // "A1 86 00 ...": each byte after the first takes three characters, the first two.
     before[0] = '\0';
     for (int k = 0; k < g.pesbytes && !blank; ++k) {
-        char two[4];
-        std::snprintf(two, sizeof two, k ? " %02X" : "%02X", pes[k]);
-        std::snprintf(before + 3 * k, sizeof before - static_cast<size_t>(3 * k), "%s", two);
+        const size_t at = k ? static_cast<size_t>(3 * k - 1) : 0;
+        std::snprintf(before + at, sizeof before - at, k ? " %02X" : "%02X", pes[k]);
     }
     if (found == 0) return true;
     std::string lines;

@@ -151,8 +151,11 @@ bool VppOn(const GuardPage* page) {
 // the program says something), having taken the board if VPP has been on past its deadline.
 int Watch(GuardPage* page, const GuardReach& reach, uint16_t base) {
     constexpr int kOperatingLookMillis = 5;
-    if (!page->watch || page->access == kTaken) return -1;
-    if (!VppOn(page)) return page->operating ? kOperatingLookMillis : -1;
+    if (page->access == kTaken) return -1;
+    // Inside a span nothing wakes the guard when the board is powered up, so it looks on its
+    // own, and beats, even with no watchdog to run (on the virtual clock): a guard asleep under
+    // a powered board would be taken for one that has ended.
+    if (!page->watch || !VppOn(page)) return page->operating ? kOperatingLookMillis : -1;
     // The wait is read before the time of the access it belongs to, which the program stores
     // first: a wait of the access before is never paired with the time of the next.
     const uint64_t allowed = page->allowedNanos;

@@ -13,6 +13,7 @@ volatile std::sig_atomic_t pending = 0;
 volatile std::sig_atomic_t stopPending = 0; // the stop signal to take once the board is down
 void (*interruptHook)() = nullptr;
 bool running = false;
+bool foundPowered = true; // until an interrupt shows otherwise, say the stronger thing
 
 // Takes the stop signal's own action (the program stops until SIGCONT), then handles it again.
 // Safe in a signal handler, where the signal is blocked until the handler returns.
@@ -52,9 +53,14 @@ void PollInterrupt() {
     }
     if (!pending || running || !interruptHook) return;
     running = true;
+    foundPowered = portio::AnyPortPowered();
     interruptHook();
     running = false;
     pending = 0;
+}
+
+const char* BoardAfterInterrupt() {
+    return foundPowered ? "the board is powered down" : "the board is at rest (powered down)";
 }
 
 void InstallStopHandlers() {

@@ -12,6 +12,10 @@
 void RequestInterrupt();            // async-signal-safe
 void SetInterruptHook(void (*hook)());
 void PollInterrupt();               // runs the hook once when an interrupt is pending
+// What became of the board, for the program's last line: "the board is powered down" when the
+// signal found a board powered, "the board is at rest (powered down)" when it found every board
+// at rest (at a question, between two operations).
+const char* BoardAfterInterrupt();
 
 // Installs the handlers of the three stop signals.
 void InstallStopHandlers();

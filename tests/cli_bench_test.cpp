@@ -184,6 +184,47 @@ TEST_F(BenchTest, ReportTellsWhatABoardReportNeedsAndNoFileContent) {
     EXPECT_FALSE(Contains(exercised.out + exercised.err, "L0000")) << "map text shown";
 }
 
+// A report where no chip answers, or whose signature names no type, fails and says why, with
+// --type given or not: it never ends in success without having read a chip.
+TEST_F(BenchTest, ReportOnASocketWhereNoChipAnswersFailsAndSaysWhy) {
+    const std::string odd = File("odd.txt");
+    ASSERT_EQ(Cli({"--virtual", "GAL16V8", "--chip", odd, "--type", "GAL16V8", "--yes", "write-pes",
+                   "12", "34", "56", "78", "9A", "BC", "DE", "F0"})
+                  .status,
+              0);
+    struct Case {
+        std::vector<std::string> args;
+        std::string signature, failed;
+    };
+    const std::string noChip =
+        "failed:          Morvenix: no chip answers: the socket may be empty";
+    const Case cases[] = {
+        {{"--type", "GAL16V8", "--fault", "empty"},
+         "FF FF FF FF FF FF FF FF (no chip answers)",
+         noChip},
+        {{"--type", "GAL22V10", "--fault", "reversed"},
+         "00 00 00 00 00 00 00 00 00 00 (no chip answers)",
+         noChip},
+        {{"--fault", "empty"}, "", noChip},
+        {{"--type", "GAL16V8", "--chip", odd},
+         "12 34 56 78 9A BC DE F0 (names no type)",
+         "failed:          the signature names no type: check that the chip is seated"},
+    };
+    for (const Case& c : cases) {
+        std::vector<std::string> args = {"--virtual", "GAL16V8"};
+        args.insert(args.end(), c.args.begin(), c.args.end());
+        args.push_back("report");
+        const Result r = Cli(args);
+        SCOPED_TRACE(r.out);
+        EXPECT_EQ(r.status, 1) << r.err;
+        if (!c.signature.empty())
+            EXPECT_TRUE(Contains(r.out, "signature:       " + c.signature));
+        else
+            EXPECT_TRUE(Contains(r.out, "type:            none answers"));
+        EXPECT_TRUE(Contains(r.out, c.failed));
+    }
+}
+
 TEST_F(BenchTest, BenchOptionsThatCannotWorkTogetherAreUsageErrors) {
     struct Case {
         std::vector<std::string> args;

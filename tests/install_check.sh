@@ -98,7 +98,9 @@ check_tree() {
             local warnings
             warnings=$(MANWIDTH=80 LC_ALL=C.UTF-8 man --warnings -l "$page" 2>&1 >/dev/null)
             [ -z "$warnings" ] || fail "$page: $warnings"
-            zcat "$page" | grep -q "^\.TH .* \"morvenix $version\"" || fail "$page names another version"
+            # grep reads to the end (no -q): under pipefail zcat must not die of SIGPIPE.
+            zcat "$page" | grep "^\.TH .* \"morvenix $version\"" >/dev/null ||
+                fail "$page names another version"
         done
     fi
     if command -v desktop-file-validate >/dev/null && [ "$gui" = --gui ]; then

@@ -2,8 +2,12 @@
 // rows and bits as the fault would have them, built from one map with every row different.
 #include <gtest/gtest.h>
 
+#include <cctype>
 #include <cstring>
+#include <fstream>
 #include <functional>
+#include <iterator>
+#include <string>
 #include <vector>
 
 #include "device/device.h"
@@ -138,6 +142,30 @@ TEST(VerifyExplainTest, ScatteredCellsNameTheVoltageTheSignatureAsksFor) {
     EXPECT_NE(std::strstr(text, "16.50 V"), nullptr) << text;
     ExplainVerifyPattern(kPatternRowLine, text, sizeof text);
     EXPECT_NE(std::strstr(text, "row line"), nullptr) << text;
+}
+
+// The scattered cells' line sends the person to a section on setting VPP: the help page has it
+// as a heading of its contents, and the manual page as a section.
+TEST(VerifyExplainTest, TheSectionTheVppLinePointsToExists) {
+    char text[512];
+    ExplainVerifyPattern(kPatternScattered, text, sizeof text);
+    const std::string line = text;
+    const size_t open = line.find("see \""), close = line.find('"', open + 5);
+    ASSERT_NE(close, std::string::npos) << line;
+    const std::string section = line.substr(open + 5, close - open - 5);
+    EXPECT_EQ(section, "Setting VPP");
+    EXPECT_NE(line.find("in the help, or in man morvenix-cli"), std::string::npos) << line;
+    const auto read = [](const char* path) {
+        std::ifstream in(std::string(MORVENIX_SOURCE_DIR) + path);
+        return std::string(std::istreambuf_iterator<char>(in), {});
+    };
+    const std::string page = read("/ui/morvenix.htm"), manual = read("/man/morvenix-cli.1");
+    EXPECT_NE(page.find("<h2 id=\"vpp\">" + section + "</h2>"), std::string::npos);
+    EXPECT_NE(page.find("<li><a href=\"#vpp\">" + section + "</a></li>"), std::string::npos);
+    std::string upper = section;
+    for (char& c : upper)
+        c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    EXPECT_NE(manual.find(".SH " + upper + "\n"), std::string::npos);
 }
 
 } // namespace

@@ -201,6 +201,79 @@ TEST(Waveform, RegisterBytesShowAsTheDeviceSeesTheLines) {
     EXPECT_EQ(WaveformError(), "");
 }
 
+// The accesses of the test above, dumped; the text without its date, which is the clock's.
+std::string DumpOfAFewAccesses(const std::vector<WaveformStuck>& stuck) {
+    TempDir dir;
+    const std::string path = dir.File("lines.vcd");
+    clockctl::UseVirtualClock(5000);
+    portio::DetachAllPorts();
+    PortRecorder recorder(0x378);
+    recorder.status = [] { return uint8_t{0x7F}; };
+    std::string error;
+    EXPECT_TRUE(OpenWaveform(path, "morvenix-cli 9.9", clockctl::PeekMicros(), &error,
+                             stuck.empty() ? "" : "emulated board faults", stuck))
+        << error;
+    outp(0x37A, 0x0E);
+    outp(0x37A, 0x01);
+    outp(0x378, 0xFE);
+    outp(0x378, 0x81);
+    inp(0x379);
+    CloseWaveform();
+    portio::DetachAllPorts();
+    std::string text = ReadFileBytes(path);
+    const size_t date = text.find("$date"), end = text.find("$end\n", date);
+    if (date != std::string::npos && end != std::string::npos) text.erase(date, end + 5 - date);
+    return text;
+}
+
+// Where the board holds no line, the dump is what it has always been, byte for byte.
+TEST(Waveform, WithNoStuckLineTheDumpIsUnchanged) {
+    const std::string before =
+        "$version\n    morvenix-cli 9.9\n$end\n"
+        "$comment\n    The programmer board's device lines as the board sees them: VCC and VPP 1 "
+        "while on, the other lines at their connector level (STB 0 while its pulse is low, PV 1 "
+        "for program). SDOUT is sampled when the program reads it. Time: microseconds since the "
+        "start of the run, on the clock of the port trace.\n$end\n"
+        "$timescale 1 us $end\n$scope module board $end\n"
+        "$var wire 1 ! VCC $end\n$var wire 1 \" VPP $end\n$var wire 1 # PV $end\n"
+        "$var wire 1 $ STB $end\n$var wire 1 % SCLK $end\n$var wire 1 & SDIN $end\n"
+        "$var wire 1 ' SDOUT $end\n$var wire 6 ( ROW [5:0] $end\n"
+        "$upscope $end\n$enddefinitions $end\n"
+        "#0\n$dumpvars\nx!\nx\"\nx#\nx$\nx%\nx&\nx'\nbxxxxxx (\n$end\n"
+        "#1\n1$\n0\"\n0!\n0#\n#2\n0$\n1\"\n1!\n1#\n#3\n0&\nb111111 (\n1%\n"
+        "#4\n1&\nb000000 (\n#5\n1'\n";
+    EXPECT_EQ(DumpOfAFewAccesses({}), before);
+}
+
+// A stuck line is drawn at the level the chip sees, known from the start when the whole line
+// is held, and the level the program drives is its second wire; SDOUT is read as held.
+TEST(Waveform, AStuckLineShowsTheLevelTheChipSeesBesideTheDrivenOne) {
+    const Dump d = ReadDump(DumpOfAFewAccesses(
+        {{wiring::SDIN, 0, false}, {wiring::ROW, 5, true}, {wiring::SDOUT, 0, false}}));
+    EXPECT_EQ(d.width.at("SDIN_driven"), 1);
+    EXPECT_EQ(d.width.at("ROW_driven"), 6);
+    EXPECT_EQ(d.width.count("SDOUT_driven"), 0u);
+    EXPECT_EQ(d.width.count("VCC_driven"), 0u);
+    const std::map<std::string, int> initial(d.initial.begin(), d.initial.end());
+    EXPECT_EQ(initial.at("SDIN"), 0);
+    EXPECT_EQ(initial.at("SDIN_driven"), -1);
+    EXPECT_EQ(initial.at("ROW"), -1); // only one of its six lines is held
+    struct Want {
+        const char* name;
+        std::vector<int> values;
+    };
+    const Want wants[] = {
+        {"SDIN", {}},    {"SDIN_driven", {0, 1}}, {"ROW", {63, 32}}, {"ROW_driven", {63, 0}},
+        {"VCC", {0, 1}},
+    };
+    for (const Want& w : wants) {
+        std::vector<int> got;
+        for (const Dump::Change& c : d.Of(w.name))
+            got.push_back(c.value);
+        EXPECT_EQ(got, w.values) << w.name;
+    }
+}
+
 // A FIFO nobody reads is refused at once, as for the trace, instead of waited on for ever.
 TEST(Waveform, AFifoNobodyReadsIsRefusedAtOnce) {
     TempDir dir;
@@ -294,6 +367,27 @@ TEST_F(WaveformOfARun, AWriteReadsBackAsItsTraceByUsAndByIndependentReaders) {
     } else {
         ADD_FAILURE() << "sigrok-cli is needed: ./do setup";
     }
+}
+
+// Under stuck lines the run's dump shows them as the chip has them and, beside them, what
+// the trace says the program drove.
+TEST_F(WaveformOfARun, StuckLinesShowAsTheChipSeesThemAndAsDriven) {
+    const std::string vcd = dir_.File("stuck.vcd"), trace = dir_.File("stuck.trace");
+    Shell(Cli("--virtual GAL16V8 --type GAL16V8 --fault SDIN=0 --fault ROW0=1 --trace " + trace +
+              " --vcd " + vcd + " read-pes"));
+    const std::string traceText = ReadFileBytes(trace);
+    const Dump ours = ReadDump(ReadFileBytes(vcd));
+    const auto driven = TraceEdges(traceText, 'W', 0x378, Row);
+    ASSERT_GT(driven.size(), 2u);
+    EXPECT_EQ(Edges(ours, "ROW_driven"), driven);
+    EXPECT_EQ(Edges(ours, "SDIN_driven"), TraceEdges(traceText, 'W', 0x378, [](unsigned v) {
+                  return static_cast<int>(v & 1);
+              }));
+    EXPECT_TRUE(Edges(ours, "SDIN").empty()); // 0 from the start, whatever was driven
+    for (const auto& [time, row] : Edges(ours, "ROW"))
+        EXPECT_EQ(row & 1, 1) << "at " << time;
+    EXPECT_NE(ReadFileBytes(vcd).find("Stuck lines: SDIN, ROW at the level the chip sees"),
+              std::string::npos);
 }
 
 // On the real clock the time passes while the trace line is written: the VCD file must still

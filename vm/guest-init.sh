@@ -121,7 +121,11 @@ for _ in $(seq 1 600); do
 done
 kill -KILL $victim
 wait $victim
-echo "@@STATUS kill $? after $pulses programming pulses"
+status=$?
+# A program cut off in the middle of its progress line leaves no newline after it: each mark
+# below starts a line of its own, or the host would not find it.
+echo
+echo "@@STATUS kill $status after $pulses programming pulses"
 # The guard powers the board down within milliseconds; give it ample time before looking.
 sleep 2
 
@@ -152,7 +156,9 @@ echo "@@FDS end"
 sleep 1
 kill -CONT $victim
 wait $victim
-echo "@@STATUS stop $? caught in a pulse: $caught"
+status=$?
+echo
+echo "@@STATUS stop $status caught in a pulse: $caught"
 
 # The GPIO adapter on the kernel's gpio-sim: a chip of thirteen lines made through configfs,
 # named in [Morvenix]; morvenix-cli rests the board on it, then morvenix-vmgpio holds its

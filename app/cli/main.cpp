@@ -48,7 +48,7 @@ void OnInterrupted(int signal) {
     cli::Note(std::string(signal == SIGTERM  ? "terminated"
                           : signal == SIGHUP ? "hung up"
                                              : "interrupted") +
-              "; the board is powered down");
+              "; " + BoardAfterInterrupt());
 }
 
 } // namespace

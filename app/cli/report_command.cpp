@@ -1,5 +1,7 @@
 // The report goes to standard output as "name: value" lines, ready to paste into a message;
-// the steps' own lines still go to standard error as in every command.
+// the steps' own lines still go to standard error as in every command. A socket where no chip
+// answers, or a signature that names no type, fails the report and names why: a report that
+// ends in success has read a chip.
 #include "app/cli/report_command.h"
 
 #include <cstdio>
@@ -10,7 +12,10 @@
 #include "app/cli/session_steps.h"
 #include "app/cli/terminal.h"
 #include "device/device.h"
+#include "notice/outcome.h"
+#include "notice/program.h"
 #include "ops/signature.h"
+#include "ops/verify_explain.h"
 #include "port/ports.h"
 #include "programmer/signal.h"
 
@@ -40,6 +45,7 @@ std::string SignatureLine() {
     }
     return bytes + " (" +
            (signaturetype != UNKNOWN ? std::string("names the ") + galinfo[signaturetype].name
+            : nochip                 ? std::string("no chip answers")
                                      : std::string("names no type")) +
            ")";
 }
@@ -56,9 +62,25 @@ void RunReport(HWND dlg, Run& run) {
         return;
     }
     Line("type", std::string(galinfo[gal].name) + (o.type ? " (--type)" : " (detected)"));
-    TheSession().Probe();
+    const Result probed = TheSession().Probe();
     Line("signature", SignatureLine());
     std::fflush(stdout);
+    if (probed.outcome == Outcome::NoChip) {
+        Tell(std::string(progname) + ": " + kNoChipAnswers + SignatureAddressingNote(gal));
+        run.Fail();
+        return;
+    }
+    if (probed.outcome == Outcome::PortLost) {
+        run.Fail(); // the port told why
+        return;
+    }
+    if (signaturetype == UNKNOWN) {
+        Note("the signature names no type: check that the chip is seated the right way round "
+             "and that no line of the board is broken or stuck (run board-test)" +
+             std::string(SignatureAddressingNote(gal)));
+        run.Fail();
+        return;
+    }
     if (o.args.empty() || run.Halted()) return;
     if (!LoadCommandMap(dlg, true)) return;
     WriteLoadedMap(dlg);

@@ -146,7 +146,7 @@ int AnswerMeter(const char* prompt) {
         std::fprintf(stderr, "%s [y]es/[n]o/[q]uit ", prompt);
         std::fflush(stderr);
         std::string line;
-        if (!ReadInputLine(&line)) {
+        if (!ReadInputLine(&line, true)) {
             std::fputs("\n", stderr);
             return IDCANCEL;
         }

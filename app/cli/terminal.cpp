@@ -111,12 +111,16 @@ int AnswerInput() {
 
 } // namespace
 
-bool ReadInputLine(std::string* line) {
+bool ReadInputLine(std::string* line, bool asked) {
     // What the board is to show while a person reads the question is on its pins first, and
     // the run waits at its own priority.
     portio::SettlePorts();
     PortWaitsForUser();
-    return ReadLine(line);
+    // What is said while it waits for the answer to a question on its line starts anew.
+    promptOpen = asked;
+    const bool got = ReadLine(line);
+    promptOpen = false;
+    return got;
 }
 
 void SetVerbosity(Verbosity v) {

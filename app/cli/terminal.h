@@ -27,8 +27,9 @@ bool CanAsk(Answer answer);
 
 // A line typed on standard input (terminal or not: board-test and batch take a script of
 // answers), without its newline; false at the end of input. A signal while it waits is
-// handled at once.
-bool ReadInputLine(std::string* line);
+// handled at once. `asked`: the caller has just asked a question on the line, which a message
+// while it waits (Ctrl-C's) leaves before its own line.
+bool ReadInputLine(std::string* line, bool asked = false);
 
 void Say(const std::string& line);    // a step and its result: not when quiet
 void Detail(const std::string& line); // only when verbose

@@ -323,6 +323,7 @@ bool Start(const StartOptions& options, std::string* error) {
     if (!CheckStartOptions(options, error)) return false;
     const bool emulated = !options.virtualType.empty();
     std::string faultNote;
+    std::vector<WaveformStuck> stuckLines;
 
     if (emulated && !options.realTime)
         clockctl::UseVirtualClock();
@@ -353,6 +354,7 @@ bool Start(const StartOptions& options, std::string* error) {
                                  ChipFileOf(options, 1), faults, via.kind, error))
             return false;
         faultNote = faults.Any() ? "emulated board faults: " + board::FaultsText(faults) : "";
+        stuckLines = board::WaveformStuckLines(faults);
         SetPrinterPortTable(table);
         portio::AllowDirectPorts(false);
     } else {
@@ -384,7 +386,7 @@ bool Start(const StartOptions& options, std::string* error) {
     }
     if (opened && !options.vcdFile.empty())
         opened = OpenWaveform(options.vcdFile, ProgramNameAndVersion(), clockctl::PeekMicros(),
-                              error, faultNote);
+                              error, faultNote, stuckLines);
     clockctl::ReleasePeek();
     if (!opened) {
         ClosePortTrace();

@@ -1,7 +1,7 @@
 // morvenix: the main window on the desktop. It takes the options that choose the hardware and
-// what is recorded of it (--virtual, --chip, --real-time, --trace, --vcd) and --help and
-// --version, sets up the ports like morvenix-cli, puts the Qt view under the dialog engine and
-// runs the system's entry point; the program ends when the main window does. Qt's own
+// what is recorded of it (--virtual, --chip, --real-time, --via, --fault, --trace, --vcd) and
+// --help and --version, sets up the ports like morvenix-cli, puts the Qt view under the dialog
+// engine and runs the system's entry point; the program ends when the main window does. Qt's own
 // command-line options are not taken: Qt sees only the program name.
 #include <getopt.h>
 
@@ -50,6 +50,11 @@ constexpr const char* kUsage =
     "  --chip FILE     with --virtual: keeps the emulated chip in FILE between runs\n"
     "  --real-time     with --virtual: pulses and waits take their real time\n"
     "  --via ADAPTER   with --virtual: the board behind the ftdi or gpio adapter's model\n"
+    "  --fault SPEC    with --virtual: a fault of the board or the socket, given again\n"
+    "                  for more: LINE=0 or LINE=1 (VCC VPP PV STB SCLK SDIN SDOUT\n"
+    "                  ROW0..ROW5 stuck at the chip), weak=P (a cell stays erased with\n"
+    "                  probability P, 0 < P <= 1), empty or reversed\n"
+    "  --fault-seed N  with --virtual: the weak cells' choice (default 1)\n"
     "  --trace FILE    write every parallel-port register access to FILE\n"
     "  --vcd FILE      write the programmer's lines to FILE as a Value Change Dump\n"
     "  -h, --help      this text\n"
@@ -125,8 +130,8 @@ void OnScheduling(const realtime::Got& got) {
 
 void OnInterrupted(int signal) {
     ReportFaults();
-    std::fprintf(stderr, "morvenix: %s; the board is powered down\n",
-                 signal == SIGTERM ? "terminated" : "interrupted");
+    std::fprintf(stderr, "morvenix: %s; %s\n", signal == SIGTERM ? "terminated" : "interrupted",
+                 BoardAfterInterrupt());
 }
 
 // Whether the profile takes a write: the port index the window writes at start anyway, with

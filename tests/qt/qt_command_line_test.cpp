@@ -16,6 +16,7 @@
 #include <thread>
 #include <vector>
 
+#include "app/common/startup.h"
 #include "platform/shell.h"
 #include "tests/qt/qt_test_main.h"
 #include "tests/support/engine_support.h"
@@ -31,18 +32,19 @@ struct Outcome {
 
 // Runs the program offscreen with its own settings folder; `meanwhile` gets its process id.
 Outcome RunProgram(const TempDir& dir, const std::vector<std::string>& args,
-                   const std::function<void(pid_t)>& meanwhile = {}) {
+                   const std::function<void(pid_t)>& meanwhile = {},
+                   const std::string& program = kProgram) {
     const std::string out = dir.File("stdout"), err = dir.File("stderr");
     const pid_t pid = fork();
     if (pid == 0) {
         if (!freopen(out.c_str(), "w", stdout) || !freopen(err.c_str(), "w", stderr)) _exit(126);
         setenv("QT_QPA_PLATFORM", "offscreen", 1);
         setenv("XDG_CONFIG_HOME", dir.Path().c_str(), 1);
-        std::vector<char*> argv{const_cast<char*>(kProgram.c_str())};
+        std::vector<char*> argv{const_cast<char*>(program.c_str())};
         for (const std::string& a : args)
             argv.push_back(const_cast<char*>(a.c_str()));
         argv.push_back(nullptr);
-        execv(kProgram.c_str(), argv.data());
+        execv(program.c_str(), argv.data());
         _exit(127);
     }
     if (meanwhile) meanwhile(pid);
@@ -70,8 +72,16 @@ TEST(DesktopCommandLine, HelpAndVersionAnswerWithoutAWindow) {
         const Outcome o = RunProgram(dir, {help});
         EXPECT_EQ(o.status, 0) << help;
         for (const char* option : {"--virtual TYPE", "--chip FILE", "--real-time", "--trace FILE",
-                                   "--vcd FILE", "--version"})
+                                   "--vcd FILE", "--fault SPEC", "--fault-seed N", "--version"})
             EXPECT_NE(o.out.find(option), std::string::npos) << option;
+        // Every option the window shares with morvenix-cli, in both programs' help.
+        const Outcome cli = RunProgram(dir, {help}, {}, MORVENIX_BINARY_DIR "/app/morvenix-cli");
+        for (int k = 0; k < startup::kStartOptionCount; ++k) {
+            const std::string option =
+                std::string("  --") + startup::kStartLongOptions[k].name + " ";
+            EXPECT_NE(o.out.find(option), std::string::npos) << option;
+            EXPECT_NE(cli.out.find(option), std::string::npos) << option;
+        }
         EXPECT_EQ(o.err, "");
     }
     const std::string version = VersionBlockOf(kProgram);
@@ -151,7 +161,8 @@ TEST(DesktopCommandLine, ATracePipeWhoseReaderWentIsToldNotFatal) {
     EXPECT_NE(o.err.find("the trace " + fifo + " could not be written: Broken pipe"),
               std::string::npos)
         << o.err;
-    EXPECT_NE(o.err.find("the board is powered down"), std::string::npos) << o.err;
+    EXPECT_NE(o.err.find("terminated; the board is at rest (powered down)"), std::string::npos)
+        << o.err;
 }
 
 } // namespace
