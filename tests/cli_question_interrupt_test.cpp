@@ -30,12 +30,12 @@ TEST_F(CliTest, CtrlCAtAQuestionSaysWhetherTheBoardWasPoweredOrAtRest) {
     };
     const Case cases[] = {
         {"board-test holding VCC on",
-         {"board-test"},
+         {"--fault", "empty", "board-test"},
          "[q]uit ",
          "",
          "[q]uit \nmorvenix-cli: interrupted; the board is powered down\n"},
         {"board-test asking after VPP's countdown",
-         {"board-test"},
+         {"--fault", "empty", "board-test"},
          "did the meter show VPP? [y]es/[n]o/[q]uit ",
          "y\n",
          "VPP? [y]es/[n]o/[q]uit \nmorvenix-cli: interrupted; the board is at rest (powered "
