@@ -72,9 +72,16 @@ TEST(CliUndrivenNC, TheNCPinsAreLeftUndrivenAndTheNamedPinsKeepTheirLogic) {
         EXPECT_TRUE(Contains(left.err, "build: the NC pins are left undriven")) << left.err;
         EXPECT_TRUE(Contains(left.err, c.says)) << left.err;
         EXPECT_FALSE(Contains(left.err, "warning")) << left.err;
-        // --yes answers the question as the option does.
+        // --yes answers the question as the option does: the same file but for the header's
+        // time and the transmission checksum that sums it.
         ASSERT_EQ(box.Run({"--yes", "build", source, "-o", asked}).status, 0);
-        EXPECT_EQ(ReadFileBytes(asked), ReadFileBytes(undriven));
+        const auto fields = [](const std::string& file) {
+            const size_t begin = file.find("\r\n"), end = file.rfind('\x03');
+            return begin == std::string::npos || end == std::string::npos || end < begin
+                       ? file
+                       : file.substr(begin, end - begin);
+        };
+        EXPECT_EQ(fields(ReadFileBytes(asked)), fields(ReadFileBytes(undriven)));
 
         const logic::Model a = ModelOf(plain), b = ModelOf(undriven);
         EXPECT_EQ(b.mode, c.mode);
