@@ -81,3 +81,13 @@ std::string SignatureSummary() {
                   (vpp % 4) * 25, progtime, erasetime);
     return out + tail;
 }
+
+std::string HexBytes(const uint8_t* bytes, std::size_t count) {
+    std::string text;
+    for (std::size_t k = 0; k < count; ++k) {
+        char two[4];
+        std::snprintf(two, sizeof two, " %02X", bytes[k]);
+        text += two;
+    }
+    return text;
+}

@@ -3,6 +3,8 @@
 // parameters ParsePES derives from them).
 #pragma once
 
+#include <cstddef>
+#include <cstdint>
 #include <string>
 
 extern const char* const signaturelabels[12]; // "B1" .. "B4", "D1" .. "D8"
@@ -17,3 +19,6 @@ int HexByte(const char* text);
 
 // The summary of the bytes in pes for the selected type; runs ParsePES.
 std::string SignatureSummary();
+
+// Bytes as the messages show them: " 00 02 1A ..." (each with a space before it).
+std::string HexBytes(const uint8_t* bytes, std::size_t count);

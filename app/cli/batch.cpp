@@ -23,6 +23,7 @@
 #include "ops/verify_explain.h"
 #include "ops/write_checks.h"
 #include "programmer/signal.h"
+#include "session/signature_text.h"
 
 namespace cli {
 namespace {
@@ -39,13 +40,8 @@ enum class Socket { Ready, Empty, OtherType, NoType, Lost };
 
 // The signature the session's last check read.
 std::string SignatureBytes() {
-    std::string bytes;
-    for (int k = 0; k < galinfo[gal].pesbytes; ++k) {
-        char two[4];
-        std::snprintf(two, sizeof two, " %02X", TheSession().pes[k]);
-        bytes += two;
-    }
-    return bytes;
+    return HexBytes(TheSession().pes.data(),
+                    static_cast<std::size_t>(galinfo[gal].pesbytes));
 }
 
 bool AllBytes(unsigned char value) {

@@ -14,6 +14,7 @@
 #include "jedec/jedec_file.h"
 #include "ops/fusearray.h"
 #include "programmer/signal.h"
+#include "session/signature_text.h"
 
 namespace cli {
 namespace {
@@ -105,12 +106,7 @@ bool UesHoldsASerial(const Run& run, const MapValue& map, const char* chip,
         number->reset();
         return false;
     }
-    std::string bytes;
-    for (uint8_t b : ues) {
-        char two[4];
-        std::snprintf(two, sizeof two, " %02X", b);
-        bytes += two;
-    }
+    const std::string bytes = HexBytes(ues.data(), ues.size());
     Say("the chip's UES holds " +
         (*number ? "serial number " + std::to_string(**number) : "the bytes" + bytes) +
         ", which the map leaves blank: the array and the configuration are verified (give "

@@ -27,6 +27,7 @@
 #include "session/asker.h"
 #include "session/command_scope.h"
 #include "session/session.h"
+#include "session/signature_text.h"
 
 namespace cli {
 
@@ -70,13 +71,7 @@ int AnswerChecksum(const std::string& line) {
 }
 
 std::string SignatureBytes() {
-    std::string bytes;
-    for (int k = 0; k < galinfo[gal].pesbytes; ++k) {
-        char two[4];
-        std::snprintf(two, sizeof two, " %02X", pes[k]);
-        bytes += two;
-    }
-    return bytes;
+    return HexBytes(pes, static_cast<std::size_t>(galinfo[gal].pesbytes));
 }
 
 // Going on past a signature that names no type would program, erase or secure the chip with

@@ -549,12 +549,7 @@ void RunLogic(const Options& o, const InputFile& file, const InputFile* map) {
 int DetectType() {
     const Detection d = TheSession().Detect();
     for (const Detection::Read& read : d.reads) {
-        std::string bytes;
-        for (uint8_t byte : read.pes) {
-            char two[4];
-            std::snprintf(two, sizeof two, " %02X", byte);
-            bytes += two;
-        }
+        const std::string bytes = HexBytes(read.pes.data(), read.pes.size());
         Detail(std::string("detect: with the addressing of the ") +
                galinfo[read.addressing].name + " the PES reads" + bytes +
                (read.named ? "" : ": no type"));
