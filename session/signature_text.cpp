@@ -91,3 +91,26 @@ std::string HexBytes(const uint8_t* bytes, std::size_t count) {
     }
     return text;
 }
+
+std::string OddSignatureReading() {
+    const int count = galinfo[gal].pesbytes;
+    bool zeros = true, ones = true;
+    for (int k = 0; k < count; ++k) {
+        zeros = zeros && pes[k] == 0x00;
+        ones = ones && pes[k] == 0xFF;
+    }
+    char out[160];
+    if (zeros || ones) {
+        std::snprintf(out, sizeof out, "no chip at all (all %s: \"no chip answers\")",
+                      ones ? "FF" : "00");
+        return out;
+    }
+    // A type whose signature spells its name has its maker in the device table.
+    if (galinfo[gal].maker == kMakerInPES && MakerOfCode(pes[3]) == nullptr) {
+        std::snprintf(out, sizeof out,
+                      "a chip of no maker known (maker byte B4 = %02X: \"Unknown or illegal PES\")",
+                      pes[3]);
+        return out;
+    }
+    return "";
+}

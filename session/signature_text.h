@@ -22,3 +22,8 @@ std::string SignatureSummary();
 
 // Bytes as the messages show them: " 00 02 1A ..." (each with a space before it).
 std::string HexBytes(const uint8_t* bytes, std::size_t count);
+
+// What a chip with the bytes now in pes will read as when they are no usable signature: none
+// (a socket where no chip answers) or a maker no table knows; "" when they name a chip. Both
+// faces ask the odd-signature question with it before Write PES.
+std::string OddSignatureReading();

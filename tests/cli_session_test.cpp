@@ -8,6 +8,8 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
+
 #include <string>
 #include <vector>
 
@@ -76,6 +78,33 @@ TEST_F(CliTest, WriteAndVerifyTakeASourceAssembledForTheType) {
     EXPECT_TRUE(Contains(refused.err, "unknown pin name FOO")) << refused.err;
     EXPECT_FALSE(Contains(refused.err, "Write GAL")) << refused.err;
     EXPECT_EQ(ReadFileBytes(Chip()), before);
+}
+
+} // namespace
+
+namespace {
+
+// write-pes asks, as the signature editor's Ok does, before bytes that would make the chip
+// read as no chip (or as no maker); an Atmel type's own signature, which spells its name,
+// asks nothing.
+TEST_F(CliTest, WritePesAsksBeforeASignatureThatNamesNoChip) {
+    const std::vector<std::string> zeros(8, "00");
+    std::vector<std::string> args = {"--no", "write-pes"};
+    args.insert(args.end(), zeros.begin(), zeros.end());
+    const std::string before = Cli(Board("GAL16V8"), {"read-pes"}).out;
+    const Result declined = Cli(Board("GAL16V8"), args);
+    EXPECT_EQ(declined.status, 1) << declined.err;
+    EXPECT_TRUE(Contains(declined.err, "With this signature the chip will read as no chip at "
+                                       "all (all 00: \"no chip answers\")"))
+        << declined.err;
+    EXPECT_FALSE(Contains(declined.err, "Write PES: done")) << declined.err;
+    EXPECT_EQ(Cli(Board("GAL16V8"), {"read-pes"}).out, before);
+
+    std::filesystem::remove(Chip());
+    const Result own = Cli(Board("ATF16V8B"), {"--yes", "write-pes", "00", "42", "38", "56",
+                                               "36", "31", "46", "54"});
+    EXPECT_EQ(own.status, 0) << own.err;
+    EXPECT_FALSE(Contains(own.err, "With this signature")) << own.err;
 }
 
 } // namespace

@@ -86,27 +86,10 @@ bool AllBytes(uint8_t value, int count) {
     return true;
 }
 
-// What a chip with the bytes now in pes will read as, when that is no usable signature: none
-// (a socket where no chip answers) or a maker no table knows; null when it names a chip.
-const char* WhatTheChipWillReadAs(char* out) {
-    const int count = galinfo[gal].pesbytes;
-    if (AllBytes(0x00, count) || AllBytes(0xFF, count)) {
-        wsprintf(out, "no chip at all (all %s: \"no chip answers\")", pes[0] ? "FF" : "00");
-        return out;
-    }
-    if (MakerOfCode(pes[3]) == nullptr) {
-        wsprintf(out, "a chip of no maker known (maker byte B4 = %02X: \"Unknown or illegal PES\")",
-                 pes[3]);
-        return out;
-    }
-    return nullptr;
-}
-
 // Ok: a signature that names a chip goes ahead; another only after Yes to the question.
 bool MayWrite(HWND wnd) {
-    char what[256];
-    if (!WhatTheChipWillReadAs(what)) return true;
-    return Ask(wnd, Question::OddSignature, what) == IDYES;
+    const std::string what = OddSignatureReading();
+    return what.empty() || Ask(wnd, Question::OddSignature, what.c_str()) == IDYES;
 }
 
 bool HoldsASignature() {

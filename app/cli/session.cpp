@@ -626,6 +626,12 @@ void RunWritePES(const Options& o) {
     Detail(" " + labels);
     Detail(" " + shown);
     Detail("  " + SignatureSummary());
+    // As the signature editor's Ok: a signature that names no chip only after Yes.
+    if (const std::string what = OddSignatureReading();
+        !what.empty() && Ask(0, Question::OddSignature, what.c_str()) != IDYES) {
+        if (!run->Halted()) run->Stop();
+        return;
+    }
     RunOperation([&] { return session.WritePES(session.pes.data()); }, "Write PES");
     verdict = last.outcome;
 }
