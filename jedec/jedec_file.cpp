@@ -1,6 +1,6 @@
-// Loading and saving .jed files: STX, the editor's text, ETX and a four-digit transmission
-// checksum. Loading takes any file, framed or not, and never checks the transmission
-// checksum; saving always frames. The platform's file calls replace a file only when every
+// Reading and writing .jed files: STX, the text, ETX and a four-digit transmission checksum.
+// Reading takes any file, framed or not, and never checks the transmission checksum;
+// writing always frames. The platform's file calls replace a file only when every
 // write went through, so a failed save reports itself and leaves the old file as it was.
 #include "jedec/jedec_file.h"
 
