@@ -1,11 +1,12 @@
-// Loading and saving .jed files (STX, text, ETX, transmission checksum) on the editor
-// (control 102) and type list (control 101) of the given window.
+// Reading and writing .jed files (STX, text, ETX, transmission checksum), what both faces do
+// with them; the window's Load and Save JEDEC, on its editor and file dialogs, are ui/'s.
 #pragma once
 
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "device/globals.h"
 #include "jedec/jedec_fields.h"
 #include "jedec/map_reader.h"
 #include "platform/windef.h"
@@ -14,6 +15,9 @@
 // them, ETX and four hex digits of transmission checksum after, then a NUL. Returns the
 // file's size in bytes (length + 6); the buffer needs length + 7.
 int FrameJEDEC(char* buffer, int length);
+// Room for STX, the text, ETX and four checksum digits in the 16384-byte buffer, counting the
+// NUL: a saved text has at most 16378 characters.
+inline constexpr int kTextCapacity = kGalBufferSize - 5;
 
 // Load JEDEC also opens a design source (a name ending in .pld) once the program installs a
 // translator for it: the assembler, installed from app/, so that the system does not depend
@@ -45,14 +49,13 @@ enum class DumpResult { NotADump, Converted, Refused };
 using DumpConverter = DumpResult (*)(HWND wnd, std::string_view text, int type,
                                      std::vector<char>* fuses);
 void InstallDumpConverter(DumpConverter converter);
+// Whether a source translator is installed (Load JEDEC then offers .pld files too).
+bool OpensSources();
+// The installed converter's answer for `text`; NotADump when none is installed.
+DumpResult ConvertDump(HWND wnd, std::string_view text, int type, std::vector<char>* fuses);
 
-// Command 3: reads the chosen file once into the editor and checks it for the selected type
-// (jedec/map_reader.h); what it found is in mapreport. A source is assembled instead.
-void LoadJEDEC(HWND wnd);
-// The bytes of the JEDEC file Load JEDEC read last (the log names the map by them).
+// The bytes of the JEDEC file ReadJEDECFile read last (the log names the map by them).
 extern std::string loadedFileBytes;
-int SaveJEDEC(HWND wnd); // command 4; 1 when the file was written
 // Writes `text` (cut to the 16378 characters a frame has room for) as the .jed file at
 // `path`, replacing it only when every byte went through; 0 after telling why not.
 int WriteJEDECFile(HWND wnd, const char* path, std::string_view text);
-int AskSaveBeforeExit(HWND wnd); // 1: the window may close

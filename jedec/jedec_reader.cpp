@@ -11,9 +11,7 @@
 #include "device/globals.h"
 #include "jedec/jedec_fields.h"
 #include "notice/message.h"
-#include "notice/main_controls.h"
 #include "notice/question.h"
-#include "platform/dialog.h"
 
 namespace {
 

@@ -1,7 +1,6 @@
 // The JEDEC reader: fuse checksum, the scanner of JEDEC text into fusemap, security and
 // checksum, and the checksum question. The one reader of a map's text, which checks around
-// the scanner, and CheckJEDEC, which shows the user where a rejected text went wrong, live in
-// jedec/map_reader.h.
+// the scanner, and the showing of a refusal live in jedec/map_reader.h.
 #pragma once
 
 #include <cstdint>

@@ -14,11 +14,10 @@
 #include "notice/message.h"
 #include "jedec/jedec_fields.h"
 #include "jedec/jedec_reader.h"
-#include "platform/dialog.h"
-#include "notice/main_controls.h"
 #include "notice/question.h"
 
 MapReport mapreport;
+FAULTCARETPROC faultCaret;
 
 namespace {
 
@@ -112,14 +111,6 @@ int EndOfCutField(std::string_view text, const JEDECField& last) {
     return end;
 }
 
-void SelectType(HWND wnd, int type) {
-    gal = static_cast<GALTYPE>(type);
-    if (!wnd) return;
-    // As after a person's choice, so that everything the window derives from it follows.
-    SendDlgItemMessage(wnd, kTypeList, CB_SETCURSEL, static_cast<WPARAM>(type - 1), 0);
-    SendMessage(wnd, WM_COMMAND, kTypeList, MAKELONG(0, CBN_SELCHANGE));
-}
-
 // The first of the fuses that set the type's mode and macrocells: the 16V8 family's AC1, PT,
 // SYN and AC0 after its UES (its XOR fuses, before the UES, are the outputs' polarity, where a
 // P-type PAL's dump has its polarity fuses), the 22V10 family's S0 and S1 after its array.
@@ -173,9 +164,7 @@ namespace {
 
 void ShowErrorAt(HWND wnd, int position) {
     Message(wnd, "Error in JEDEC", nullptr, MB_ICONEXCLAMATION);
-    SendDlgItemMessage(wnd, kEditor, EM_SETSEL, 0,
-                       MAKELONG(static_cast<WORD>(position), static_cast<WORD>(position)));
-    SendMessage(wnd, WM_NEXTDLGCTL, GetDlgItem(wnd, kEditor), 1);
+    if (faultCaret != nullptr) faultCaret(wnd, position);
 }
 
 } // namespace
@@ -284,11 +273,6 @@ int ReadMapAsking(HWND wnd, const char* text, const std::function<void(int type)
             IDCANCEL)
         mapreport.refusal = kMapChecksum;
     return mapreport.refusal == kMapAccepted ? 1 : 0;
-}
-
-int CheckJEDEC(HWND wnd) {
-    ReadMapAsking(wnd, galbuffer, [wnd](int type) { SelectType(wnd, type); });
-    return ShowMapRefusal(wnd);
 }
 
 int ShowMapRefusal(HWND wnd) {

@@ -90,14 +90,14 @@ void TellMapWarnings(HWND wnd, const MapReport& report);
 // is left in mapreport, not shown.
 int ReadMapAsking(HWND wnd, const char* text, const std::function<void(int type)>& select);
 
-// Reads galbuffer for the selected type with the face's questions; 1 when the map may be
-// used. A refusal is shown ("Error in JEDEC" with the editor's caret at the fault, or the
-// reason) and left in mapreport.
-int CheckJEDEC(HWND wnd);
-// Shows the refusal in mapreport as CheckJEDEC does ("Error in JEDEC" with the editor's caret
-// at the fault, or the reason); 1 when there is none.
+// Shows the refusal in mapreport ("Error in JEDEC", the caret put at the fault, or the
+// reason); 1 when there is none.
 int ShowMapRefusal(HWND wnd);
+// Where the caret goes after "Error in JEDEC": the window installs its editor's; with none
+// installed (a face without an editor) the message is all.
+using FAULTCARETPROC = void (*)(HWND wnd, int position);
+extern FAULTCARETPROC faultCaret;
 
 // Load JEDEC's own refusals of a file's text: noted in mapreport and shown as "Error in
-// JEDEC" with the editor's caret at `position`.
+// JEDEC" with the caret at `position`.
 void RefuseMapAt(HWND wnd, MapRefusal refusal, int position);

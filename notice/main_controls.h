@@ -1,7 +1,7 @@
-// The main window's controls that the layers below the window address by id: loading a file
-// puts its text into the editor and takes the type from the type list, and a refused text
-// puts the editor's caret at the fault. They live here, below every layer that names them;
-// the window's own resources (ui/resources.h) take them from here.
+// The main window's controls by id: the port list, the type list and the editor, which the
+// window's commands on .jed files (ui/jedec_commands.cpp) and the tests address. No layer
+// below the window names them any more; the window's own resources (ui/resources.h) take
+// them from here.
 #pragma once
 
 constexpr int kPortList = 100;

@@ -2,13 +2,14 @@
 // wvsprintf into one static buffer. The buffer holds 1024 characters, as the formatter
 // assumes; the texts the system formats are far shorter, so it is never outgrown.
 #include <cstdarg>
+#include <cstdio>
 
 #include "notice/message.h"
 #include "notice/program.h"
 #include "platform/format.h"
-#include "platform/messagebox.h"
 
 TELLPROC teller;
+TELLPROC windowTeller;
 
 int Message(HWND wnd, const char* format, const char* caption, unsigned flags, ...) {
     static char text[1024];
@@ -18,7 +19,7 @@ int Message(HWND wnd, const char* format, const char* caption, unsigned flags, .
     va_end(args);
     if (caption == nullptr) caption = progname;
     if (teller != nullptr) return teller(wnd, text, caption, flags);
-    // The icon bits choose the sound; flags without an icon give the default beep.
-    MessageBeep(flags & 0xF0);
-    return MessageBox(wnd, text, caption, flags);
+    if (windowTeller != nullptr) return windowTeller(wnd, text, caption, flags);
+    std::fprintf(stderr, "%s: %s\n", caption, text);
+    return 0;
 }

@@ -12,7 +12,6 @@
 #include "device/globals.h"
 #include "notice/message.h"
 #include "notice/program.h"
-#include "platform/dialog.h"
 #include "notice/question.h"
 #include "ops/family.h"
 #include "programmer/protocol.h"

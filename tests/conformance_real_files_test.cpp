@@ -24,6 +24,7 @@
 #include "tests/support/real_jedec_files.h"
 #include "tests/support/shared_fixtures.h"
 #include "ui/resources.h"
+#include "ui/jedec_commands.h"
 
 namespace {
 

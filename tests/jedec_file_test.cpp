@@ -21,6 +21,7 @@
 #include "platform/files.h"
 #include "tests/support/engine_support.h"
 #include "tests/support/stand_in_window.h"
+#include "ui/jedec_commands.h"
 
 namespace {
 

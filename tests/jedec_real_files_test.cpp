@@ -23,6 +23,7 @@
 #include "tests/support/real_jedec_files.h"
 #include "tests/support/shared_fixtures.h"
 #include "tests/support/stand_in_window.h"
+#include "ui/jedec_commands.h"
 
 namespace {
 

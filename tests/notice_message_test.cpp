@@ -50,4 +50,25 @@ TEST_F(MessageTest, WaitCursorShowsTheHourglassAndThenTheArrow) {
     EXPECT_EQ(engine::CurrentCursorId(), IDC_ARROW);
 }
 
+// A face without a window (morvenix-cli) installs no window teller and no cursor: a message
+// nobody takes goes to stderr, and no button counts as pressed, so no question is a yes.
+TEST_F(MessageTest, WithoutAWindowAMessageGoesToStderrAndNoButtonIsPressed) {
+    const TELLPROC window = windowTeller;
+    const CURSORPROC cursor = waitCursorHook;
+    windowTeller = nullptr;
+    waitCursorHook = nullptr;
+    engine::SetUnansweredHandler([](const std::string& what) { ADD_FAILURE() << what; });
+    testing::internal::CaptureStderr();
+    const int button = Message(0, "Replace the %s?", nullptr, MB_ICONQUESTION | MB_YESNO, "chip");
+    WaitCursor(1);
+    const std::string said = testing::internal::GetCapturedStderr();
+    windowTeller = window;
+    waitCursorHook = cursor;
+    EXPECT_EQ(button, 0);
+    EXPECT_EQ(said, "Morvenix: Replace the chip?\n");
+    EXPECT_TRUE(engine::MessageBoxLog().empty());
+    EXPECT_TRUE(engine::BeepLog().empty());
+    EXPECT_NE(engine::CurrentCursorId(), IDC_WAIT);
+}
+
 } // namespace

@@ -18,6 +18,7 @@
 #include "platform/engine.h"
 #include "tests/support/engine_support.h"
 #include "tests/support/stand_in_window.h"
+#include "ui/jedec_commands.h"
 
 namespace {
 

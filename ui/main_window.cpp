@@ -19,6 +19,7 @@
 #include "ui/commands.h"
 #include "ui/dialogs.h"
 #include "ui/help_page.h"
+#include "ui/jedec_commands.h"
 #include "ui/main_settings.h"
 #include "ui/program_command.h"
 #include "ui/resources.h"

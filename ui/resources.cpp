@@ -5,9 +5,11 @@
 
 #include "notice/version_info.h"
 #include "ui/dialogs.h"
+#include "ui/window_face.h"
 
 void RegisterResources() {
     InstallCancel();
+    InstallWindowFace();
     RegisterDialogTemplate(&kMainTemplate);
     RegisterDialogTemplate(&kSignatureTemplate);
     RegisterDialogTemplate(&kAboutTemplate);

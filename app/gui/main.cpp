@@ -25,6 +25,7 @@
 #include "platform/profile.h"
 #include "platform/qt/qt_program.h"
 #include "ui/dialogs.h"
+#include "ui/window_face.h"
 #include "session/type_setting.h"
 
 // A sanitizer build of the desktop program checks for no leaks at exit. What that check finds
@@ -163,6 +164,7 @@ int main(int argc, char** argv) {
     }
 
     qtview::QtProgram program(argv[0]);
+    InstallWindowFace(); // messages in boxes, the editor's caret, the wait cursor
     InstallSourceTranslator(assembler::SourceToJEDEC); // Load JEDEC opens .pld sources too
     InstallDumpConverter(paldump::AskAndConvert);      // and converts a PAL's dump
     fusereport::InstallVerifyDetails(); // the fuses of a failed verify, in its box

@@ -13,6 +13,7 @@
 #include "jedec/jedec_reader.h"
 #include "jedec/map_reader.h"
 #include "platform/engine.h"
+#include "ui/jedec_commands.h"
 
 std::string FuzzParsers(const uint8_t* data, std::size_t size) {
     const std::string_view bytes(reinterpret_cast<const char*>(data), size);
