@@ -20,9 +20,6 @@ namespace {
 
 SourceTranslator sourceTranslator = nullptr;
 DumpConverter dumpConverter = nullptr;
-// A source is read whole, up to far more than any real one (a few kilobytes, mostly
-// comments), as build takes it; the bound keeps a file without end from filling memory.
-constexpr std::size_t kSourceLimit = 16 << 20;
 
 bool IsSourcePath(const char* path) {
     const size_t n = strlen(path);

@@ -2,6 +2,7 @@
 // with them; the window's Load and Save JEDEC, on its editor and file dialogs, are ui/'s.
 #pragma once
 
+#include <cstddef>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -18,6 +19,11 @@ int FrameJEDEC(char* buffer, int length);
 // Room for STX, the text, ETX and four checksum digits in the 16384-byte buffer, counting the
 // NUL: a saved text has at most 16378 characters.
 inline constexpr int kTextCapacity = kGalBufferSize - 5;
+
+// The largest design source Load JEDEC and build take: far more than any real one (a few
+// kilobytes, mostly comments), a bound all the same, so that a file without end cannot fill
+// memory; past it a source is refused at the byte where it passes it.
+constexpr std::size_t kSourceLimit = 16 << 20;
 
 // Load JEDEC also opens a design source (a name ending in .pld) once the program installs a
 // translator for it: the assembler, installed from app/, so that the system does not depend

@@ -36,9 +36,6 @@ using fusereport::SameFuseLayout;
 
 namespace {
 
-// Far more than any real source (a few kilobytes, mostly comments); a bound all the same,
-// past which a source is refused at the byte where it passes it.
-constexpr std::size_t kSourceLimit = 16 << 20;
 // A line of the source is shown at most this far on each side of the fault.
 constexpr std::size_t kShownAround = 100;
 
