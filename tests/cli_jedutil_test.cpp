@@ -15,22 +15,13 @@
 #include <vector>
 
 #include "support/engine_support.h"
+#include "support/jedutil.h"
 #include "support/real_jedec_files.h"
 #include "support/shared_fixtures.h"
 
 namespace {
 
 const std::string kProgram = MORVENIX_BINARY_DIR "/app/morvenix-cli";
-
-std::string FindJedutil() {
-    const char* path = std::getenv("PATH");
-    std::istringstream dirs(path ? path : "/usr/bin:/bin");
-    for (std::string dir; std::getline(dirs, dir, ':');) {
-        const std::string candidate = (dir.empty() ? "." : dir) + "/jedutil";
-        if (access(candidate.c_str(), X_OK) == 0) return candidate;
-    }
-    return "";
-}
 
 std::string Quoted(const std::string& s) {
     std::string q = "'";

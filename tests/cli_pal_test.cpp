@@ -21,22 +21,13 @@
 #include "cli_fixture.h"
 #include "device/device.h"
 #include "logic/pal_convert.h"
+#include "support/jedutil.h"
 #include "support/shared_fixtures.h"
 
 namespace {
 
 using clitest::Contains;
 using clitest::Result;
-
-std::string FindJedutil() {
-    const char* path = std::getenv("PATH");
-    std::istringstream dirs(path ? path : "/usr/bin:/bin");
-    for (std::string dir; std::getline(dirs, dir, ':');) {
-        const std::string candidate = (dir.empty() ? "." : dir) + "/jedutil";
-        if (access(candidate.c_str(), X_OK) == 0) return candidate;
-    }
-    return "";
-}
 
 // jedutil takes a file only with STX, ETX and a transmission checksum that matches (some
 // dumps carry a wrong one): the text is framed afresh, its bytes unchanged.

@@ -32,18 +32,6 @@ namespace {
 
 using namespace qt_test;
 
-void CloseAndRun(Person& person) {
-    person.Then("close", [] {
-        qtview::DialogWindow* w = IdleMain();
-        if (!w) return false;
-        Post([w] { w->close(); });
-        return true;
-    });
-    person.Start();
-    WINMAIN(1, 0, "", SW_SHOWNORMAL);
-    EXPECT_TRUE(person.Done());
-}
-
 // Clicks a button of the idle main window.
 Person::Step ClickMain(int id) {
     return [id] {

@@ -52,19 +52,6 @@ QString Latin1(const std::string& s) {
     return QString::fromLatin1(s.data(), static_cast<qsizetype>(s.size()));
 }
 
-// The person's last step closes the idle main window; runs the program with that person.
-void CloseAndRun(Person& person) {
-    person.Then("close", [] {
-        qtview::DialogWindow* w = IdleMain();
-        if (!w) return false;
-        Post([w] { w->close(); });
-        return true;
-    });
-    person.Start();
-    EXPECT_EQ(WINMAIN(1, 0, "", SW_SHOWNORMAL), 0);
-    EXPECT_TRUE(person.Done());
-}
-
 class QtMainWindow : public QtProgramTest {};
 
 TEST_F(QtMainWindow, PersonWritesVerifiesReadsAndSavesOnExit) {

@@ -21,6 +21,7 @@
 #include "port/ports.h"
 #include "tests/support/board_support.h"
 #include "tests/support/program_start.h"
+#include "tests/qt/qt_person.h"
 #include "ui/dialogs.h"
 #include "ui/resources.h"
 
@@ -49,5 +50,18 @@ class QtProgramTest : public board_test::BoardEngineTest {
 
     qtview::QtView view_;
 };
+
+// The person's last step closes the idle main window; runs the program with that person.
+inline void CloseAndRun(Person& person) {
+    person.Then("close", [] {
+        qtview::DialogWindow* w = IdleMain();
+        if (!w) return false;
+        Post([w] { w->close(); });
+        return true;
+    });
+    person.Start();
+    EXPECT_EQ(WINMAIN(1, 0, "", SW_SHOWNORMAL), 0);
+    EXPECT_TRUE(person.Done());
+}
 
 } // namespace qt_test

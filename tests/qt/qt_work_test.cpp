@@ -57,18 +57,6 @@ std::vector<std::string> BoxTexts(size_t from = 0) {
     return texts;
 }
 
-void CloseAndRun(Person& person) {
-    person.Then("close", [] {
-        qtview::DialogWindow* w = IdleMain();
-        if (!w) return false;
-        Post([w] { w->close(); });
-        return true;
-    });
-    person.Start();
-    WINMAIN(1, 0, "", SW_SHOWNORMAL);
-    EXPECT_TRUE(person.Done());
-}
-
 class QtWork : public QtProgramTest {};
 
 TEST_F(QtWork, TheTypeChosenIsKeptAndSelectedAtTheNextStart) {
